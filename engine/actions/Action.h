@@ -1,0 +1,111 @@
+#pragma once
+// Action base classes and the action manager.
+//
+// An action is started on a target node (startWithTarget), stepped every frame with the
+// frame's dt (step), and removed when isDone(). Interval actions map elapsed/duration to
+// t in [0,1] and call update(t); instant actions do their work in update(1) on the first step.
+// clone() gives a fresh, unstarted copy (copy() is the same, autoreleased); reverse() gives
+// the opposite action where one exists (null otherwise).
+//
+// Custom interval actions derive from ActionInterval and override startWithTarget, update and
+// clone.
+
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace ze {
+
+class Node;
+
+class Action : public Ref {
+public:
+    static constexpr int INVALID_TAG = -1;
+
+    virtual Action* clone() const = 0;  // autoreleased
+    Action* copy() const { return clone(); }
+    virtual Action* reverse() const { return nullptr; }  // autoreleased or null
+    virtual bool isDone() const { return true; }
+    virtual void startWithTarget(Node* target);
+    virtual void stop();
+    virtual void step(float dt) { (void)dt; }
+    virtual void update(float t) { (void)t; }
+
+    Node* getTarget() const { return m_target; }
+    void setTarget(Node* t) { m_target = t; }
+    Node* getOriginalTarget() const { return m_originalTarget; }
+    int getTag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+protected:
+    Action() = default;
+    Node* m_target = nullptr;  // not retained (the manager keeps the target alive)
+    Node* m_originalTarget = nullptr;
+    int m_tag = INVALID_TAG;
+};
+
+class FiniteTimeAction : public Action {
+public:
+    float getDuration() const { return m_duration; }
+    void setDuration(float d) { m_duration = d; }
+    FiniteTimeAction* clone() const override = 0;
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    float m_duration = 0;
+};
+
+class ActionInterval : public FiniteTimeAction {
+public:
+    bool initWithDuration(float d);
+    float getElapsed() const { return m_elapsed; }
+    bool isDone() const override { return m_elapsed >= m_duration; }
+    void step(float dt) override;
+    void startWithTarget(Node* target) override;
+    ActionInterval* clone() const override = 0;
+    ActionInterval* reverse() const override { return nullptr; }
+
+protected:
+    float m_elapsed = 0;
+    bool m_firstTick = true;
+};
+
+class ActionInstant : public FiniteTimeAction {
+public:
+    bool isDone() const override { return m_done; }
+    void step(float dt) override;
+    void startWithTarget(Node* target) override;
+    ActionInstant* clone() const override = 0;
+    ActionInstant* reverse() const override { return nullptr; }
+
+protected:
+    bool m_done = false;
+};
+
+// Runs every node's actions. One instance, owned by the director, updated first each frame.
+// Actions run in the order they were added to a target; targets in the order they first got
+// an action. Adding or removing actions during update is safe.
+class ActionManager {
+public:
+    ActionManager();
+    ~ActionManager();
+    void addAction(Action* action, Node* target, bool paused);  // retains both
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsFromTarget(Node* target);
+    void removeAllActions();
+    Action* getActionByTag(int tag, const Node* target) const;
+    size_t numberOfRunningActionsInTarget(const Node* target) const;
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    void update(float dt);
+
+private:
+    struct Entry;
+    std::vector<Entry*> m_entries;
+    Entry* find(const Node* target) const;
+    bool m_updating = false;
+    void purge();
+};
+
+}  // namespace ze

@@ -1,0 +1,44 @@
+#include "engine/base/Ref.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+
+namespace ze {
+
+Ref::~Ref() = default;
+
+void Ref::retain() {
+    ZASSERT(m_refCount > 0, "retain on a released object");
+    ++m_refCount;
+}
+
+void Ref::release() {
+    ZASSERT(m_refCount > 0, "release on a released object");
+    if (m_refCount == 0) return;
+    if (--m_refCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePool::getInstance()->addObject(this);
+    return this;
+}
+
+AutoreleasePool* AutoreleasePool::getInstance() {
+    static AutoreleasePool pool;
+    return &pool;
+}
+
+void AutoreleasePool::addObject(Ref* object) { m_objects.push_back(object); }
+
+void AutoreleasePool::clear() {
+    std::vector<Ref*> objects;
+    objects.swap(m_objects);
+    for (Ref* o : objects) o->release();
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    return std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end();
+}
+
+}  // namespace ze

@@ -1,0 +1,112 @@
+#pragma once
+// Single-touch input: touches, targeted touch delegates with priority and swallowing,
+// and back-key delegates.
+//
+// Dispatch rules:
+//  - Delegates are asked in ascending priority; among equal priorities the most recently
+//    added is asked first (so a menu added after its dialog, at the same priority, sees the
+//    touch before the dialog).
+//  - "began" goes to each delegate in that order until one claims the touch (returns true);
+//    if that delegate swallows, nobody after it sees the touch. Every claiming delegate gets
+//    the touch's moved/ended/cancelled events.
+//  - Adding or removing delegates while dispatching is safe; changes apply to the next touch
+//    for "began" (a removed delegate gets no further events).
+//  - The back key is delivered to every back-key delegate, in the order they were added.
+
+#include <vector>
+
+#include "engine/base/Types.h"
+
+namespace ze {
+
+class Touch {
+public:
+    int getID() const { return m_id; }
+    // Design points, origin bottom-left.
+    Vec2 getLocation() const { return m_point; }
+    Vec2 getPreviousLocation() const { return m_prevPoint; }
+    Vec2 getStartLocation() const { return m_startPoint; }
+    Vec2 getDelta() const { return m_point - m_prevPoint; }
+
+    void setTouchInfo(int id, Vec2 p) {
+        m_id = id;
+        m_prevPoint = m_point;
+        m_point = p;
+        if (!m_started) {
+            m_startPoint = p;
+            m_prevPoint = p;
+            m_started = true;
+        }
+    }
+
+private:
+    int m_id = 0;
+    Vec2 m_point, m_prevPoint, m_startPoint;
+    bool m_started = false;
+};
+
+class Event {};
+
+class TouchDelegate {
+public:
+    virtual ~TouchDelegate() = default;
+    virtual bool ccTouchBegan(Touch* touch, Event* event) { (void)touch; (void)event; return false; }
+    virtual void ccTouchMoved(Touch* touch, Event* event) { (void)touch; (void)event; }
+    virtual void ccTouchEnded(Touch* touch, Event* event) { (void)touch; (void)event; }
+    virtual void ccTouchCancelled(Touch* touch, Event* event) { (void)touch; (void)event; }
+};
+
+class KeypadDelegate {
+public:
+    virtual ~KeypadDelegate() = default;
+    virtual void keyBackClicked() {}
+};
+
+class TouchDispatcher {
+public:
+    static TouchDispatcher* getInstance();
+
+    void addTargetedDelegate(TouchDelegate* d, int priority, bool swallowsTouches);
+    void removeDelegate(TouchDelegate* d);
+    void removeAllDelegates();
+    void setPriority(int priority, TouchDelegate* d);
+    bool hasDelegate(const TouchDelegate* d) const;
+    // When false, touches are dropped (used while a scene transition runs).
+    void setDispatchEvents(bool on) { m_enabled = on; }
+    bool isDispatchEvents() const { return m_enabled; }
+
+    // Input from the platform layer (design points, y up). One finger: id 0.
+    void touchBegan(int id, Vec2 p);
+    void touchMoved(int id, Vec2 p);
+    void touchEnded(int id, Vec2 p);
+    void touchCancelled(int id, Vec2 p);
+
+    void addKeypadDelegate(KeypadDelegate* d);
+    void removeKeypadDelegate(KeypadDelegate* d);
+    void dispatchKeyBackClicked();
+
+private:
+    struct Handler {
+        TouchDelegate* delegate;
+        int priority;
+        bool swallows;
+        bool alive;
+    };
+    struct Claim {
+        TouchDelegate* delegate;
+    };
+    struct ActiveTouch {
+        int id;
+        Touch touch;
+        std::vector<TouchDelegate*> claimed;
+    };
+    std::vector<Handler> m_handlers;
+    std::vector<ActiveTouch> m_active;
+    std::vector<KeypadDelegate*> m_keypad;
+    std::vector<KeypadDelegate*> m_keypadRemoved;
+    int m_keypadDispatching = 0;
+    bool m_enabled = true;
+    void finishTouch(int id, Vec2 p, bool cancelled);
+};
+
+}  // namespace ze

@@ -1,0 +1,24 @@
+#pragma once
+// The one uniform 32-bit random source for all game randomness. Seedable; the same seed gives
+// the same sequence on every machine.
+
+#include <cstdint>
+
+namespace ze {
+
+class Random {
+public:
+    static Random* getInstance();
+    void seed(uint64_t s);
+    uint32_t next();  // uniform in [0, 2^32)
+    // Convenience: next() % n (n > 0), as the game rules state it.
+    uint32_t nextMod(uint32_t n) { return n ? next() % n : 0; }
+    // Uniform float in [0,1) and in [-1,1] (for effects).
+    float nextFloat01();
+    float nextMinus1To1();
+
+private:
+    uint64_t m_state[2] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull};
+};
+
+}  // namespace ze

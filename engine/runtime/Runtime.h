@@ -1,0 +1,63 @@
+#pragma once
+// The runtime around the director: command line, window or headless backend, the clock, and
+// the frame step. The frame loop is one callable step (step()), so a browser build can drive it.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Log.h"
+
+namespace ze {
+
+class Application;
+
+struct RuntimeOptions {
+    bool headless = false;
+    bool seedSet = false;
+    uint64_t seed = 0;
+    std::string dataDir;       // "" = default data directory
+    std::string resourcesDir;  // "" = built-in default
+    std::string scriptPath;    // automation driver input ("-" = standard input); headless only
+    LogLevel logLevel = LogLevel::Info;
+    int windowWidth = 0, windowHeight = 0;  // 0 = fit the screen
+};
+
+// Parses argv. Returns 0 to go on, 1 when --help/--version was answered (text in *out), or -1
+// on a bad argument (message in *out).
+int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string* out);
+std::string helpText();
+
+class Runtime {
+public:
+    static Runtime* getInstance();
+
+    // Sets up platform services (data dir, resources, store, clock, random, window or
+    // headless backend) and calls the application's launch handler.
+    bool init(Application* app, const RuntimeOptions& options);
+    // One frame: events, director step, pacing (window) or virtual time (headless).
+    // Returns false once the game should quit.
+    bool step();
+    void shutdown();
+    // init + step until done + shutdown; the process exit code.
+    int run(Application* app, const RuntimeOptions& options);
+
+    bool isHeadless() const { return m_options.headless; }
+    const RuntimeOptions& getOptions() const { return m_options; }
+    // Headless: advance virtual time by `seconds` in frame-interval steps.
+    void advance(double seconds);
+    // Writes a PNG of the current frame; false on failure.
+    bool screenshot(const std::string& path, std::string* error);
+    void requestQuit() { m_quit = true; }
+    // Background/foreground handling as the platform would trigger it.
+    void enterBackground();
+    void enterForeground();
+
+private:
+    RuntimeOptions m_options;
+    Application* m_app = nullptr;
+    bool m_quit = false;
+    struct Impl;
+    Impl* m_impl = nullptr;
+};
+
+}  // namespace ze
