@@ -9,7 +9,12 @@
 //
 // Custom interval actions derive from ActionInterval and override startWithTarget, update and
 // clone.
+//
+// Timing: every step adds its dt, the first one included (an action added during frame N sees
+// its first dt in frame N+1), so a 1 s action at 60 frames per second is done on its 60th
+// step, in step with scheduler timers. A zero duration is stored as FLT_EPSILON.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -105,7 +110,9 @@ private:
     std::vector<Entry*> m_entries;
     Entry* find(const Node* target) const;
     bool m_updating = false;
+    std::vector<Action*> m_deferredRelease;  // removed while updating
     void purge();
+    void detach(Entry* e, size_t index);
 };
 
 }  // namespace ze

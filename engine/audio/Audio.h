@@ -3,6 +3,12 @@
 // the search paths to the shipped file with the same stem (.ogg, then .wav, then the name as
 // given). Without an audio device (headless, or none present) a silent device is used; every
 // request is recorded in order so that tests and the driver can read it.
+//
+// Music state: playing from a successful play request until stop (or until a one-shot tune
+// ends on a real device; the silent device keeps it playing until stopped); pause and resume
+// only act on playing music. A name that resolves to no file logs a warning once per name,
+// plays nothing (a music request then leaves no music playing) and is still recorded.
+// Main thread only.
 
 #include <string>
 #include <vector>
@@ -10,14 +16,22 @@
 namespace ze {
 
 struct AudioRequest {
-    std::string kind;  // "music", "effect", "stopMusic", "pauseMusic", "resumeMusic", ...
-    std::string name;  // the name as requested
+    // "music", "stopMusic", "pauseMusic", "resumeMusic", "effect", "stopAllEffects"
+    std::string kind;
+    std::string name;  // the name as requested ("" for stop/pause/resume)
     bool loop = false;
+    std::string path;  // the file it resolved to ("" when none, or for kinds without a name)
 };
 
 class Audio {
 public:
     static Audio* getInstance();
+    // Separate instances are for tests; the game uses getInstance().
+    Audio() = default;
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
     // Opens the device; `silent` forces the recording-only device.
     bool init(bool silent);
     void shutdown();
@@ -27,11 +41,18 @@ public:
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
     bool isBackgroundMusicPlaying() const;
+    bool isBackgroundMusicPaused() const { return m_musicPlaying && m_musicPaused; }
+    // The name of the current music as requested ("" when none).
+    const std::string& getCurrentMusic() const { return m_currentMusic; }
     void preloadEffect(const std::string& name);
+    // A non-zero id when the effect started (or would have, on the silent device); 0 when the
+    // name resolves to nothing or the device refused it.
     unsigned playEffect(const std::string& name, bool loop = false);
     void stopAllEffects();
     void setMusicVolume(float v);   // 0..1
     void setEffectsVolume(float v); // 0..1
+    float getMusicVolume() const;
+    float getEffectsVolume() const;
 
     // The file a requested name resolves to ("" when none).
     std::string resolve(const std::string& name) const;
@@ -47,6 +68,7 @@ private:
     std::string m_currentMusic;
     struct Impl;
     Impl* m_impl = nullptr;
+    Impl& impl();  // created on first use (a silent device until init)
 };
 
 }  // namespace ze

@@ -3,6 +3,16 @@
 // thread, handed over through the scheduler (Scheduler::performInMainThread). TLS verification
 // is on, redirects are not followed, and connect and total time-outs and a body size cap apply
 // (a body over the cap fails the request).
+//
+// A reply succeeds when the transfer completed and the status code is in [200, 400): a 302 is
+// delivered as it came (its Location is not followed) and counts as succeeded; a 404 or 500
+// fails with the error text "HTTP status <code>" but still carries its code, headers and body.
+// A failed transfer has code 0 (or whatever status line arrived), and curl's error text, or
+// "body too large", or "cancelled". Only http and https addresses are accepted. Logs name the
+// host only, never the path or query.
+//
+// Threads: send, setSettings and cancelAll are called on the main thread, which also runs the
+// callbacks (during Scheduler::update). The worker only fills the response buffers.
 
 #include <functional>
 #include <string>
@@ -62,8 +72,8 @@ private:
 };
 
 struct HttpSettings {
-    long connectTimeoutMs = 5000;
-    long totalTimeoutMs = 15000;
+    long connectTimeoutMs = 5000;  // <= 0: curl's default (300 s)
+    long totalTimeoutMs = 15000;   // <= 0: no limit
     size_t maxBodyBytes = 64 * 1024;
     std::string caFile;  // "" = system default
 };
@@ -71,14 +81,25 @@ struct HttpSettings {
 class HttpClient {
 public:
     static HttpClient* getInstance();
+    // Separate clients are for tests; the game uses getInstance(). Destruction cancels and
+    // joins the workers; their callbacks still run on the main thread afterwards.
+    HttpClient() = default;
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Applies to requests sent afterwards.
     void setSettings(const HttpSettings& s) { m_settings = s; }
     const HttpSettings& getSettings() const { return m_settings; }
     // Queues a GET; the request is retained until its callback has run.
     void send(HttpRequest* request);
     // Requests still running or waiting for their callback.
     size_t pendingCount() const;
-    // Waits for workers to finish (shutdown and tests).
+    // Waits until every transfer has finished (shutdown and tests). Callbacks are not waited
+    // for: they run on the main thread during the next scheduler update.
     void waitAll();
+    // Aborts the transfers sent so far; each fails with "cancelled" (callbacks still run).
+    void cancelAll();
 
 private:
     HttpSettings m_settings;

@@ -1,0 +1,38 @@
+#pragma once
+// Internal: the device side of Audio. Audio resolves names, keeps the request record and the
+// music state; a backend only plays files it is given as full paths. The SDL_mixer backend is
+// used on desktop; the silent one when there is no device (headless runs, no output present).
+// Another platform (a web build) plugs in its own backend behind the same interface.
+
+#include <memory>
+#include <string>
+
+namespace ze {
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    virtual bool isSilent() const = 0;
+
+    // Starts `path` (replacing the current music); false when it cannot be loaded or started.
+    virtual bool playMusic(const std::string& path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    // False once started music has ended by itself (a one-shot tune that finished).
+    virtual bool isMusicActive() const = 0;
+
+    virtual bool preloadEffect(const std::string& path) = 0;
+    virtual bool playEffect(const std::string& path, bool loop) = 0;
+    virtual void stopAllEffects() = 0;
+
+    virtual void setMusicVolume(float v) = 0;    // 0..1, already clamped
+    virtual void setEffectsVolume(float v) = 0;  // 0..1, already clamped
+};
+
+// Plays nothing; every call succeeds.
+std::unique_ptr<AudioBackend> createSilentAudioBackend();
+// Opens the SDL_mixer device; null (with a log line) when no output can be opened.
+std::unique_ptr<AudioBackend> createMixerAudioBackend();
+
+}  // namespace ze

@@ -1,0 +1,230 @@
+#include "engine/network/HttpClient.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/network/HttpTransfer.h"
+
+namespace ze {
+
+HttpRequest* HttpRequest::create() {
+    auto* r = new HttpRequest();
+    r->autorelease();
+    return r;
+}
+
+HttpResponse* HttpResponse::create(HttpRequest* request) {
+    auto* r = new HttpResponse();
+    r->m_request = request;
+    r->autorelease();
+    return r;
+}
+
+namespace {
+
+constexpr size_t kMaxWorkers = 4;
+
+// One request from send() to its callback. The references are taken and dropped on the main
+// thread only (reference counts are not atomic); the worker touches the copied address and
+// headers and the response's buffers, nothing else.
+struct Job {
+    HttpRequest* request = nullptr;    // retained
+    HttpResponse* response = nullptr;  // retained
+    std::string url, host;
+    std::vector<std::string> headers;
+    HttpSettings settings;
+    Scheduler* scheduler = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancel;  // the client's current cancel flag
+    std::shared_ptr<std::atomic<size_t>> pending;
+    http::TransferResult result;
+    bool finished = false;
+
+    // Main thread: runs the callback (when asked) and drops the references.
+    void finish(bool runCallback) {
+        if (finished) return;
+        finished = true;
+        if (runCallback) {
+            response->setSucceed(result.succeed);
+            response->setResponseCode(result.code);
+            response->setErrorBuffer(result.error);
+            if (result.succeed)
+                ZLOGI("HTTP %s: %ld, %zu bytes", host.c_str(), result.code,
+                      response->getResponseData()->size());
+            else
+                ZLOGW("HTTP %s failed (code %ld): %s", host.c_str(), result.code,
+                      result.error.c_str());
+            if (const auto& cb = request->getResponseCallback()) cb(response);
+        }
+        response->release();
+        request->release();
+        pending->fetch_sub(1);
+    }
+
+    // A job whose hand-over was dropped unrun (scheduler torn down) still lets go; that
+    // happens on the main thread, where the scheduler is cleared.
+    ~Job() { finish(false); }
+};
+
+using JobPtr = std::shared_ptr<Job>;
+
+// A header line must not smuggle in a line break, and needs a name.
+bool isValidHeaderLine(const std::string& h) {
+    return h.find_first_of("\r\n") == std::string::npos && h.find(':') != std::string::npos &&
+           h[0] != ':';
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<JobPtr> queue;
+    std::vector<std::thread> threads;  // running workers and exited ones not yet joined
+    std::vector<std::thread::id> exited;
+    size_t workers = 0;  // workers that have not exited
+    size_t busy = 0;     // workers inside a transfer
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<size_t>> pending = std::make_shared<std::atomic<size_t>>(0);
+
+    void workerLoop() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!queue.empty()) {
+            JobPtr job = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+            lock.unlock();
+            job->result =
+                http::performGet(job->url, job->headers, job->settings, job->cancel.get(),
+                                 &job->response->headerBuffer(), &job->response->bodyBuffer());
+            Scheduler* scheduler = job->scheduler;
+            // The lambda takes over the only reference: the job is finished and destroyed
+            // on the main thread.
+            scheduler->performInMainThread([job = std::move(job)] { job->finish(true); });
+            lock.lock();
+            --busy;
+        }
+        --workers;
+        exited.push_back(std::this_thread::get_id());
+        idle.notify_all();
+    }
+
+    // Joins the workers that have exited (never blocks on a running one).
+    void reap() {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = threads.begin(); it != threads.end();) {
+                if (std::find(exited.begin(), exited.end(), it->get_id()) != exited.end()) {
+                    done.push_back(std::move(*it));
+                    it = threads.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            exited.clear();
+        }
+        for (auto& t : done) t.join();
+    }
+
+    void waitAll() {
+        std::vector<std::thread> all;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            idle.wait(lock, [this] { return workers == 0 && queue.empty(); });
+            all.swap(threads);
+            exited.clear();
+        }
+        for (auto& t : all) t.join();
+    }
+};
+
+HttpClient* HttpClient::getInstance() {
+    static HttpClient* instance = new HttpClient();
+    return instance;
+}
+
+HttpClient::~HttpClient() {
+    if (!m_impl) return;
+    cancelAll();
+    waitAll();
+    delete m_impl;
+}
+
+void HttpClient::send(HttpRequest* request) {
+    if (!request) {
+        ZLOGW("HttpClient::send: no request");
+        return;
+    }
+    if (!m_impl) m_impl = new Impl();
+    http::ensureCurlInitialised();
+    m_impl->reap();
+
+    const std::string& url = request->getUrl();
+    std::string host = http::hostOf(url);
+    ZLOGI("HTTP GET %s (tag \"%s\")", host.empty() ? "(no host)" : host.c_str(),
+          request->getTag().c_str());
+
+    auto job = std::make_shared<Job>();
+    request->retain();
+    job->request = request;
+    job->response = HttpResponse::create(request);
+    job->response->retain();
+    job->url = url;
+    job->host = host.empty() ? "(no host)" : host;
+    job->settings = m_settings;
+    job->pending = m_impl->pending;
+    m_impl->pending->fetch_add(1);
+    for (const std::string& h : request->getHeaders()) {
+        if (isValidHeaderLine(h))
+            job->headers.push_back(h);
+        else
+            ZLOGW("HTTP %s: malformed request header dropped", job->host.c_str());
+    }
+    job->scheduler = Director::getInstance()->getScheduler();
+    if (!job->scheduler) {
+        ZLOGE("HttpClient::send: no scheduler to deliver the reply");
+        job->result.error = "no scheduler";
+        job->finish(true);
+        return;
+    }
+    if (url.empty()) {
+        // Nothing to transfer; the failure is still delivered through the scheduler.
+        job->result.error = "empty URL";
+        job->scheduler->performInMainThread([job = std::move(job)] { job->finish(true); });
+        return;
+    }
+
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    job->cancel = m_impl->cancel;
+    m_impl->queue.push_back(std::move(job));
+    // Every queued job gets a worker, up to the pool size.
+    if (m_impl->workers < kMaxWorkers && m_impl->workers < m_impl->queue.size() + m_impl->busy) {
+        ++m_impl->workers;
+        m_impl->threads.emplace_back([impl = m_impl] { impl->workerLoop(); });
+    }
+}
+
+size_t HttpClient::pendingCount() const {
+    return m_impl ? m_impl->pending->load() : 0;
+}
+
+void HttpClient::waitAll() {
+    if (m_impl) m_impl->waitAll();
+}
+
+void HttpClient::cancelAll() {
+    if (!m_impl) return;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    // Jobs sent so far keep the raised flag; later ones get a fresh one.
+    m_impl->cancel->store(true);
+    m_impl->cancel = std::make_shared<std::atomic<bool>>(false);
+}
+
+}  // namespace ze
