@@ -32,6 +32,7 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    ~Layer() override;
 
 protected:
     Layer() = default;

@@ -53,7 +53,9 @@ public:
     bool isFlipY() const { return m_flipY; }
     void setBlendFunc(const BlendFunc& b) { m_blend = b; }
     const BlendFunc& getBlendFunc() const { return m_blend; }
-    void setFilter(TextureFilter f) { m_filter = f; }
+    // Sampling for this sprite; until set, the texture's own filter is used.
+    void setFilter(TextureFilter f) { m_filter = f; m_filterSet = true; }
+    TextureFilter getFilter() const;
 
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld) override;
 
@@ -67,6 +69,7 @@ protected:
     bool m_flipX = false, m_flipY = false;
     BlendFunc m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     TextureFilter m_filter = TextureFilter::Linear;
+    bool m_filterSet = false;
 };
 
 }  // namespace ze

@@ -32,6 +32,12 @@ public:
     const std::string& getName() const { return m_name; }
     void setName(const std::string& n) { m_name = n; }
 
+    // Name → frame look-up used by Sprite::createWithSpriteFrameName and friends. The sprite
+    // frame cache (media library) installs it; until then every look-up answers null.
+    using Lookup = SpriteFrame* (*)(const std::string& name);
+    static void setLookup(Lookup fn);
+    static SpriteFrame* lookup(const std::string& name);
+
 private:
     SpriteFrame() = default;
     Texture2D* m_texture = nullptr;  // retained

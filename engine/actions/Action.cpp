@@ -14,7 +14,9 @@ void Action::startWithTarget(Node* target) {
     m_originalTarget = m_target = target;
 }
 
-void Action::stop() { m_target = nullptr; }
+void Action::stop() {
+    m_target = nullptr;
+}
 
 // --- ActionInterval ---
 
@@ -84,7 +86,8 @@ ActionManager::Entry* ActionManager::find(const Node* target) const {
 }
 
 static size_t liveCount(const std::vector<Action*>& v) {
-    return static_cast<size_t>(std::count_if(v.begin(), v.end(), [](Action* a) { return a != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(v.begin(), v.end(), [](Action* a) { return a != nullptr; }));
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -205,7 +208,8 @@ void ActionManager::purge() {
     if (m_updating) return;
     std::vector<Node*> releaseTargets;
     for (Entry* e : m_entries)
-        e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
+        e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr),
+                         e->actions.end());
     auto dead = std::remove_if(m_entries.begin(), m_entries.end(), [&](Entry* e) {
         if (!e->actions.empty()) return false;
         releaseTargets.push_back(e->target);

@@ -30,6 +30,8 @@ public:
     static Director* getInstance();
 
     // --- scenes ---
+    // Starts the first scene at once (onEnter now); with a scene already running it is a
+    // replaceScene.
     void runWithScene(Scene* scene);
     // Takes effect at the start of the next frame; the old scene exits, the new one enters.
     void replaceScene(Scene* scene);
@@ -37,7 +39,8 @@ public:
     void replaceSceneWithFade(Scene* scene, float duration, Color3B color = Color3B::BLACK);
     Scene* getRunningScene() const { return m_runningScene; }
     bool isSceneChangePending() const { return m_nextScene != nullptr; }
-    // Ends the running scene and stops the loop (the runtime then exits).
+    // Ends the running scene (at the start of the next mainLoop, so calling it from a handler
+    // is safe) and stops the loop; isEnded() is true at once (the runtime then exits).
     void end();
     bool isEnded() const { return m_ended; }
 
@@ -52,7 +55,9 @@ public:
     // Drawing on/off (headless runs with it off and draws only for screenshots).
     void setDrawingEnabled(bool on) { m_drawing = on; }
     bool isDrawingEnabled() const { return m_drawing; }
-    // Draws the running scene with the given renderer now.
+    // Draws the running scene with the given renderer now: sets its view transform, clears
+    // to black and visits the scene. It does not present (mainLoop presents after drawing);
+    // call readPixels right after for a screenshot.
     void drawScene(Renderer* renderer);
     void setDisplayStats(bool on) { m_displayStats = on; }
 
@@ -91,6 +96,10 @@ public:
 private:
     Director();
     void setNextScene();
+    void exitScene(Scene* scene);  // onExitTransitionDidStart, onExit, cleanup
+    void purgeRunningScene();
+    void updateScale();
+    bool m_endPending = false;
 
     Scene* m_runningScene = nullptr;  // retained
     Scene* m_nextScene = nullptr;     // retained

@@ -1,5 +1,6 @@
 #include "engine/base/Log.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,34 +13,51 @@ LogSink g_sink = nullptr;
 
 const char* levelTag(LogLevel l) {
     switch (l) {
-        case LogLevel::Debug: return "D";
-        case LogLevel::Info: return "I";
-        case LogLevel::Warning: return "W";
-        case LogLevel::Error: return "E";
-        default: return "?";
+        case LogLevel::Debug:
+            return "D";
+        case LogLevel::Info:
+            return "I";
+        case LogLevel::Warning:
+            return "W";
+        case LogLevel::Error:
+            return "E";
+        default:
+            return "?";
     }
 }
 }  // namespace
 
-void setLogLevel(LogLevel level) { g_level = level; }
-LogLevel getLogLevel() { return g_level; }
+void setLogLevel(LogLevel level) {
+    g_level = level;
+}
+LogLevel getLogLevel() {
+    return g_level;
+}
 
 bool parseLogLevel(const char* text, LogLevel* out) {
     if (!text) return false;
     std::string s(text);
     for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     LogLevel l;
-    if (s == "debug") l = LogLevel::Debug;
-    else if (s == "info") l = LogLevel::Info;
-    else if (s == "warning" || s == "warn") l = LogLevel::Warning;
-    else if (s == "error") l = LogLevel::Error;
-    else if (s == "none") l = LogLevel::None;
-    else return false;
+    if (s == "debug")
+        l = LogLevel::Debug;
+    else if (s == "info")
+        l = LogLevel::Info;
+    else if (s == "warning" || s == "warn")
+        l = LogLevel::Warning;
+    else if (s == "error")
+        l = LogLevel::Error;
+    else if (s == "none")
+        l = LogLevel::None;
+    else
+        return false;
     if (out) *out = l;
     return true;
 }
 
-void setLogSink(LogSink sink) { g_sink = sink; }
+void setLogSink(LogSink sink) {
+    g_sink = sink;
+}
 
 void logMessageV(LogLevel level, const char* fmt, va_list args) {
     if (level == LogLevel::None) return;

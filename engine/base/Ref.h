@@ -4,6 +4,7 @@
 // the pool is drained (the director drains it after every frame). Keep an object with
 // retain()/release() or, in C++ code, with RefPtr.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

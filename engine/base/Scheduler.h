@@ -7,12 +7,16 @@
 // anything scheduled during update first runs in the next frame.
 // Timer semantics: a timer with interval I fires when its elapsed time reaches I (I = 0: every
 // frame); `repeat` is the number of extra firings after the first (REPEAT_FOREVER for endless),
-// `delay` is waited before the first firing. A large dt fires a timer at most once per frame.
+// `delay` is waited before the first firing. A large dt fires a timer at most once per frame
+// (the remainder beyond one interval is kept modulo the interval, so periodic timers do not
+// drift). Elapsed time starts counting with the first update after scheduling; the callback
+// receives the time since the previous firing (or since scheduling).
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ze {
@@ -49,6 +53,7 @@ public:
     void unscheduleUpdate(void* target);
 
     void unscheduleAllForTarget(void* target);
+    // Everything except system-priority updates (the action manager's); clears pause states.
     void unscheduleAll();
 
     void pauseTarget(void* target);
@@ -66,7 +71,7 @@ private:
     struct Update;
     std::vector<Timer*> m_timers;
     std::vector<Update*> m_updates;
-    std::vector<void*> m_pausedTargets;
+    std::unordered_set<void*> m_pausedTargets;
     bool m_updating = false;
     float m_timeScale = 1.f;
     std::mutex m_queueMutex;

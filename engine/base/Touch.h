@@ -12,7 +12,11 @@
 //  - Adding or removing delegates while dispatching is safe; changes apply to the next touch
 //    for "began" (a removed delegate gets no further events).
 //  - The back key is delivered to every back-key delegate, in the order they were added.
+//  - Removing a delegate drops its claims on active touches silently (it gets no cancel).
+//  - A "began" for an id that is still active first cancels the old touch for its claimers.
+//  - While dispatching is off (a scene transition), every touch event is dropped.
 
+#include <memory>
 #include <vector>
 
 #include "engine/base/Types.h"
@@ -84,6 +88,7 @@ public:
     void addKeypadDelegate(KeypadDelegate* d);
     void removeKeypadDelegate(KeypadDelegate* d);
     void dispatchKeyBackClicked();
+    void removeAllKeypadDelegates() { m_keypad.clear(); }
 
 private:
     struct Handler {
@@ -92,21 +97,22 @@ private:
         bool swallows;
         bool alive;
     };
-    struct Claim {
-        TouchDelegate* delegate;
-    };
     struct ActiveTouch {
         int id;
         Touch touch;
         std::vector<TouchDelegate*> claimed;
     };
-    std::vector<Handler> m_handlers;
-    std::vector<ActiveTouch> m_active;
+    std::vector<Handler> m_handlers;         // sorted: priority, then most recent first
+    std::vector<Handler> m_pendingAdds;      // added while dispatching
+    int m_dispatching = 0;
+    std::vector<std::unique_ptr<ActiveTouch>> m_active;
     std::vector<KeypadDelegate*> m_keypad;
-    std::vector<KeypadDelegate*> m_keypadRemoved;
     int m_keypadDispatching = 0;
     bool m_enabled = true;
     void finishTouch(int id, Vec2 p, bool cancelled);
+    void insertHandler(const Handler& h);
+    bool isLive(const TouchDelegate* d) const;
+    void endDispatch();
 };
 
 }  // namespace ze

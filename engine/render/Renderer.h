@@ -4,9 +4,12 @@
 // textured/coloured triangles in world coordinates (design points, y up); the view
 // transform maps world points to output pixels (y down).
 
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/render/Texture2D.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -14,8 +17,6 @@ struct SDL_Surface;
 struct SDL_Texture;
 
 namespace ze {
-
-class Texture2D;
 
 struct Vertex {
     Vec2 pos;       // world (design points, y up)
@@ -41,15 +42,24 @@ public:
 
     void clear(Color4B color);
     // Triangles (indices may be null: then every 3 vertices make one triangle).
+    // Blend functions map to SDL's blend modes: (770,771) → BLEND, (1,0) → NONE, others are
+    // composed with SDL_ComposeCustomBlendMode; where the renderer refuses a custom mode (the
+    // software renderer does) it falls back to ADD when dst is ONE, else BLEND.
+    // Sampling follows the texture's filter unless one is given.
     void drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount,
                        const int* indices, int indexCount, BlendFunc blend);
+    void drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount,
+                       const int* indices, int indexCount, BlendFunc blend, TextureFilter filter);
     // A quad given by its four world corners: bottom-left, bottom-right, top-left, top-right;
     // uv given as a pixel rect in the texture (y down). Null texture fills with the colour.
     void drawQuad(Texture2D* texture, const Vec2 corners[4], const Rect& uvPixels, Color4B color,
                   BlendFunc blend);
 
     // Render into `target` (an RGBA texture) with its own view transform, until endTarget.
-    // Targets nest. The target's pixels are copied back into its surface on endTarget.
+    // Targets nest. The target's pixels are copied back into its surface on endTarget (and
+    // its generation bumped). Without `clear` the target starts from its surface's pixels.
+    // The renderer keeps the SDL target texture and sets it as the texture's backend handle;
+    // drawing the texture afterwards samples that target texture directly.
     bool beginTarget(Texture2D* target, const AffineTransform& worldToPixels, bool clear,
                      Color4B clearColor);
     void endTarget();
@@ -65,18 +75,30 @@ public:
     // The backend texture for a picture, created or refreshed as needed.
     SDL_Texture* textureFor(Texture2D* texture);
 
+    // Called by ~Texture2D: every renderer drops its backend copy of the texture.
+    static void forgetTexture(Texture2D* texture);
+
 private:
-    Renderer() = default;
+    struct ClipRect {
+        int x, y, w, h;
+    };
+    Renderer();
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_offscreen = nullptr;
     bool m_software = false;
     AffineTransform m_view;
     struct TargetState;
     std::vector<TargetState*> m_targets;
-    std::vector<struct ClipRect> m_clips;
+    std::vector<ClipRect> m_clips;
     struct Cached;
-    std::vector<Cached*> m_cache;
+    std::unordered_map<const Texture2D*, Cached*> m_cache;
+    std::map<uint64_t, int> m_blendModes;  // BlendFunc → resolved SDL_BlendMode
+    std::vector<unsigned char> m_vertexBuffer;
     void applyClip();
+    int resolveBlend(BlendFunc blend);
+    Cached* cachedFor(Texture2D* texture, bool asTarget);
+    void drop(const Texture2D* texture);
+    bool drawTransposedQuad(SDL_Texture* tex, const void* sdlVertices);
 };
 
 }  // namespace ze

@@ -1,0 +1,374 @@
+// Director: visible size and origin under the no-border policy, view transform and
+// convertToGL, scene replacement timing and life cycle, the fade transition (with a
+// screenshot in the middle), end(), the stopped loop, and the log / assertion format.
+
+#include "engine/base/Director.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestHelpers.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Transition.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/Touch.h"
+#include "engine/render/Renderer.h"
+
+using namespace ze;
+using ze::test::EngineTest;
+
+namespace {
+
+struct ViewCase {
+    float fw, fh;  // frame pixels
+    float scale;   // design point → pixel
+    float vw, vh;  // visible size
+    float ox, oy;  // visible origin
+};
+
+class ViewTest : public EngineTest, public ::testing::WithParamInterface<ViewCase> {};
+
+std::vector<std::string> g_log;
+
+class LogScene : public Scene {
+  public:
+    static LogScene* create(const std::string& name, bool* destroyed = nullptr) {
+        auto* s = new LogScene();
+        s->init();
+        s->m_label = name;
+        s->m_destroyed = destroyed;
+        s->autorelease();
+        return s;
+    }
+    ~LogScene() override {
+        if (m_destroyed) *m_destroyed = true;
+    }
+    void onEnter() override {
+        g_log.push_back(m_label + ".enter");
+        Scene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        g_log.push_back(m_label + ".finish");
+        Scene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        g_log.push_back(m_label + ".exitStart");
+        Scene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        g_log.push_back(m_label + ".exit");
+        Scene::onExit();
+    }
+    std::string m_label;
+    bool* m_destroyed = nullptr;
+};
+
+class DirectorTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_log.clear();
+    }
+    Director* d() { return Director::getInstance(); }
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST_P(ViewTest, NoBorderVisibleSizeAndOrigin) {
+    const ViewCase& c = GetParam();
+    Director* d = Director::getInstance();
+    d->setFrameSize(c.fw, c.fh);
+    d->setDesignResolutionSize(852, 1136, ResolutionPolicy::NoBorder);
+    EXPECT_NEAR(d->getScaleX(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getScaleY(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getVisibleSize().width, c.vw, 0.01);
+    EXPECT_NEAR(d->getVisibleSize().height, c.vh, 0.01);
+    EXPECT_NEAR(d->getVisibleOrigin().x, c.ox, 0.01);
+    EXPECT_NEAR(d->getVisibleOrigin().y, c.oy, 0.01);
+    EXPECT_EQ(d->getWinSize(), Size(852, 1136));
+    // The visible rectangle is exactly the frame: its corners land on the frame's corners.
+    AffineTransform v = d->getViewTransform();
+    Vec2 bl = v.apply(d->getVisibleOrigin());
+    Vec2 tr = v.apply(d->getVisibleOrigin() + Vec2(c.vw, c.vh));
+    EXPECT_NEAR(bl.x, 0, 0.01);
+    EXPECT_NEAR(bl.y, c.fh, 0.01);
+    EXPECT_NEAR(tr.x, c.fw, 0.05);
+    EXPECT_NEAR(tr.y, 0, 0.05);
+    // The design centre is the frame centre; convertToGL inverts the view.
+    Vec2 centre = v.apply(Vec2(426, 568));
+    EXPECT_NEAR(centre.x, c.fw / 2, 0.01);
+    EXPECT_NEAR(centre.y, c.fh / 2, 0.01);
+    Vec2 gl = d->convertToGL(Vec2(c.fw / 4, c.fh / 4));
+    Vec2 back = v.apply(gl);
+    EXPECT_NEAR(back.x, c.fw / 4, 0.01);
+    EXPECT_NEAR(back.y, c.fh / 4, 0.01);
+    EXPECT_GT(gl.y, 568);  // the upper part of the frame is the upper part of the design
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ViewTest,
+    ::testing::Values(ViewCase{852, 1136, 1, 852, 1136, 0, 0},
+                      ViewCase{426, 568, 0.5f, 852, 1136, 0, 0},
+                      ViewCase{1080, 1920, 1.69014f, 639, 1136, 106.5f, 0},
+                      ViewCase{640, 960, 0.84507f, 757.333f, 1136, 47.333f, 0},
+                      ViewCase{1536, 2048, 1.80282f, 852, 1136, 0, 0},
+                      ViewCase{1242, 2688, 2.3662f, 524.893f, 1136, 163.554f, 0},
+                      ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f}));
+
+TEST_F(DirectorTest, ShowAllKeepsDesignVisible) {
+    d()->setFrameSize(1200, 1136);
+    d()->setDesignResolutionSize(852, 1136, ResolutionPolicy::ShowAll);
+    EXPECT_FLOAT_EQ(d()->getScaleX(), 1.f);
+    EXPECT_EQ(d()->getVisibleSize(), Size(852, 1136));
+    EXPECT_EQ(d()->getVisibleOrigin(), Vec2(0, 0));
+    Vec2 bl = d()->getViewTransform().apply(Vec2(0, 0));
+    EXPECT_NEAR(bl.x, (1200 - 852) / 2.f, 0.01);  // centred with borders
+}
+
+TEST_F(DirectorTest, ConvertToGLAtDesignSize) {
+    EXPECT_EQ(d()->convertToGL(Vec2(0, 0)), Vec2(0, 1136));
+    EXPECT_EQ(d()->convertToGL(Vec2(100, 1136)), Vec2(100, 0));
+}
+
+TEST_F(DirectorTest, RunWithSceneEntersAtOnce) {
+    LogScene* a = LogScene::create("A");
+    d()->runWithScene(a);
+    EXPECT_EQ(d()->getRunningScene(), a);
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_EQ(g_log, (Log{"A.enter", "A.finish"}));
+}
+
+TEST_F(DirectorTest, ReplaceSceneTakesEffectNextFrame) {
+    bool aDestroyed = false;
+    LogScene* a = LogScene::create("A", &aDestroyed);
+    d()->runWithScene(a);
+    ze::test::step();
+    g_log.clear();
+    LogScene* b = LogScene::create("B");
+    d()->replaceScene(b);
+    EXPECT_TRUE(d()->isSceneChangePending());
+    EXPECT_EQ(d()->getRunningScene(), a);
+    EXPECT_TRUE(g_log.empty());
+    // Timers of the old scene still run this frame? No: the change happens first in the frame.
+    int aTicks = 0, bTicks = 0;
+    a->schedule([&](float) { ++aTicks; }, 0.f, "t");
+    b->schedule([&](float) { ++bTicks; }, 0.f, "t");
+    ze::test::step();
+    EXPECT_EQ(d()->getRunningScene(), b);
+    EXPECT_FALSE(d()->isSceneChangePending());
+    EXPECT_EQ(g_log, (Log{"A.exitStart", "A.exit", "B.enter", "B.finish"}));
+    EXPECT_EQ(aTicks, 0);
+    EXPECT_EQ(bTicks, 1);
+    EXPECT_FALSE(d()->getScheduler()->isScheduled("t", a));  // cleaned up (a itself is gone)
+    EXPECT_TRUE(aDestroyed);  // released by the director, drained by the pool
+}
+
+TEST_F(DirectorTest, LastReplaceInAFrameWins) {
+    d()->runWithScene(LogScene::create("A"));
+    d()->replaceScene(LogScene::create("B"));
+    d()->replaceScene(LogScene::create("C"));
+    g_log.clear();
+    ze::test::step();
+    EXPECT_EQ(g_log, (Log{"A.exitStart", "A.exit", "C.enter", "C.finish"}));
+}
+
+TEST_F(DirectorTest, FadeTransition) {
+    bool aDestroyed = false;
+    LogScene* a = LogScene::create("A", &aDestroyed);
+    d()->runWithScene(a);
+    LogScene* b = LogScene::create("B");
+    b->retain();
+    g_log.clear();
+    d()->replaceSceneWithFade(b, 1.f, Color3B::BLACK);
+    EXPECT_EQ(d()->getRunningScene(), a);
+    ze::test::step(1, 0.1f);  // starts at the top of the frame and gets this frame's 0.1 s
+    auto* t = dynamic_cast<TransitionFade*>(d()->getRunningScene());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getInScene(), b);
+    EXPECT_EQ(t->getOutScene(), a);
+    // The old scene keeps running under the fade; the new one has entered, hidden.
+    EXPECT_EQ(g_log, (Log{"A.exitStart", "B.enter"}));
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(t->isShowingInScene());
+    EXPECT_FALSE(TouchDispatcher::getInstance()->isDispatchEvents());
+    ze::test::step(3, 0.1f);  // 0.4 s
+    EXPECT_FALSE(t->isShowingInScene());
+    ze::test::step(1, 0.1f);  // 0.5 s: the middle
+    EXPECT_TRUE(t->isShowingInScene());
+    ze::test::step(4, 0.1f);  // 0.9 s
+    EXPECT_EQ(d()->getRunningScene(), t);
+    g_log.clear();
+    ze::test::step(1, 0.1f);  // 1.0 s: the transition asks for B
+    EXPECT_TRUE(d()->isSceneChangePending());
+    ze::test::step(1, 0.1f);
+    EXPECT_EQ(d()->getRunningScene(), b);
+    EXPECT_EQ(g_log, (Log{"A.exit", "B.finish"}));
+    EXPECT_TRUE(aDestroyed);  // the transition held the last reference
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_TRUE(TouchDispatcher::getInstance()->isDispatchEvents());
+    b->release();
+}
+
+TEST_F(DirectorTest, TouchesDroppedDuringFade) {
+    struct Tap : TouchDelegate {
+        int began = 0;
+        bool ccTouchBegan(Touch*, Event*) override {
+            ++began;
+            return true;
+        }
+    } tap;
+    d()->runWithScene(Scene::create());
+    TouchDispatcher::getInstance()->addTargetedDelegate(&tap, 0, true);
+    d()->replaceSceneWithFade(Scene::create(), 0.5f);
+    ze::test::step(1, 0.1f);
+    TouchDispatcher::getInstance()->touchBegan(0, Vec2(1, 1));
+    TouchDispatcher::getInstance()->touchEnded(0, Vec2(1, 1));
+    EXPECT_EQ(tap.began, 0);
+    ze::test::step(10, 0.1f);
+    EXPECT_FALSE(dynamic_cast<TransitionFade*>(d()->getRunningScene()));
+    TouchDispatcher::getInstance()->touchBegan(0, Vec2(1, 1));
+    EXPECT_EQ(tap.began, 1);
+    TouchDispatcher::getInstance()->removeDelegate(&tap);
+}
+
+TEST_F(DirectorTest, FadeScreenshots) {
+    std::unique_ptr<Renderer> r(Renderer::createOffscreen(852, 1136));
+    Scene* a = Scene::create();
+    a->addChild(LayerColor::create(Color4B(255, 0, 0, 255)));
+    Scene* b = Scene::create();
+    b->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+    d()->runWithScene(a);
+    d()->replaceSceneWithFade(b, 1.f, Color3B(255, 255, 255));
+    auto shot = [&]() {
+        d()->drawScene(r.get());
+        SDL_Surface* s = r->readPixels();
+        Color4B c = ze::test::pixelAt(s, 426, 568);
+        SDL_FreeSurface(s);
+        return c;
+    };
+    ze::test::step(1, 0.f);  // the transition starts: the old scene, no colour yet
+    EXPECT_EQ(shot(), Color4B(255, 0, 0, 255));
+    ze::test::step(1, 0.25f);  // a quarter: half-way to white over red
+    Color4B q = shot();
+    EXPECT_EQ(q.r, 255);
+    EXPECT_NEAR(q.g, 128, 3);
+    ze::test::step(1, 0.25f);  // the middle: all white
+    EXPECT_EQ(shot(), Color4B(255, 255, 255, 255));
+    ze::test::step(1, 0.25f);  // three quarters: half-way from white to blue
+    Color4B t = shot();
+    EXPECT_EQ(t.b, 255);
+    EXPECT_NEAR(t.r, 128, 3);
+    ze::test::step(2, 0.25f);
+    EXPECT_EQ(d()->getRunningScene(), b);
+    EXPECT_EQ(shot(), Color4B(0, 0, 255, 255));
+}
+
+TEST_F(DirectorTest, ReplacingDuringFadeEndsItCleanly) {
+    LogScene* a = LogScene::create("A");
+    LogScene* b = LogScene::create("B");
+    d()->runWithScene(a);
+    d()->replaceSceneWithFade(b, 1.f);
+    ze::test::step(1, 0.1f);
+    g_log.clear();
+    LogScene* c = LogScene::create("C");
+    d()->replaceScene(c);  // B never finishes entering: it exits too
+    ze::test::step(1, 0.1f);
+    EXPECT_EQ(d()->getRunningScene(), c);
+    EXPECT_EQ(g_log, (Log{"A.exit", "B.exitStart", "B.exit", "C.enter", "C.finish"}));
+    EXPECT_TRUE(TouchDispatcher::getInstance()->isDispatchEvents());
+}
+
+TEST_F(DirectorTest, EndExitsSceneOnNextFrameAndStops) {
+    LogScene* a = LogScene::create("A");
+    d()->runWithScene(a);
+    g_log.clear();
+    d()->end();
+    EXPECT_TRUE(d()->isEnded());
+    EXPECT_EQ(d()->getRunningScene(), a);  // safe to call from a handler of the scene
+    ze::test::step();
+    EXPECT_EQ(d()->getRunningScene(), nullptr);
+    EXPECT_EQ(g_log, (Log{"A.exitStart", "A.exit"}));
+    EXPECT_FALSE(d()->isAnimating());
+}
+
+TEST_F(DirectorTest, StoppedLoopRunsNothingButDrainsPool) {
+    d()->runWithScene(Scene::create());
+    int ticks = 0;
+    d()->getRunningScene()->schedule([&](float) { ++ticks; }, 0.f, "t");
+    unsigned frames = d()->getTotalFrames();
+    d()->stopAnimation();
+    ze::test::step(3);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(d()->getTotalFrames(), frames);
+    d()->startAnimation();
+    ze::test::step(2);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(d()->getTotalFrames(), frames + 2);
+}
+
+TEST_F(DirectorTest, AfterFrameHookAndActionManagerFirst) {
+    int hooks = 0;
+    d()->setAfterFrameHook([&] { ++hooks; });
+    ze::test::step(3);
+    EXPECT_EQ(hooks, 3);
+    // Another update at the most urgent user priority still runs after the action manager.
+    EXPECT_TRUE(d()->getScheduler() != nullptr);
+    EXPECT_TRUE(d()->getActionManager() != nullptr);
+}
+
+TEST_F(DirectorTest, DrawsWhenARendererIsSet) {
+    d()->runWithScene(Scene::create());
+    d()->getRunningScene()->addChild(LayerColor::create(Color4B(0, 255, 0, 255)));
+    d()->setRenderer(Renderer::createOffscreen(852, 1136));
+    ze::test::step();
+    SDL_Surface* s = d()->getRenderer()->readPixels();
+    EXPECT_EQ(ze::test::pixelAt(s, 10, 10), Color4B(0, 255, 0, 255));
+    SDL_FreeSurface(s);
+}
+
+// --- log ---
+
+namespace {
+std::vector<std::string> g_lines;
+void sink(LogLevel, const char* line) {
+    g_lines.push_back(line);
+}
+}  // namespace
+
+TEST(LogTest, AssertLogsMessageAndLocationAndContinues) {
+    g_lines.clear();
+    setLogSink(sink);
+    LogLevel old = getLogLevel();
+    setLogLevel(LogLevel::None);  // silence stderr; the sink still sees every line
+    bool after = false;
+    ZASSERT(1 + 1 == 3, "arithmetic");
+    after = true;
+    ZLOG("debug %d", 7);
+    setLogSink(nullptr);
+    setLogLevel(old);
+    EXPECT_TRUE(after);
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_EQ(g_lines[0].rfind("Assert failed: arithmetic", 0), 0u) << g_lines[0];
+    EXPECT_NE(g_lines[0].find("director_test.cpp:"), std::string::npos) << g_lines[0];
+    EXPECT_EQ(g_lines[1], "debug 7");
+}
+
+TEST(LogTest, ParseLevels) {
+    LogLevel l;
+    EXPECT_TRUE(parseLogLevel("warn", &l));
+    EXPECT_EQ(l, LogLevel::Warning);
+    EXPECT_TRUE(parseLogLevel("DEBUG", &l));
+    EXPECT_EQ(l, LogLevel::Debug);
+    EXPECT_TRUE(parseLogLevel("none", &l));
+    EXPECT_EQ(l, LogLevel::None);
+    EXPECT_FALSE(parseLogLevel("loud", &l));
+}

@@ -1,0 +1,397 @@
+// Touch dispatch: priority order (lower first, equal → most recent first), swallowing,
+// moved/ended only to claimers, removal and addition during dispatch, dropped touches, back key,
+// and the Layer's registration rules.
+
+#include "engine/base/Touch.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestHelpers.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+
+using namespace ze;
+using ze::test::EngineTest;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Probe : public TouchDelegate {
+  public:
+    Probe(std::string name, bool claims) : m_name(std::move(name)), m_claims(claims) {}
+    bool ccTouchBegan(Touch* t, Event*) override {
+        g_log.push_back(m_name + ".began");
+        last = t->getLocation();
+        if (onBegan) onBegan();
+        return m_claims;
+    }
+    void ccTouchMoved(Touch* t, Event*) override {
+        g_log.push_back(m_name + ".moved");
+        last = t->getLocation();
+        delta = t->getDelta();
+        if (onMoved) onMoved();
+    }
+    void ccTouchEnded(Touch* t, Event*) override {
+        g_log.push_back(m_name + ".ended");
+        last = t->getLocation();
+        start = t->getStartLocation();
+    }
+    void ccTouchCancelled(Touch*, Event*) override { g_log.push_back(m_name + ".cancelled"); }
+    std::string m_name;
+    bool m_claims;
+    Vec2 last, delta, start;
+    std::function<void()> onBegan, onMoved;
+};
+
+class TouchTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_log.clear();
+    }
+    TouchDispatcher* td() { return TouchDispatcher::getInstance(); }
+    void tap(Vec2 p = Vec2(10, 10)) {
+        td()->touchBegan(0, p);
+        td()->touchEnded(0, p);
+    }
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(TouchTest, LowerPriorityAskedFirst) {
+    Probe a("a", false), b("b", false), c("c", false);
+    td()->addTargetedDelegate(&a, 10, true);
+    td()->addTargetedDelegate(&b, -128, true);
+    td()->addTargetedDelegate(&c, 0, true);
+    td()->touchBegan(0, Vec2(1, 2));
+    EXPECT_EQ(g_log, (Log{"b.began", "c.began", "a.began"}));
+}
+
+TEST_F(TouchTest, EqualPriorityMostRecentFirst) {
+    Probe a("a", false), b("b", false), c("c", false);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->addTargetedDelegate(&b, 0, true);
+    td()->addTargetedDelegate(&c, 0, true);
+    td()->touchBegan(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"c.began", "b.began", "a.began"}));
+}
+
+TEST_F(TouchTest, SwallowingClaimerStopsTheTouch) {
+    Probe a("a", true), b("b", true);
+    td()->addTargetedDelegate(&b, 0, true);
+    td()->addTargetedDelegate(&a, -1, true);
+    tap();
+    EXPECT_EQ(g_log, (Log{"a.began", "a.ended"}));
+}
+
+TEST_F(TouchTest, NonSwallowingClaimerLetsOthersClaimToo) {
+    Probe a("a", true), b("b", true), c("c", false);
+    td()->addTargetedDelegate(&a, -1, false);
+    td()->addTargetedDelegate(&b, 0, false);
+    td()->addTargetedDelegate(&c, 1, false);
+    td()->touchBegan(0, Vec2(0, 0));
+    td()->touchMoved(0, Vec2(3, 4));
+    td()->touchEnded(0, Vec2(5, 6));
+    EXPECT_EQ(g_log,
+              (Log{"a.began", "b.began", "c.began", "a.moved", "b.moved", "a.ended", "b.ended"}));
+}
+
+TEST_F(TouchTest, DeclinedDelegateSwallowFlagIrrelevant) {
+    Probe a("a", false), b("b", true);
+    td()->addTargetedDelegate(&a, -1, true);  // swallows, but does not claim
+    td()->addTargetedDelegate(&b, 0, true);
+    tap();
+    EXPECT_EQ(g_log, (Log{"a.began", "b.began", "b.ended"}));
+}
+
+TEST_F(TouchTest, MovedAndEndedOnlyToClaimer) {
+    Probe a("a", false), b("b", true);
+    td()->addTargetedDelegate(&a, -1, true);
+    td()->addTargetedDelegate(&b, 0, true);
+    td()->touchBegan(0, Vec2(10, 10));
+    td()->touchMoved(0, Vec2(15, 12));
+    EXPECT_EQ(b.delta, Vec2(5, 2));
+    td()->touchMoved(0, Vec2(20, 20));
+    td()->touchEnded(0, Vec2(21, 22));
+    EXPECT_EQ(g_log, (Log{"a.began", "b.began", "b.moved", "b.moved", "b.ended"}));
+    EXPECT_EQ(b.last, Vec2(21, 22));
+    EXPECT_EQ(b.start, Vec2(10, 10));
+    // Events for a touch nobody claimed go nowhere.
+    g_log.clear();
+    td()->touchMoved(0, Vec2(1, 1));
+    td()->touchEnded(0, Vec2(1, 1));
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(TouchTest, UnclaimedTouchGetsNoMoreEvents) {
+    Probe a("a", false);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->touchBegan(0, Vec2());
+    td()->touchMoved(0, Vec2(1, 1));
+    td()->touchEnded(0, Vec2(1, 1));
+    EXPECT_EQ(g_log, (Log{"a.began"}));
+}
+
+TEST_F(TouchTest, DelegateRemovedMidTouchGetsNothingMore) {
+    Probe a("a", true), b("b", true);
+    td()->addTargetedDelegate(&a, 0, false);
+    td()->addTargetedDelegate(&b, 1, false);
+    td()->touchBegan(0, Vec2());
+    td()->removeDelegate(&a);
+    td()->touchMoved(0, Vec2(1, 1));
+    td()->touchEnded(0, Vec2(1, 1));
+    EXPECT_EQ(g_log, (Log{"a.began", "b.began", "b.moved", "b.ended"}));
+    EXPECT_FALSE(td()->hasDelegate(&a));
+}
+
+TEST_F(TouchTest, DelegateRemovedByEarlierHandlerDuringDispatch) {
+    Probe a("a", true), b("b", true);
+    td()->addTargetedDelegate(&a, 0, false);
+    td()->addTargetedDelegate(&b, 1, false);
+    // During began: a removes b before b is asked.
+    a.onBegan = [&] { td()->removeDelegate(&b); };
+    td()->touchBegan(0, Vec2());
+    td()->touchEnded(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"a.began", "a.ended"}));
+}
+
+TEST_F(TouchTest, ClaimerRemovingAnotherClaimerDuringMoved) {
+    Probe a("a", true), b("b", true);
+    td()->addTargetedDelegate(&a, 0, false);
+    td()->addTargetedDelegate(&b, 1, false);
+    td()->touchBegan(0, Vec2());
+    a.onMoved = [&] { td()->removeDelegate(&b); };
+    td()->touchMoved(0, Vec2(1, 0));
+    td()->touchEnded(0, Vec2(1, 0));
+    EXPECT_EQ(g_log, (Log{"a.began", "b.began", "a.moved", "a.ended"}));
+}
+
+TEST_F(TouchTest, DelegateRemovingItselfInBegan) {
+    Probe a("a", true), b("b", true);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->addTargetedDelegate(&b, 1, true);
+    a.onBegan = [&] { td()->removeDelegate(&a); };
+    tap();
+    // a claimed and swallowed but is gone: it gets no ended; b was not asked (swallowed).
+    EXPECT_EQ(g_log, (Log{"a.began"}));
+}
+
+TEST_F(TouchTest, DelegateAddedDuringDispatchSeesNextTouch) {
+    Probe a("a", false), b("b", false);
+    td()->addTargetedDelegate(&a, 0, true);
+    a.onBegan = [&] {
+        if (!td()->hasDelegate(&b)) td()->addTargetedDelegate(&b, -5, true);
+    };
+    td()->touchBegan(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"a.began"}));
+    g_log.clear();
+    td()->touchBegan(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"b.began", "a.began"}));
+}
+
+TEST_F(TouchTest, SetPriorityReorders) {
+    Probe a("a", false), b("b", false);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->addTargetedDelegate(&b, 1, true);
+    td()->setPriority(2, &a);
+    td()->touchBegan(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"b.began", "a.began"}));
+}
+
+TEST_F(TouchTest, DroppedWhileDispatchOff) {
+    Probe a("a", true);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->setDispatchEvents(false);
+    tap();
+    EXPECT_TRUE(g_log.empty());
+    td()->setDispatchEvents(true);
+    tap();
+    EXPECT_EQ(g_log, (Log{"a.began", "a.ended"}));
+}
+
+TEST_F(TouchTest, CancelGoesToClaimers) {
+    Probe a("a", true);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->touchBegan(0, Vec2());
+    td()->touchCancelled(0, Vec2());
+    td()->touchEnded(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"a.began", "a.cancelled"}));
+}
+
+TEST_F(TouchTest, RepeatedBeganCancelsOldTouch) {
+    Probe a("a", true);
+    td()->addTargetedDelegate(&a, 0, true);
+    td()->touchBegan(0, Vec2());
+    td()->touchBegan(0, Vec2(5, 5));
+    EXPECT_EQ(g_log, (Log{"a.began", "a.cancelled", "a.began"}));
+}
+
+namespace {
+class Back : public KeypadDelegate {
+  public:
+    explicit Back(std::string n) : name(std::move(n)) {}
+    void keyBackClicked() override {
+        g_log.push_back(name);
+        if (onBack) onBack();
+    }
+    std::string name;
+    std::function<void()> onBack;
+};
+}  // namespace
+
+TEST_F(TouchTest, BackKeyToEveryDelegateInOrderAdded) {
+    Back a("a"), b("b"), c("c");
+    td()->addKeypadDelegate(&a);
+    td()->addKeypadDelegate(&b);
+    td()->addKeypadDelegate(&c);
+    a.onBack = [&] { td()->removeKeypadDelegate(&b); };  // removed before its turn: skipped
+    td()->dispatchKeyBackClicked();
+    EXPECT_EQ(g_log, (Log{"a", "c"}));
+    td()->removeKeypadDelegate(&a);
+    td()->removeKeypadDelegate(&c);
+}
+
+// --- Layer registration ---
+
+namespace {
+class TouchLayer : public Layer {
+  public:
+    static TouchLayer* create(std::string name, bool claims) {
+        auto* l = new TouchLayer();
+        l->init();
+        l->m_label = std::move(name);
+        l->m_claims = claims;
+        l->autorelease();
+        return l;
+    }
+    bool ccTouchBegan(Touch*, Event*) override {
+        g_log.push_back(m_label + ".began");
+        return m_claims;
+    }
+    void ccTouchEnded(Touch*, Event*) override { g_log.push_back(m_label + ".ended"); }
+    void keyBackClicked() override { g_log.push_back(m_label + ".back"); }
+    std::string m_label;
+    bool m_claims = true;
+};
+}  // namespace
+
+TEST_F(TouchTest, LayerRegistersWhileRunning) {
+    Scene* scene = Scene::create();
+    TouchLayer* l = TouchLayer::create("l", true);
+    l->setTouchEnabled(true);
+    EXPECT_FALSE(td()->hasDelegate(l));  // not running yet
+    scene->addChild(l);
+    Director::getInstance()->runWithScene(scene);
+    EXPECT_TRUE(td()->hasDelegate(l));
+    tap();
+    EXPECT_EQ(g_log, (Log{"l.began", "l.ended"}));
+    l->setTouchEnabled(false);
+    EXPECT_FALSE(td()->hasDelegate(l));
+    l->setTouchEnabled(true);
+    EXPECT_TRUE(td()->hasDelegate(l));
+    l->retain();
+    l->removeFromParent();
+    EXPECT_FALSE(td()->hasDelegate(l));
+    l->release();
+}
+
+TEST_F(TouchTest, DialogAtMinus128BeatsSceneLayer) {
+    Scene* scene = Scene::create();
+    TouchLayer* game = TouchLayer::create("game", true);
+    game->setTouchEnabled(true);
+    scene->addChild(game);
+    Director::getInstance()->runWithScene(scene);
+    TouchLayer* dialog = TouchLayer::create("dialog", true);
+    dialog->setTouchEnabled(true);
+    dialog->setTouchPriority(-128);
+    scene->addChild(dialog, 10);
+    tap();
+    EXPECT_EQ(g_log, (Log{"dialog.began", "dialog.ended"}));
+    g_log.clear();
+    dialog->removeFromParent();
+    tap();
+    EXPECT_EQ(g_log, (Log{"game.began", "game.ended"}));
+}
+
+TEST_F(TouchTest, ChildLayerAtSamePriorityAskedBeforeParent) {
+    Scene* scene = Scene::create();
+    TouchLayer* dialog = TouchLayer::create("dialog", true);
+    dialog->setTouchEnabled(true);
+    dialog->setTouchPriority(-128);
+    TouchLayer* menu = TouchLayer::create("menu", true);
+    menu->setTouchEnabled(true);
+    menu->setTouchPriority(-128);
+    dialog->addChild(menu);
+    scene->addChild(dialog);
+    Director::getInstance()->runWithScene(scene);
+    tap();
+    EXPECT_EQ(g_log, (Log{"menu.began", "menu.ended"}));
+}
+
+TEST_F(TouchTest, SetTouchPriorityWhileRunningReregisters) {
+    Scene* scene = Scene::create();
+    TouchLayer* a = TouchLayer::create("a", false);
+    TouchLayer* b = TouchLayer::create("b", false);
+    a->setTouchEnabled(true);
+    b->setTouchEnabled(true);
+    scene->addChild(a);
+    scene->addChild(b);
+    Director::getInstance()->runWithScene(scene);
+    td()->touchBegan(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"b.began", "a.began"}));
+    g_log.clear();
+    a->setTouchPriority(-1);
+    td()->touchBegan(1, Vec2());
+    EXPECT_EQ(g_log, (Log{"a.began", "b.began"}));
+}
+
+TEST_F(TouchTest, LayerSwallowsByDefaultAndCanPassThrough) {
+    Scene* scene = Scene::create();
+    TouchLayer* under = TouchLayer::create("under", true);
+    TouchLayer* over = TouchLayer::create("over", true);
+    under->setTouchEnabled(true);
+    over->setTouchEnabled(true);
+    scene->addChild(under);
+    scene->addChild(over);
+    Director::getInstance()->runWithScene(scene);
+    tap();
+    EXPECT_EQ(g_log, (Log{"over.began", "over.ended"}));
+    g_log.clear();
+    over->setSwallowsTouches(false);
+    tap();
+    // Re-registered: now the most recent at priority 0, still first.
+    EXPECT_EQ(g_log, (Log{"over.began", "under.began", "over.ended", "under.ended"}));
+}
+
+TEST_F(TouchTest, LayerKeypadFollowsRunningState) {
+    Scene* scene = Scene::create();
+    TouchLayer* l = TouchLayer::create("l", true);
+    l->setKeypadEnabled(true);
+    td()->dispatchKeyBackClicked();
+    EXPECT_TRUE(g_log.empty());
+    scene->addChild(l);
+    Director::getInstance()->runWithScene(scene);
+    td()->dispatchKeyBackClicked();
+    EXPECT_EQ(g_log, (Log{"l.back"}));
+    l->setKeypadEnabled(false);
+    td()->dispatchKeyBackClicked();
+    EXPECT_EQ(g_log, (Log{"l.back"}));
+}
+
+TEST_F(TouchTest, DestroyedLayerUnregisters) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    TouchLayer* l = TouchLayer::create("l", true);
+    l->setTouchEnabled(true);
+    scene->addChild(l);
+    td()->touchBegan(0, Vec2());
+    l->removeFromParent();
+    AutoreleasePool::getInstance()->clear();  // destroyed mid-touch
+    td()->touchEnded(0, Vec2());
+    EXPECT_EQ(g_log, (Log{"l.began"}));
+}
