@@ -20,6 +20,9 @@ struct RuntimeOptions {
     std::string scriptPath;    // automation driver input ("-" = standard input); headless only
     LogLevel logLevel = LogLevel::Info;
     int windowWidth = 0, windowHeight = 0;  // 0 = fit the screen
+    unsigned frames = 0;                    // stop after this many frames (0 = no limit)
+    double screenshotAfter = -1;            // >= 0: after this many seconds save a PNG, quit
+    std::string screenshotPath;
 };
 
 // Parses argv. Returns 0 to go on, 1 when --help/--version was answered (text in *out), or -1
@@ -42,6 +45,8 @@ public:
     int run(Application* app, const RuntimeOptions& options);
 
     bool isHeadless() const { return m_options.headless; }
+    // Seconds run so far: virtual time headless, real time spent in frames in a window.
+    double getElapsedSeconds() const;
     const RuntimeOptions& getOptions() const { return m_options; }
     // Headless: advance virtual time by `seconds` in frame-interval steps.
     void advance(double seconds);

@@ -1,0 +1,167 @@
+// Command-line options of the zestoria binary.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/runtime/Runtime.h"
+
+namespace ze {
+
+namespace {
+
+bool parseU64(const std::string& s, uint64_t* out) {
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const std::string& s, int* w, int* h) {
+    size_t x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    uint64_t a = 0, b = 0;
+    if (!parseU64(s.substr(0, x), &a) || !parseU64(s.substr(x + 1), &b)) return false;
+    if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+    *w = static_cast<int>(a);
+    *h = static_cast<int>(b);
+    return true;
+}
+
+bool parseSeconds(const std::string& s, double* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || v < 0 || v > 86400) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string helpText() {
+    return "Usage: zestoria [options]\n"
+           "\n"
+           "Zestoria, a match-3 game. Without options it opens a window.\n"
+           "\n"
+           "Options:\n"
+           "  --headless              run without a window or audio device, on virtual time\n"
+           "  --script FILE           run the automation driver, one command a line from FILE\n"
+           "                          ('-' = standard input); implies --headless\n"
+           "  --seed N                seed of the random source (default: from the time)\n"
+           "  --data-dir DIR          where progress is saved (default:\n"
+           "                          $XDG_DATA_HOME/zestoria or ~/.local/share/zestoria)\n"
+           "  --resources DIR         the game's pictures, sounds, fonts and levels\n"
+           "  --log LEVEL             debug, info, warning, error or none (default: info)\n"
+           "  --size WxH              window size in pixels (default: fit the screen)\n"
+           "  --frames N              stop after N frames\n"
+           "  --screenshot-after S PATH\n"
+           "                          after S seconds save the frame as a PNG and quit\n"
+           "  --help                  show this text\n"
+           "  --version               show the version\n"
+           "\n"
+           "Window keys: F11 full screen, Escape back. The mouse is the finger.\n";
+}
+
+int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string* out) {
+    RuntimeOptions o;
+    auto fail = [&](const std::string& msg) {
+        if (out) *out = "zestoria: " + msg + "\nTry 'zestoria --help'.\n";
+        return -1;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        // Takes the option's value: "--opt=value" or the next argument.
+        auto takeValue = [&](std::string* v) {
+            if (inlineValue) {
+                *v = value;
+                return true;
+            }
+            if (i + 1 >= argc || !argv[i + 1]) return false;
+            *v = argv[++i];
+            return true;
+        };
+        auto noValue = [&]() { return !inlineValue; };
+
+        if (arg == "--help" || arg == "-h") {
+            if (!noValue()) return fail("option " + arg + " takes no value");
+            if (out) *out = helpText();
+            return 1;
+        }
+        if (arg == "--version") {
+            if (!noValue()) return fail("option " + arg + " takes no value");
+            if (out) *out = std::string("zestoria ") + ZESTORIA_VERSION + "\n";
+            return 1;
+        }
+        if (arg == "--headless") {
+            if (!noValue()) return fail("option --headless takes no value");
+            o.headless = true;
+            continue;
+        }
+        bool known = arg == "--script" || arg == "--seed" || arg == "--data-dir" ||
+                     arg == "--resources" || arg == "--log" || arg == "--size" ||
+                     arg == "--frames" || arg == "--screenshot-after";
+        if (!known) {
+            if (arg.rfind("-", 0) == 0 && arg.size() > 1)
+                return fail("unknown option '" + arg + "'");
+            return fail("unexpected argument '" + arg + "'");
+        }
+        std::string v;
+        if (!takeValue(&v)) return fail("option " + arg + " needs a value");
+        if (arg == "--script") {
+            if (v.empty()) return fail("--script needs a file name (or '-')");
+            o.scriptPath = v;
+            o.headless = true;
+        } else if (arg == "--seed") {
+            if (!parseU64(v, &o.seed))
+                return fail("--seed needs a whole number from 0 to 18446744073709551615, not '" +
+                            v + "'");
+            o.seedSet = true;
+        } else if (arg == "--data-dir") {
+            if (v.empty()) return fail("--data-dir needs a directory");
+            o.dataDir = v;
+        } else if (arg == "--resources") {
+            if (v.empty()) return fail("--resources needs a directory");
+            o.resourcesDir = v;
+        } else if (arg == "--log") {
+            if (!parseLogLevel(v.c_str(), &o.logLevel))
+                return fail("--log needs one of debug, info, warning, error, none, not '" + v +
+                            "'");
+        } else if (arg == "--size") {
+            if (!parseSize(v, &o.windowWidth, &o.windowHeight))
+                return fail("--size needs WIDTHxHEIGHT in pixels (1 to 16384), not '" + v + "'");
+        } else if (arg == "--frames") {
+            uint64_t n = 0;
+            if (!parseU64(v, &n) || n < 1 || n > 100000000)
+                return fail("--frames needs a whole number from 1 to 100000000, not '" + v + "'");
+            o.frames = static_cast<unsigned>(n);
+        } else if (arg == "--screenshot-after") {
+            if (!parseSeconds(v, &o.screenshotAfter))
+                return fail("--screenshot-after needs seconds (0 to 86400), not '" + v + "'");
+            if (i + 1 >= argc || !argv[i + 1] || !argv[i + 1][0])
+                return fail("--screenshot-after needs a PNG path after the seconds");
+            o.screenshotPath = argv[++i];
+        }
+    }
+    if (options) *options = o;
+    if (out) out->clear();
+    return 0;
+}
+
+}  // namespace ze

@@ -1,0 +1,369 @@
+#include "engine/runtime/Driver.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/2d/Node.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/TextProvider.h"
+#include "engine/base/Touch.h"
+#include "engine/platform/Clock.h"
+#include "engine/runtime/Runtime.h"
+
+namespace ze {
+
+namespace {
+
+// The longest single advance: a day of virtual time.
+constexpr double kMaxAdvanceSeconds = 86400;
+// The farthest the clock moves in one command: ten years.
+constexpr uint64_t kMaxClockStepMs = 10ull * 366 * 24 * 3600 * 1000;
+
+const char* const kBuiltins[] = {"advance", "down", "move",       "up",    "tap", "back",
+                                 "state",   "node", "screenshot", "clock", "quit"};
+
+// Floats are reported to a thousandth, so that 0.1f reads as 0.1.
+double rounded(double v, double unit = 1000.0) {
+    return std::round(v * unit) / unit;
+}
+
+cJSON* pair(double a, double b) {
+    cJSON* arr = cJSON_CreateArray();
+    cJSON_AddItemToArray(arr, cJSON_CreateNumber(rounded(a)));
+    cJSON_AddItemToArray(arr, cJSON_CreateNumber(rounded(b)));
+    return arr;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> splitWords(const std::string& s) {
+    std::vector<std::string> words;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+bool parseNumber(const std::string& s, double* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool parseInt(const std::string& s, int* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+std::string print(cJSON* obj) {
+    char* text = cJSON_PrintUnformatted(obj);
+    std::string s = text ? text : "{\"error\":\"reply could not be built\"}";
+    cJSON_free(text);
+    return s;
+}
+
+std::string errorReply(const std::string& message) {
+    cJSON* obj = cJSON_CreateObject();
+    cJSON_AddStringToObject(obj, "error", message.c_str());
+    std::string s = print(obj);
+    cJSON_Delete(obj);
+    return s;
+}
+
+cJSON* childTags(const Node* node) {
+    cJSON* tags = cJSON_CreateArray();
+    for (Node* c : node->getChildren()) cJSON_AddItemToArray(tags, cJSON_CreateNumber(c->getTag()));
+    return tags;
+}
+
+void describeNode(const Node* node, cJSON* out) {
+    cJSON_AddStringToObject(out, "class", node->getClassName());
+    cJSON_AddNumberToObject(out, "tag", node->getTag());
+    const Vec2& p = node->getPosition();
+    cJSON_AddItemToObject(out, "position", pair(p.x, p.y));
+    Vec2 world = node->getParent() ? node->getParent()->convertToWorldSpace(p) : p;
+    cJSON_AddItemToObject(out, "world", pair(world.x, world.y));
+    const Size& size = node->getContentSize();
+    cJSON_AddItemToObject(out, "size", pair(size.width, size.height));
+    cJSON_AddBoolToObject(out, "visible", node->isVisible());
+    cJSON_AddNumberToObject(out, "opacity", node->getOpacity());
+    cJSON_AddItemToObject(out, "scale", pair(node->getScaleX(), node->getScaleY()));
+    cJSON_AddNumberToObject(out, "rotation", rounded(node->getRotation()));
+    cJSON_AddNumberToObject(out, "z", node->getZOrder());
+    if (auto* sprite = dynamic_cast<const Sprite*>(node))
+        cJSON_AddStringToObject(out, "frame", sprite->getDisplayFrameName().c_str());
+    if (auto* text = dynamic_cast<const TextProvider*>(node))
+        cJSON_AddStringToObject(out, "text", text->getString().c_str());
+    cJSON_AddItemToObject(out, "children", childTags(node));
+}
+
+void addTimeFields(cJSON* reply) {
+    cJSON_AddNumberToObject(reply, "frame", Director::getInstance()->getTotalFrames());
+    cJSON_AddNumberToObject(reply, "time",
+                            rounded(Runtime::getInstance()->getElapsedSeconds(), 1e6));
+}
+
+// A touch the driver started and has not ended yet.
+bool g_touchDown = false;
+
+}  // namespace
+
+Driver* Driver::getInstance() {
+    static Driver instance;
+    return &instance;
+}
+
+void Driver::addStateProvider(const std::string& name, StateProvider provider) {
+    for (auto& p : m_providers) {
+        if (p.first == name) {
+            p.second = std::move(provider);
+            return;
+        }
+    }
+    m_providers.emplace_back(name, std::move(provider));
+}
+
+void Driver::removeStateProvider(const std::string& name) {
+    for (auto it = m_providers.begin(); it != m_providers.end(); ++it) {
+        if (it->first == name) {
+            m_providers.erase(it);
+            return;
+        }
+    }
+}
+
+void Driver::addCommand(const std::string& name, Command command) {
+    for (const char* b : kBuiltins) {
+        if (name == b) {
+            ZLOGE("driver: \"%s\" is a built-in command and cannot be replaced", name.c_str());
+            return;
+        }
+    }
+    for (auto& c : m_commands) {
+        if (c.first == name) {
+            c.second = std::move(command);
+            return;
+        }
+    }
+    m_commands.emplace_back(name, std::move(command));
+}
+
+cJSON* Driver::buildState() {
+    cJSON* state = cJSON_CreateObject();
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    if (scene)
+        cJSON_AddStringToObject(state, "scene", scene->getClassName());
+    else
+        cJSON_AddNullToObject(state, "scene");
+    cJSON* layers = cJSON_AddArrayToObject(state, "layers");
+    if (scene) {
+        for (Node* child : scene->getChildren()) {
+            cJSON* layer = cJSON_CreateObject();
+            cJSON_AddStringToObject(layer, "class", child->getClassName());
+            cJSON_AddNumberToObject(layer, "tag", child->getTag());
+            cJSON_AddItemToObject(layer, "children", childTags(child));
+            cJSON_AddItemToArray(layers, layer);
+        }
+    }
+    addTimeFields(state);
+    cJSON_AddNumberToObject(state, "clock", Clock::get()->millis());
+    for (auto& p : m_providers) {
+        if (p.second) p.second(state);
+    }
+    return state;
+}
+
+std::string Driver::execute(const std::string& rawLine, bool* quit) {
+    if (quit) *quit = false;
+    std::string line = trim(rawLine);
+    if (line.empty() || line[0] == '#') return "";
+    std::vector<std::string> words = splitWords(line);
+    const std::string cmd = words[0];
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    Runtime* runtime = Runtime::getInstance();
+    Director* director = Director::getInstance();
+    TouchDispatcher* touches = TouchDispatcher::getInstance();
+
+    auto ok = [](cJSON* reply) {
+        if (!cJSON_HasObjectItem(reply, "ok")) cJSON_AddTrueToObject(reply, "ok");
+        std::string s = print(reply);
+        cJSON_Delete(reply);
+        return s;
+    };
+    auto wantArgs = [&](size_t n, const char* usage) -> std::string {
+        if (args.size() == n) return "";
+        return std::string("usage: ") + usage;
+    };
+    auto point = [&](Vec2* p, std::string* err) {
+        double x = 0, y = 0;
+        if (!parseNumber(args[0], &x) || !parseNumber(args[1], &y)) {
+            *err = cmd + ": X and Y must be numbers (design points, origin bottom-left)";
+            return false;
+        }
+        *p = Vec2(static_cast<float>(x), static_cast<float>(y));
+        return true;
+    };
+
+    if (cmd == "advance") {
+        std::string err = wantArgs(1, "advance SECONDS");
+        if (!err.empty()) return errorReply(err);
+        double s = 0;
+        if (!parseNumber(args[0], &s) || s < 0 || s > kMaxAdvanceSeconds)
+            return errorReply("advance: SECONDS must be a number from 0 to 86400");
+        if (!runtime->isHeadless()) return errorReply("advance: only in headless mode");
+        runtime->advance(s);
+        cJSON* reply = cJSON_CreateObject();
+        addTimeFields(reply);
+        return ok(reply);
+    }
+    if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
+        std::string usage = cmd + " X Y";
+        std::string err = wantArgs(2, usage.c_str());
+        if (!err.empty()) return errorReply(err);
+        Vec2 p;
+        if (!point(&p, &err)) return errorReply(err);
+        if (cmd == "down") {
+            if (g_touchDown) return errorReply("down: a touch is already down (send up first)");
+            g_touchDown = true;
+            touches->touchBegan(0, p);
+        } else if (cmd == "move") {
+            if (!g_touchDown) return errorReply("move: no touch is down");
+            touches->touchMoved(0, p);
+        } else if (cmd == "up") {
+            if (!g_touchDown) return errorReply("up: no touch is down");
+            g_touchDown = false;
+            touches->touchEnded(0, p);
+        } else {
+            if (g_touchDown) return errorReply("tap: a touch is already down (send up first)");
+            touches->touchBegan(0, p);
+            if (runtime->isHeadless()) runtime->step();  // one frame between down and up
+            touches->touchEnded(0, p);
+        }
+        cJSON* reply = cJSON_CreateObject();
+        addTimeFields(reply);
+        return ok(reply);
+    }
+    if (cmd == "back") {
+        std::string err = wantArgs(0, "back");
+        if (!err.empty()) return errorReply(err);
+        touches->dispatchKeyBackClicked();
+        return ok(cJSON_CreateObject());
+    }
+    if (cmd == "state") {
+        std::string err = wantArgs(0, "state");
+        if (!err.empty()) return errorReply(err);
+        return ok(buildState());
+    }
+    if (cmd == "node") {
+        std::string err = wantArgs(1, "node TAG[/TAG...]");
+        if (!err.empty()) return errorReply(err);
+        Node* node = director->getRunningScene();
+        if (!node) return errorReply("node: no running scene");
+        std::string path = args[0];
+        size_t start = 0;
+        while (true) {
+            size_t slash = path.find('/', start);
+            std::string part =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            int tag = 0;
+            if (!parseInt(part, &tag))
+                return errorReply("node: \"" + path + "\" is not a list of tags like 110/3");
+            Node* child = node->getChildByTag(tag);
+            if (!child)
+                return errorReply("node: no child with tag " + part + " on the way to " + path);
+            node = child;
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        cJSON* reply = cJSON_CreateObject();
+        describeNode(node, reply);
+        return ok(reply);
+    }
+    if (cmd == "screenshot") {
+        std::string path = trim(line.substr(cmd.size()));
+        if (path.empty()) return errorReply("usage: screenshot PATH");
+        std::string error;
+        if (!runtime->screenshot(path, &error)) return errorReply("screenshot: " + error);
+        cJSON* reply = cJSON_CreateObject();
+        cJSON_AddStringToObject(reply, "path", path.c_str());
+        return ok(reply);
+    }
+    if (cmd == "clock") {
+        std::string err = wantArgs(1, "clock +MILLISECONDS");
+        if (!err.empty()) return errorReply(err);
+        std::string n = args[0][0] == '+' ? args[0].substr(1) : args[0];
+        bool digits =
+            !n.empty() && n.size() <= 15 && n.find_first_not_of("0123456789") == std::string::npos;
+        uint64_t ms = digits ? std::strtoull(n.c_str(), nullptr, 10) : 0;
+        if (!digits || ms > kMaxClockStepMs)
+            return errorReply("clock: +MILLISECONDS must be a whole number (forward only)");
+        auto* vc = dynamic_cast<VirtualClock*>(Clock::get());
+        if (!vc) return errorReply("clock: the clock is real; only headless runs can move it");
+        vc->advanceMillis(ms);
+        cJSON* reply = cJSON_CreateObject();
+        cJSON_AddNumberToObject(reply, "clock", vc->millis());
+        return ok(reply);
+    }
+    if (cmd == "quit") {
+        if (quit) *quit = true;
+        runtime->requestQuit();
+        return ok(cJSON_CreateObject());
+    }
+    for (auto& c : m_commands) {
+        if (c.first != cmd) continue;
+        cJSON* reply = cJSON_CreateObject();
+        std::string error;
+        bool done = c.second && c.second(args, reply, &error);
+        if (!done) {
+            cJSON_Delete(reply);
+            return errorReply(error.empty() ? cmd + ": failed" : error);
+        }
+        if (!cJSON_IsObject(reply)) {
+            cJSON_Delete(reply);
+            return errorReply(cmd + ": the command built no object");
+        }
+        return ok(reply);
+    }
+    return errorReply("unknown command \"" + cmd + "\"");
+}
+
+void Driver::runSession(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (std::getline(in, line)) {
+        bool quit = false;
+        std::string reply = execute(line, &quit);
+        if (!reply.empty()) {
+            out << reply << '\n';
+            out.flush();
+            if (!out) break;  // the reader has gone
+        }
+        if (quit) break;
+        if (Director::getInstance()->isEnded()) {
+            ZLOGI("driver: the game ended; closing the session");
+            break;
+        }
+    }
+}
+
+}  // namespace ze

@@ -1,0 +1,275 @@
+// The zestoria binary end to end: command line and an automation session over pipes.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cJSON.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A child process with its standard input and output on pipes, standard error in a file.
+class Child {
+  public:
+    Child(const std::vector<std::string>& args, const std::string& stderrPath) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) ::dup2(err, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Child() {
+        closeInput();
+        if (m_out >= 0) ::close(m_out);
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool started() const { return m_pid > 0; }
+    bool send(const std::string& line) {
+        std::string data = line + "\n";
+        return ::write(m_in, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    }
+    void closeInput() {
+        if (m_in >= 0) ::close(m_in);
+        m_in = -1;
+    }
+    // The next line of output; "" on end of output or time-out.
+    std::string readLine(int timeoutMs = 30000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            size_t nl = m_buffer.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
+                return line;
+            }
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+            if (left <= 0) return "";
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, left) <= 0) return "";
+            char buf[4096];
+            ssize_t n = ::read(m_out, buf, sizeof buf);
+            if (n <= 0) return "";
+            m_buffer.append(buf, static_cast<size_t>(n));
+        }
+    }
+    // Everything up to the end of output (or the time-out).
+    std::string drain(int timeoutMs = 30000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string all;
+        all.swap(m_buffer);
+        while (true) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd p{m_out, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+            char buf[4096];
+            ssize_t n = ::read(m_out, buf, sizeof buf);
+            if (n <= 0) break;
+            all.append(buf, static_cast<size_t>(n));
+        }
+        return all;
+    }
+    // The exit code, or -1 when it did not exit in time (then it is killed).
+    int wait(int timeoutMs = 30000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid) {
+                m_exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ::usleep(5000);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1;
+    bool m_exited = false;
+    std::string m_buffer;
+};
+
+class Binary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("ZESTORIA_BINARY");
+        ASSERT_TRUE(bin && *bin) << "ZESTORIA_BINARY is not set (run the tests through ctest)";
+        m_binary = bin;
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ze-binary-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- stderr of zestoria:\n" << readAll(errPath()) << "---\n";
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string errPath() const { return m_dir + "/stderr.log"; }
+    std::unique_ptr<Child> start(std::vector<std::string> args) {
+        args.insert(args.begin(), m_binary);
+        auto c = std::make_unique<Child>(args, errPath());
+        EXPECT_TRUE(c->started());
+        return c;
+    }
+    Json ask(Child& c, const std::string& line) {
+        EXPECT_TRUE(c.send(line)) << line;
+        std::string reply = c.readLine();
+        Json j(cJSON_Parse(reply.c_str()), cJSON_Delete);
+        EXPECT_TRUE(j) << line << " → " << (reply.empty() ? "(no reply)" : reply);
+        return j;
+    }
+    static double num(const Json& j, const char* key) {
+        cJSON* item = j ? cJSON_GetObjectItemCaseSensitive(j.get(), key) : nullptr;
+        EXPECT_TRUE(cJSON_IsNumber(item)) << key;
+        return cJSON_IsNumber(item) ? item->valuedouble : -1e300;
+    }
+    static bool isOk(const Json& j) {
+        return j && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(j.get(), "ok"));
+    }
+    static bool isError(const Json& j) {
+        return j && cJSON_IsString(cJSON_GetObjectItemCaseSensitive(j.get(), "error"));
+    }
+    std::string m_binary, m_dir;
+};
+
+TEST_F(Binary, DriverRoundTrip) {
+    std::string data = m_dir + "/data";
+    auto c = start({"--headless", "--script", "-", "--data-dir", data, "--seed", "5"});
+
+    Json s = ask(*c, "state");
+    ASSERT_TRUE(isOk(s));
+    cJSON* scene = cJSON_GetObjectItemCaseSensitive(s.get(), "scene");
+    EXPECT_TRUE(cJSON_IsString(scene) || cJSON_IsNull(scene));
+    cJSON* layers = cJSON_GetObjectItemCaseSensitive(s.get(), "layers");
+    ASSERT_TRUE(cJSON_IsArray(layers));
+    double frame0 = num(s, "frame"), time0 = num(s, "time");
+
+    Json a = ask(*c, "advance 1");
+    ASSERT_TRUE(isOk(a));
+    EXPECT_EQ(num(a, "frame") - frame0, 60);
+    EXPECT_NEAR(num(a, "time") - time0, 1.0, 1e-6);
+
+    Json t = ask(*c, "tap 426 568");
+    ASSERT_TRUE(isOk(t));
+    EXPECT_EQ(num(t, "frame") - num(a, "frame"), 1);
+
+    // Whatever the game shows, the driver finds the running scene's first child by its tag.
+    s = ask(*c, "state");
+    layers = cJSON_GetObjectItemCaseSensitive(s.get(), "layers");
+    if (cJSON_GetArraySize(layers) > 0) {
+        cJSON* first = cJSON_GetArrayItem(layers, 0);
+        int tag = cJSON_GetObjectItemCaseSensitive(first, "tag")->valueint;
+        Json n = ask(*c, "node " + std::to_string(tag));
+        ASSERT_TRUE(isOk(n));
+        EXPECT_STREQ(cJSON_GetObjectItemCaseSensitive(n.get(), "class")->valuestring,
+                     cJSON_GetObjectItemCaseSensitive(first, "class")->valuestring);
+    }
+
+    EXPECT_TRUE(isError(ask(*c, "fly away")));
+    EXPECT_TRUE(isError(ask(*c, "node 987654")));
+    EXPECT_TRUE(isOk(ask(*c, "state"))) << "the session goes on after errors";
+
+    std::string shot = m_dir + "/shot.png";
+    ASSERT_TRUE(isOk(ask(*c, "screenshot " + shot)));
+    SDL_Surface* img = IMG_Load(shot.c_str());
+    ASSERT_NE(img, nullptr) << IMG_GetError();
+    EXPECT_EQ(img->w, 852);
+    EXPECT_EQ(img->h, 1136);
+    SDL_FreeSurface(img);
+
+    EXPECT_TRUE(isOk(ask(*c, "quit")));
+    EXPECT_EQ(c->readLine(5000), "") << "nothing after quit";
+    EXPECT_EQ(c->wait(), 0);
+    EXPECT_TRUE(std::filesystem::exists(data + "/save.db")) << "the store lives in the data dir";
+}
+
+TEST_F(Binary, EndOfInputEndsTheSessionAndMissingResourcesAreSurvived) {
+    auto c = start({"--script", "-", "--data-dir", m_dir + "/data", "--resources",
+                    m_dir + "/no-such-resources"});
+    EXPECT_TRUE(isOk(ask(*c, "advance 0.5")));
+    c->closeInput();
+    EXPECT_EQ(c->wait(), 0);
+    EXPECT_NE(readAll(errPath()).find("no-such-resources"), std::string::npos)
+        << "a clear log line names the missing resources";
+}
+
+TEST_F(Binary, ScriptFileAndCommandLineAnswers) {
+    std::string script = m_dir + "/script.txt";
+    std::ofstream(script) << "# a comment\n\nadvance 0.25\nstate\nquit\nstate\n";
+    std::string out = m_dir + "/out.txt";
+    {
+        auto c = start({"--script", script, "--data-dir", m_dir + "/data"});
+        std::vector<std::string> lines;
+        for (std::string l; !(l = c->readLine()).empty();) lines.push_back(l);
+        EXPECT_EQ(lines.size(), 3u);
+        EXPECT_EQ(c->wait(), 0);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string stdoutHas, stderrHas;
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, "zestoria " ZESTORIA_VERSION, ""},
+        {{"--help"}, 0, "--headless", ""},
+        {{"--seed", "abc"}, 2, "", "--seed"},
+        {{"--frobnicate"}, 2, "", "--frobnicate"},
+        {{"--script", m_dir + "/missing.txt", "--data-dir", m_dir + "/data"}, 2, "", "missing.txt"},
+        {{"--headless", "--frames", "3", "--data-dir", m_dir + "/data"}, 0, "", ""},
+    };
+    for (const Case& k : cases) {
+        auto c = start(k.args);
+        c->closeInput();
+        std::string text = c->drain();
+        EXPECT_EQ(c->wait(), k.code) << k.args[0];
+        EXPECT_NE(text.find(k.stdoutHas), std::string::npos) << k.args[0] << ": " << text;
+        EXPECT_NE(readAll(errPath()).find(k.stderrHas), std::string::npos) << k.args[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/runtime/Runtime.h"
+
+namespace ze {
+namespace {
+
+int parse(std::vector<std::string> args, RuntimeOptions* o, std::string* out) {
+    args.insert(args.begin(), "zestoria");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parseCommandLine(static_cast<int>(args.size()), argv.data(), o, out);
+}
+
+TEST(CommandLine, GoodArguments) {
+    RuntimeOptions o;
+    std::string out;
+    ASSERT_EQ(parse({}, &o, &out), 0);
+    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.seedSet);
+    EXPECT_EQ(o.logLevel, LogLevel::Info);
+    EXPECT_EQ(o.windowWidth, 0);
+
+    ASSERT_EQ(parse({"--headless", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
+                     "--resources=/r", "--log", "WARNING", "--size", "480x854", "--frames", "10"},
+                    &o, &out),
+              0)
+        << out;
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.seedSet);
+    EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.resourcesDir, "/r");
+    EXPECT_EQ(o.logLevel, LogLevel::Warning);
+    EXPECT_EQ(o.windowWidth, 480);
+    EXPECT_EQ(o.windowHeight, 854);
+    EXPECT_EQ(o.frames, 10u);
+
+    ASSERT_EQ(parse({"--script", "-", "--seed=0", "--log=none"}, &o, &out), 0);
+    EXPECT_EQ(o.scriptPath, "-");
+    EXPECT_TRUE(o.headless) << "--script implies --headless";
+    EXPECT_TRUE(o.seedSet);
+    EXPECT_EQ(o.seed, 0u);
+    EXPECT_EQ(o.logLevel, LogLevel::None);
+
+    ASSERT_EQ(parse({"--screenshot-after", "2.5", "/tmp/shot.png"}, &o, &out), 0);
+    EXPECT_DOUBLE_EQ(o.screenshotAfter, 2.5);
+    EXPECT_EQ(o.screenshotPath, "/tmp/shot.png");
+    EXPECT_FALSE(o.headless);
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
+    RuntimeOptions o;
+    std::string out;
+    EXPECT_EQ(parse({"--version"}, &o, &out), 1);
+    EXPECT_EQ(out, std::string("zestoria ") + ZESTORIA_VERSION + "\n");
+    EXPECT_EQ(parse({"--headless", "--help"}, &o, &out), 1);
+    for (const char* option : {"--headless", "--script", "--seed", "--data-dir", "--resources",
+                               "--log", "--size", "--help", "--version"})
+        EXPECT_NE(out.find(option), std::string::npos) << option << " missing from the help";
+    EXPECT_EQ(out, helpText());
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "abc"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "18446744073709551616"}, "--seed"},  // 2^64
+        {{"--seed", "12x"}, "--seed"},
+        {{"--seed="}, "--seed"},
+        {{"--log", "loud"}, "--log"},
+        {{"--size", "100"}, "--size"},
+        {{"--size", "0x100"}, "--size"},
+        {{"--size", "100x"}, "--size"},
+        {{"--size", "20000x100"}, "--size"},
+        {{"--size", "-5x10"}, "--size"},
+        {{"--data-dir", ""}, "--data-dir"},
+        {{"--resources"}, "--resources needs a value"},
+        {{"--script", ""}, "--script"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--screenshot-after", "1"}, "PNG path"},
+        {{"--screenshot-after", "soon", "x.png"}, "--screenshot-after"},
+        {{"--headless=yes"}, "takes no value"},
+    };
+    for (const Case& c : cases) {
+        RuntimeOptions o;
+        o.dataDir = "untouched";
+        std::string out;
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(parse(c.args, &o, &out), -1) << joined;
+        EXPECT_NE(out.find(c.mentions), std::string::npos) << joined << "→ " << out;
+        EXPECT_NE(out.find("--help"), std::string::npos) << joined;
+        EXPECT_EQ(o.dataDir, "untouched") << "options changed on failure: " << joined;
+    }
+}
+
+}  // namespace
+}  // namespace ze

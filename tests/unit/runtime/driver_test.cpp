@@ -1,0 +1,381 @@
+// The automation driver in-process, on a small known scene.
+
+#include "engine/runtime/Driver.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cJSON.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/TextProvider.h"
+#include "engine/platform/Clock.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Runtime.h"
+
+namespace ze {
+namespace {
+
+struct TouchRecord {
+    std::string kind;
+    Vec2 at;
+    unsigned frame;
+};
+
+class ProbeLayer : public Layer {
+  public:
+    static ProbeLayer* create() { return createWithInit<ProbeLayer>(); }
+    bool init() override {
+        if (!Layer::init()) return false;
+        setTouchEnabled(true);
+        setKeypadEnabled(true);
+        return true;
+    }
+    const char* getClassName() const override { return "ProbeLayer"; }
+    bool ccTouchBegan(Touch* t, Event*) override {
+        record("began", t);
+        return true;
+    }
+    void ccTouchMoved(Touch* t, Event*) override { record("moved", t); }
+    void ccTouchEnded(Touch* t, Event*) override { record("ended", t); }
+    void keyBackClicked() override { ++backs; }
+
+    std::vector<TouchRecord> touches;
+    int backs = 0;
+
+  private:
+    void record(const char* kind, Touch* t) {
+        touches.push_back({kind, t->getLocation(), Director::getInstance()->getTotalFrames()});
+    }
+};
+
+class Caption : public Node, public TextProvider {
+  public:
+    static Caption* create() { return createWithInit<Caption>(); }
+    const char* getClassName() const override { return "Caption"; }
+    std::string getString() const override { return "Level \"7\""; }
+};
+
+const Color4B kBackground(10, 200, 30, 255);
+
+class ProbeApp : public Application {
+  public:
+    bool applicationDidFinishLaunching() override {
+        Director* d = Director::getInstance();
+        d->setAnimationInterval(1.0 / 60);
+        d->setDesignResolutionSize(852, 1136, ResolutionPolicy::NoBorder);
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::create(kBackground), 0, 1);
+        layer = ProbeLayer::create();
+        layer->setPosition(10, 20);
+        scene->addChild(layer, 1, 110);
+        sprite = Sprite::create();
+        sprite->setPosition(100, 200);
+        sprite->setScale(2.f, 0.5f);
+        layer->addChild(sprite, 0, 3);
+        caption = Caption::create();
+        caption->setPosition(50, 60);
+        layer->addChild(caption, 0, 4);
+        d->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override { ++backgrounds; }
+    void applicationWillEnterForeground() override { ++foregrounds; }
+
+    ProbeLayer* layer = nullptr;
+    Sprite* sprite = nullptr;
+    Caption* caption = nullptr;
+    int backgrounds = 0, foregrounds = 0;
+};
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+class DriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ze-driver-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        RuntimeOptions o;
+        o.headless = true;
+        o.seedSet = true;
+        o.seed = 1;
+        o.dataDir = m_dir + "/data";
+        o.resourcesDir = m_dir;
+        o.logLevel = LogLevel::Warning;
+        ASSERT_TRUE(Runtime::getInstance()->init(&m_app, o));
+    }
+    void TearDown() override {
+        Runtime::getInstance()->shutdown();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::string exec(const std::string& line) {
+        bool quit = false;
+        std::string reply = Driver::getInstance()->execute(line, &quit);
+        EXPECT_EQ(reply.find('\n'), std::string::npos) << "a reply is one line: " << reply;
+        return reply;
+    }
+    Json call(const std::string& line) {
+        std::string reply = exec(line);
+        Json j(cJSON_Parse(reply.c_str()), cJSON_Delete);
+        EXPECT_TRUE(j) << line << " → not JSON: " << reply;
+        return j;
+    }
+    static double num(const Json& j, const char* key) {
+        cJSON* item = cJSON_GetObjectItemCaseSensitive(j.get(), key);
+        EXPECT_TRUE(cJSON_IsNumber(item)) << key;
+        return cJSON_IsNumber(item) ? item->valuedouble : -1e300;
+    }
+    static std::string str(const Json& j, const char* key) {
+        cJSON* item = cJSON_GetObjectItemCaseSensitive(j.get(), key);
+        return cJSON_IsString(item) ? item->valuestring : "<missing>";
+    }
+    static std::vector<double> nums(const Json& j, const char* key) {
+        std::vector<double> out;
+        cJSON* item = cJSON_GetObjectItemCaseSensitive(j.get(), key);
+        cJSON* e = nullptr;
+        cJSON_ArrayForEach(e, item) out.push_back(e->valuedouble);
+        return out;
+    }
+    static bool isError(const Json& j) {
+        return j && cJSON_IsString(cJSON_GetObjectItemCaseSensitive(j.get(), "error"));
+    }
+    static bool isOk(const Json& j) {
+        return j && cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(j.get(), "ok"));
+    }
+
+    ProbeApp m_app;
+    std::string m_dir;
+};
+
+TEST_F(DriverTest, StateListsTheSceneAndItsLayers) {
+    Json s = call("state");
+    ASSERT_TRUE(isOk(s));
+    EXPECT_EQ(str(s, "scene"), "Scene");
+    cJSON* layers = cJSON_GetObjectItemCaseSensitive(s.get(), "layers");
+    ASSERT_EQ(cJSON_GetArraySize(layers), 2);
+    Json first(cJSON_Duplicate(cJSON_GetArrayItem(layers, 0), true), cJSON_Delete);
+    Json second(cJSON_Duplicate(cJSON_GetArrayItem(layers, 1), true), cJSON_Delete);
+    EXPECT_EQ(str(first, "class"), "LayerColor");
+    EXPECT_EQ(num(first, "tag"), 1);
+    EXPECT_EQ(nums(first, "children"), std::vector<double>{});
+    EXPECT_EQ(str(second, "class"), "ProbeLayer");
+    EXPECT_EQ(num(second, "tag"), 110);
+    EXPECT_EQ(nums(second, "children"), (std::vector<double>{3, 4}));
+    EXPECT_EQ(num(s, "frame"), Director::getInstance()->getTotalFrames());
+}
+
+TEST_F(DriverTest, AdvanceRunsWholeFramesOnVirtualTime) {
+    Json before = call("state");
+    Json a = call("advance 0.5");
+    ASSERT_TRUE(isOk(a));
+    EXPECT_EQ(num(a, "frame") - num(before, "frame"), 30);
+    EXPECT_NEAR(num(a, "time") - num(before, "time"), 0.5, 1e-6);
+    uint32_t clock0 = static_cast<uint32_t>(num(before, "clock"));
+    uint32_t clock1 = Clock::get()->millis();
+    EXPECT_NEAR(static_cast<double>(clock1 - clock0), 500, 1) << "the clock follows the frames";
+
+    // Short requests add up instead of rounding each up to a frame: 10 × 0.01 s = 6 frames.
+    double f0 = num(call("state"), "frame");
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(isOk(call("advance 0.01")));
+    EXPECT_EQ(num(call("state"), "frame") - f0, 6);
+
+    for (const char* bad :
+         {"advance", "advance -1", "advance x", "advance 1 2", "advance nan", "advance 1e9"})
+        EXPECT_TRUE(isError(call(bad))) << bad;
+}
+
+TEST_F(DriverTest, ClockMovesOnlyTheVirtualClock) {
+    unsigned frames = Director::getInstance()->getTotalFrames();
+    uint32_t before = Clock::get()->millis();
+    LocalDate day = Clock::get()->localDate();
+    Json c = call("clock +86400000");
+    ASSERT_TRUE(isOk(c));
+    EXPECT_EQ(static_cast<uint32_t>(Clock::get()->millis() - before), 86400000u);
+    EXPECT_EQ(static_cast<uint32_t>(num(c, "clock")), Clock::get()->millis());
+    EXPECT_NE(Clock::get()->localDate().day, day.day) << "a day later";
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), frames) << "no frame ran";
+    EXPECT_TRUE(isOk(call("clock 5")));
+    for (const char* bad : {"clock", "clock -5", "clock +", "clock +1.5", "clock +abc"})
+        EXPECT_TRUE(isError(call(bad))) << bad;
+}
+
+TEST_F(DriverTest, TouchesReachTheLayerInDesignPoints) {
+    ProbeLayer* layer = m_app.layer;
+    Json t = call("tap 100 200");
+    ASSERT_TRUE(isOk(t));
+    ASSERT_EQ(layer->touches.size(), 2u);
+    EXPECT_EQ(layer->touches[0].kind, "began");
+    EXPECT_EQ(layer->touches[0].at, Vec2(100, 200));
+    EXPECT_EQ(layer->touches[1].kind, "ended");
+    EXPECT_EQ(layer->touches[1].at, Vec2(100, 200));
+    EXPECT_EQ(layer->touches[1].frame - layer->touches[0].frame, 1u) << "one frame between";
+
+    layer->touches.clear();
+    EXPECT_TRUE(isOk(call("down 10.5 20")));
+    EXPECT_TRUE(isError(call("down 1 1"))) << "a second finger";
+    EXPECT_TRUE(isOk(call("move 30 40")));
+    EXPECT_TRUE(isOk(call("up 50 60")));
+    ASSERT_EQ(layer->touches.size(), 3u);
+    EXPECT_EQ(layer->touches[0].at, Vec2(10.5f, 20));
+    EXPECT_EQ(layer->touches[1].kind, "moved");
+    EXPECT_EQ(layer->touches[1].at, Vec2(30, 40));
+    EXPECT_EQ(layer->touches[2].kind, "ended");
+    EXPECT_EQ(layer->touches[2].at, Vec2(50, 60));
+
+    layer->touches.clear();
+    for (const char* bad : {"move 1 1", "up 1 1", "tap 1", "tap a b", "down 1 2 3", "tap inf 0"})
+        EXPECT_TRUE(isError(call(bad))) << bad;
+    EXPECT_TRUE(layer->touches.empty());
+
+    EXPECT_TRUE(isOk(call("back")));
+    EXPECT_EQ(layer->backs, 1);
+    EXPECT_TRUE(isError(call("back now")));
+}
+
+TEST_F(DriverTest, NodeDescribesTheNodeFoundByTags) {
+    m_app.caption->setVisible(false);
+    m_app.caption->setOpacity(128);
+    Json n = call("node 110/3");
+    ASSERT_TRUE(isOk(n));
+    EXPECT_EQ(str(n, "class"), "Sprite");
+    EXPECT_EQ(num(n, "tag"), 3);
+    EXPECT_EQ(nums(n, "position"), (std::vector<double>{100, 200}));
+    EXPECT_EQ(nums(n, "world"), (std::vector<double>{110, 220}));
+    EXPECT_EQ(nums(n, "scale"), (std::vector<double>{2, 0.5}));
+    EXPECT_TRUE(cJSON_IsString(cJSON_GetObjectItemCaseSensitive(n.get(), "frame")));
+    EXPECT_FALSE(cJSON_HasObjectItem(n.get(), "text"));
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(n.get(), "visible")));
+    EXPECT_EQ(num(n, "opacity"), 255);
+
+    Json c = call("node 110/4");
+    ASSERT_TRUE(isOk(c));
+    EXPECT_EQ(str(c, "class"), "Caption");
+    EXPECT_EQ(str(c, "text"), "Level \"7\"");
+    EXPECT_FALSE(cJSON_HasObjectItem(c.get(), "frame"));
+    EXPECT_TRUE(cJSON_IsFalse(cJSON_GetObjectItemCaseSensitive(c.get(), "visible")));
+    EXPECT_EQ(num(c, "opacity"), 128);
+    EXPECT_EQ(nums(c, "world"), (std::vector<double>{60, 80}));
+
+    Json layer = call("node 110");
+    EXPECT_EQ(nums(layer, "children"), (std::vector<double>{3, 4}));
+
+    for (const char* bad : {"node", "node 110/99", "node 7", "node abc", "node 110/", "node /3",
+                            "node 110//3", "node 110/3/1", "node 1 2"})
+        EXPECT_TRUE(isError(call(bad))) << bad;
+    EXPECT_TRUE(isOk(call("state"))) << "the session goes on after errors";
+}
+
+TEST_F(DriverTest, ScreenshotWritesTheDrawnFrame) {
+    std::string path = m_dir + "/shot.png";
+    Json r = call("screenshot " + path);
+    ASSERT_TRUE(isOk(r)) << exec("screenshot " + path);
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->w, 852);
+    EXPECT_EQ(img->h, 1136);
+    auto* px = static_cast<uint8_t*>(img->pixels) + 1000 * img->pitch + 800 * 4;
+    EXPECT_EQ(px[0], kBackground.r);
+    EXPECT_EQ(px[1], kBackground.g);
+    EXPECT_EQ(px[2], kBackground.b);
+    SDL_FreeSurface(img);
+
+    EXPECT_TRUE(isError(call("screenshot " + m_dir + "/no/such/dir/shot.png")));
+    EXPECT_TRUE(isError(call("screenshot")));
+}
+
+TEST_F(DriverTest, CommentsBlankLinesAndUnknownCommands) {
+    EXPECT_EQ(exec(""), "");
+    EXPECT_EQ(exec("   "), "");
+    EXPECT_EQ(exec("# advance 10"), "");
+    Json bad = call("jump 3");
+    ASSERT_TRUE(isError(bad));
+    EXPECT_NE(str(bad, "error").find("jump"), std::string::npos);
+    EXPECT_TRUE(isError(call("State")));
+    EXPECT_TRUE(isError(call("state now")));
+}
+
+TEST_F(DriverTest, GameCodeExtendsStateAndCommands) {
+    Driver* d = Driver::getInstance();
+    d->addStateProvider("probe", [](cJSON* s) { cJSON_AddNumberToObject(s, "probe", 1); });
+    d->addStateProvider("probe", [](cJSON* s) { cJSON_AddNumberToObject(s, "probe", 2); });
+    d->addStateProvider("other", [](cJSON* s) { cJSON_AddStringToObject(s, "other", "x"); });
+    Json s = call("state");
+    EXPECT_EQ(num(s, "probe"), 2) << "a provider of the same name replaces the old one";
+    EXPECT_EQ(str(s, "other"), "x");
+    d->removeStateProvider("probe");
+    d->removeStateProvider("other");
+    s = call("state");
+    EXPECT_FALSE(cJSON_HasObjectItem(s.get(), "probe"));
+
+    d->addCommand("echo", [](const std::vector<std::string>& args, cJSON* reply, std::string*) {
+        cJSON_AddNumberToObject(reply, "count", static_cast<double>(args.size()));
+        return true;
+    });
+    d->addCommand("fail", [](const std::vector<std::string>&, cJSON*, std::string* error) {
+        *error = "fail: nothing to do";
+        return false;
+    });
+    d->addCommand("state", [](const std::vector<std::string>&, cJSON*, std::string*) {
+        return false;  // built-ins cannot be replaced
+    });
+    Json e = call("echo a b c");
+    EXPECT_TRUE(isOk(e));
+    EXPECT_EQ(num(e, "count"), 3);
+    EXPECT_EQ(str(call("fail"), "error"), "fail: nothing to do");
+    EXPECT_TRUE(isOk(call("state")));
+}
+
+TEST_F(DriverTest, SessionAnswersEachCommandLineAndStopsAtQuit) {
+    std::istringstream in("state\n\n# a comment\nbogus\nadvance 0.1\nquit\nstate\n");
+    std::ostringstream out;
+    Driver::getInstance()->runSession(in, out);
+    std::vector<std::string> lines;
+    std::istringstream replies(out.str());
+    for (std::string l; std::getline(replies, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    EXPECT_NE(lines[0].find("\"scene\""), std::string::npos);
+    EXPECT_NE(lines[1].find("\"error\""), std::string::npos);
+    EXPECT_NE(lines[2].find("\"frame\""), std::string::npos);
+    EXPECT_EQ(lines[3], "{\"ok\":true}");
+    EXPECT_FALSE(Runtime::getInstance()->step()) << "quit ends the frame loop";
+}
+
+TEST_F(DriverTest, TheGameEndingEndsTheSession) {
+    Driver::getInstance()->addCommand("finish",
+                                      [](const std::vector<std::string>&, cJSON*, std::string*) {
+                                          Director::getInstance()->end();
+                                          return true;
+                                      });
+    std::istringstream in("finish\nstate\n");
+    std::ostringstream out;
+    Driver::getInstance()->runSession(in, out);
+    EXPECT_EQ(out.str(), "{\"ok\":true}\n");
+    EXPECT_FALSE(Runtime::getInstance()->step());
+}
+
+TEST_F(DriverTest, BackgroundAndForegroundReachTheApplicationOnce) {
+    Runtime* r = Runtime::getInstance();
+    r->enterForeground();  // not in the background: nothing
+    EXPECT_EQ(m_app.foregrounds, 0);
+    r->enterBackground();
+    r->enterBackground();
+    EXPECT_EQ(m_app.backgrounds, 1);
+    r->enterForeground();
+    EXPECT_EQ(m_app.foregrounds, 1);
+}
+
+}  // namespace
+}  // namespace ze

@@ -1,0 +1,197 @@
+// The window shape of the runtime on SDL's dummy video driver: platform events in, touches,
+// back key, background and foreground out.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/platform/Clock.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Runtime.h"
+
+namespace ze {
+namespace {
+
+class InputLayer : public Layer {
+  public:
+    static InputLayer* create() { return createWithInit<InputLayer>(); }
+    bool init() override {
+        if (!Layer::init()) return false;
+        setTouchEnabled(true);
+        setKeypadEnabled(true);
+        return true;
+    }
+    bool ccTouchBegan(Touch* t, Event*) override {
+        log.push_back({'b', t->getLocation()});
+        return true;
+    }
+    void ccTouchMoved(Touch* t, Event*) override { log.push_back({'m', t->getLocation()}); }
+    void ccTouchEnded(Touch* t, Event*) override { log.push_back({'e', t->getLocation()}); }
+    void ccTouchCancelled(Touch* t, Event*) override { log.push_back({'c', t->getLocation()}); }
+    void keyBackClicked() override { ++backs; }
+    std::vector<std::pair<char, Vec2>> log;
+    int backs = 0;
+};
+
+class WindowApp : public Application {
+  public:
+    bool applicationDidFinishLaunching() override {
+        Director* d = Director::getInstance();
+        d->setDesignResolutionSize(852, 1136, ResolutionPolicy::NoBorder);
+        Scene* scene = Scene::create();
+        layer = InputLayer::create();
+        scene->addChild(layer);
+        d->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override { ++backgrounds; }
+    void applicationWillEnterForeground() override { ++foregrounds; }
+    InputLayer* layer = nullptr;
+    int backgrounds = 0, foregrounds = 0;
+};
+
+class WindowRuntime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ze-window-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        RuntimeOptions o;
+        o.dataDir = m_dir;
+        o.resourcesDir = m_dir;
+        o.windowWidth = 426;
+        o.windowHeight = 568;
+        o.logLevel = LogLevel::Warning;
+        ASSERT_TRUE(Runtime::getInstance()->init(&m_app, o));
+        m_window = SDL_GetWindowFromID(1);
+        if (!m_window) m_window = SDL_GetKeyboardFocus();
+        ASSERT_NE(m_window, nullptr);
+        m_windowId = SDL_GetWindowID(m_window);
+    }
+    void TearDown() override {
+        Runtime::getInstance()->shutdown();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    void mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = m_windowId;
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = m_windowId;
+            e.button.button = button;
+            e.button.x = x;
+            e.button.y = y;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        }
+        SDL_PushEvent(&e);
+    }
+    void window(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = m_windowId;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+    void key(SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = m_windowId;
+        e.key.keysym.scancode = code;
+        e.key.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+    }
+    bool step() { return Runtime::getInstance()->step(); }
+
+    WindowApp m_app;
+    std::string m_dir;
+    SDL_Window* m_window = nullptr;
+    Uint32 m_windowId = 0;
+};
+
+TEST_F(WindowRuntime, RealClockAndTheDrawableFrameSize) {
+    EXPECT_NE(dynamic_cast<RealClock*>(Clock::get()), nullptr);
+    EXPECT_FALSE(Runtime::getInstance()->isHeadless());
+    EXPECT_EQ(Director::getInstance()->getFrameSize(), Size(426, 568));
+    EXPECT_TRUE(Director::getInstance()->isDrawingEnabled());
+    unsigned f = Director::getInstance()->getTotalFrames();
+    EXPECT_TRUE(step());
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), f + 1);
+}
+
+TEST_F(WindowRuntime, LeftMouseButtonIsOneFingerInDesignPoints) {
+    // 426×568 pixels show the 852×1136 design at scale 0.5; y is flipped.
+    mouse(SDL_MOUSEMOTION, 5, 5);  // not pressed: no touch
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    mouse(SDL_MOUSEBUTTONDOWN, 300, 300, SDL_BUTTON_RIGHT);  // other buttons are ignored
+    mouse(SDL_MOUSEMOTION, 213, 284);
+    mouse(SDL_MOUSEBUTTONUP, 426, 568);
+    mouse(SDL_MOUSEMOTION, 1, 1);  // released again: no touch
+    step();
+    auto& log = m_app.layer->log;
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].first, 'b');
+    EXPECT_EQ(log[0].second, Vec2(200, 936));
+    EXPECT_EQ(log[1].first, 'm');
+    EXPECT_EQ(log[1].second, Vec2(426, 568));
+    EXPECT_EQ(log[2].first, 'e');
+    EXPECT_EQ(log[2].second, Vec2(852, 0));
+}
+
+TEST_F(WindowRuntime, EscapeAndBackKeysAreTheBackKey) {
+    key(SDL_SCANCODE_ESCAPE);
+    key(SDL_SCANCODE_AC_BACK);
+    key(SDL_SCANCODE_A);
+    step();
+    EXPECT_EQ(m_app.layer->backs, 2);
+}
+
+TEST_F(WindowRuntime, MinimiseAndRestoreAreBackgroundAndForeground) {
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_HIDDEN);
+    step();
+    EXPECT_EQ(m_app.backgrounds, 1);
+    ASSERT_EQ(m_app.layer->log.size(), 2u);
+    EXPECT_EQ(m_app.layer->log[1].first, 'c') << "a touch held while leaving is cancelled";
+    unsigned f = Director::getInstance()->getTotalFrames();
+    step();
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), f) << "no frames in the background";
+    window(SDL_WINDOWEVENT_RESTORED);
+    step();
+    EXPECT_EQ(m_app.foregrounds, 1);
+    EXPECT_GT(Director::getInstance()->getTotalFrames(), f);
+}
+
+TEST_F(WindowRuntime, ResizeKeepsTheDesignAndQuitEndsTheLoop) {
+    SDL_SetWindowSize(m_window, 600, 600);
+    window(SDL_WINDOWEVENT_SIZE_CHANGED);
+    step();
+    Director* d = Director::getInstance();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    ASSERT_EQ(w, 600);
+    ASSERT_EQ(h, 600);
+    EXPECT_EQ(d->getFrameSize(), Size(600, 600));
+    EXPECT_EQ(d->getVisibleSize(), Size(852, 852)) << "the design is cut at the top and bottom";
+    EXPECT_EQ(d->getDesignResolutionSize(), Size(852, 1136));
+
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    EXPECT_FALSE(step());
+}
+
+}  // namespace
+}  // namespace ze
