@@ -17,6 +17,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Touch.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
@@ -417,6 +418,9 @@ void Runtime::shutdown() {
     if (!m_impl || !m_impl->initialized) return;
     Impl& s = *m_impl;
     Director* director = Director::getInstance();
+    // Stop transfers first: their callbacks would run into a torn-down scene.
+    HttpClient::getInstance()->cancelAll();
+    HttpClient::getInstance()->waitAll();
     director->reset();
     Audio::getInstance()->shutdown();
     UserDefault::getInstance()->close();
