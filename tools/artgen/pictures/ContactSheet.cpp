@@ -274,7 +274,9 @@ bool writeContactSheets(const std::string& resourcesDir, const std::string& outD
     }
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) {
-        auto img = std::make_unique<Image>(pic::readPng(resourcesDir + "/" + f));
+        const bool jpeg = f.size() > 4 && f.compare(f.size() - 4, 4, ".jpg") == 0;
+        auto img = std::make_unique<Image>(jpeg ? pic::readJpeg(resourcesDir + "/" + f)
+                                                : pic::readPng(resourcesDir + "/" + f));
         if (img->empty()) continue;
         plain.thumbs.push_back({f, img.get(), 3});
         keep.push_back(std::move(img));

@@ -1,5 +1,7 @@
 #include "tools/artgen/pictures/Image.h"
 
+#include <jpeglib.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -480,6 +482,71 @@ bool writeFile(const std::string& path, const std::string& data, std::string* er
 bool writePng(const Image& img, const std::string& path, bool keepAlpha, std::string* error) {
     const std::vector<unsigned char> bytes = encodePng(img, keepAlpha);
     return writeFile(path, std::string(bytes.begin(), bytes.end()), error);
+}
+
+bool writeJpeg(const Image& img, const std::string& path, int quality, std::string* error) {
+    const int w = img.width(), h = img.height();
+    img.flush();
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * 3);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < h; ++y) {
+        // Opaque pictures: premultiplied and straight colours are the same.
+        const uint32_t* p = img.row(y);
+        for (int x = 0; x < w; ++x) {
+            rgb[x * 3 + 0] = static_cast<unsigned char>((p[x] >> 16) & 0xFF);
+            rgb[x * 3 + 1] = static_cast<unsigned char>((p[x] >> 8) & 0xFF);
+            rgb[x * 3 + 2] = static_cast<unsigned char>(p[x] & 0xFF);
+        }
+        JSAMPROW row = rgb.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string data(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return writeFile(path, data, error);
+}
+
+Image readJpeg(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return Image();
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+    Image out(w, h);
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW row = rgb.data();
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        uint32_t* p = out.row(y);
+        for (int x = 0; x < w; ++x)
+            p[x] = 0xFF000000u | (uint32_t(rgb[x * 3]) << 16) | (uint32_t(rgb[x * 3 + 1]) << 8) |
+                   uint32_t(rgb[x * 3 + 2]);
+    }
+    out.markDirty();
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return out;
 }
 
 Image readPng(const std::string& path) {

@@ -82,8 +82,14 @@ bool writePng(const Image& img, const std::string& path, bool keepAlpha, std::st
 // previews where file size matters more than exact colours.
 bool writePalettePng(const Image& img, const std::string& path, std::string* error);
 
-// PNG bytes in memory (used for files named .jpg while no JPEG encoder is linked).
+// Writes an opaque picture as a baseline JPEG of the given quality (1-100).
+bool writeJpeg(const Image& img, const std::string& path, int quality, std::string* error);
+
+// PNG bytes in memory.
 std::vector<unsigned char> encodePng(const Image& img, bool keepAlpha);
+
+// Reads a JPEG written by writeJpeg (an opaque image), an empty image when unreadable.
+Image readJpeg(const std::string& path);
 
 // Reads a PNG written by cairo or by writePng; an empty image on failure.
 Image readPng(const std::string& path);

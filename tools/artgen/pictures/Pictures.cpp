@@ -82,7 +82,10 @@ bool generatePictures(const Context& ctx) {
     for (pic::PlainPicture& p : pic::plainPictures()) {
         tasks.push_back([xhdpi, p](std::string* e) {
             const pic::Image img = p.make();
-            return pic::writePng(img, xhdpi + "/" + p.file, p.alpha, e);
+            const std::string path = xhdpi + "/" + p.file;
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0)
+                return pic::writeJpeg(img, path, 90, e);
+            return pic::writePng(img, path, p.alpha, e);
         });
     }
     for (const SheetSpec& s : kSheets) {

@@ -18,8 +18,7 @@ struct PlainPicture {
 };
 
 // Splash pictures, play backgrounds, the banner strip, the map backgrounds and the pictures
-// the game may also load from files. Files named .jpg hold PNG data (the game's image loader
-// recognises the format by content).
+// the game may also load from files. Files named .jpg are written as JPEG.
 std::vector<PlainPicture> plainPictures();
 
 // number_moves.png, number_level.png, number_bonus.png: one row of equal glyph cells from '0'.
