@@ -1,0 +1,27 @@
+#pragma once
+// Turns JSON text (parsed with cJSON) into the engine's value objects: an object becomes a
+// Dictionary keyed by member name (a repeated name keeps the last value), an array an Array, a
+// string a String, null the Null marker, true/false the Numbers 1/0, and a number a Number
+// (double value; its integer value is the double truncated toward zero).
+
+#include <cJSON.h>
+
+#include <cstddef>
+#include <string>
+
+#include "engine/base/Value.h"
+
+class JsonConverter {
+  public:
+    // Parses exactly `length` bytes (a trailing zero byte is allowed). Answers an autoreleased
+    // Dictionary, or null when the text does not parse (the error position is logged as
+    // "JSON:%s" and, when `errorAt` is given, stored there) or when its top-level value is not
+    // an object.
+    static ze::Dictionary* dictionaryFrom(const char* text, size_t length,
+                                          std::string* errorAt = nullptr);
+    static ze::Dictionary* dictionaryFrom(const std::string& text, std::string* errorAt = nullptr) {
+        return dictionaryFrom(text.data(), text.size(), errorAt);
+    }
+    // One parsed value as a value object (autoreleased); null for a null item pointer.
+    static ze::Ref* objectFrom(const cJSON* item);
+};

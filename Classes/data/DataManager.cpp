@@ -1,0 +1,696 @@
+#include "Classes/data/DataManager.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/JSON/JsonConverter.h"
+#include "Classes/data/StringUtils.h"
+#include "Classes/data/TimeUtils.h"
+#include "Classes/host/MobClickCpp.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/media/Animation.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "services/inventory/Inventory.h"
+
+namespace {
+
+const char* const kCoin = "currency_coin";
+const char* const kLifeCount = "life_count";
+const char* const kLifeLimit = "life_limit";
+
+const char* const kGrids[] = {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"};
+const char* const kNumbers[] = {"gameModeName", "boxWidth", "boxHeight", "numberOfColours",
+                                "Limit"};
+
+ze::UserDefault* store() {
+    return ze::UserDefault::getInstance();
+}
+zs::Inventory* inventory() {
+    return zs::Inventory::getInstance();
+}
+
+std::string levelStateKey(int level) {
+    char key[32];
+    std::snprintf(key, sizeof key, "levelState%d", level);
+    return key;
+}
+
+// Reads a balance; an error is logged under `caller` and counts as 0.
+int balanceOf(const char* itemId, const char* caller) {
+    zs::InventoryError error;
+    int v = inventory()->getBalance(itemId, &error);
+    if (error.code != zs::InventoryError::Code::None) {
+        ZLOGE("%s: %s", caller, error.message.c_str());
+        return 0;
+    }
+    return v;
+}
+
+bool giveItem(const char* itemId, long long n, const char* caller) {
+    zs::InventoryError error;
+    if (inventory()->give(itemId, n, &error)) return true;
+    ZLOGE("%s: %s", caller, error.message.c_str());
+    return false;
+}
+
+bool takeItem(const char* itemId, long long n, const char* caller) {
+    zs::InventoryError error;
+    if (inventory()->take(itemId, n, &error)) return true;
+    ZLOGE("%s: %s", caller, error.message.c_str());
+    return false;
+}
+
+// A stored clock of 0 means "never"; a clock that reads 0 is stored as 1 ms instead.
+unsigned nowForStorage() {
+    unsigned now = getCurrentTimeMills();
+    return now ? now : 1u;
+}
+
+ze::Dictionary* makeBooster(const char* name, int number, int kind) {
+    ze::Dictionary* d = ze::Dictionary::create();
+    d->setObject(ze::String::create(name), "boosterName");
+    d->setObject(ze::Number::create(number), "boosterNumber");
+    d->setObject(ze::Number::create(kind), "boosterKind");
+    return d;
+}
+
+bool validateLevel(ze::Dictionary* level, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        return false;
+    };
+    for (const char* key : kNumbers)
+        if (!level->get<ze::Number>(key))
+            return fail(std::string("it lacks the number \"") + key + "\"");
+    int width = level->intForKey("boxWidth");
+    int height = level->intForKey("boxHeight");
+    if (width < 1 || height < 1 || width > DataManager::kMaxBoardSide ||
+        height > DataManager::kMaxBoardSide)
+        return fail("its board size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is outside 1 to " + std::to_string(DataManager::kMaxBoardSide));
+    int colours = level->intForKey("numberOfColours");
+    if (colours < 1 || colours > 7)
+        return fail("\"numberOfColours\" is " + std::to_string(colours) + ", not 1 to 7");
+    if (level->intForKey("Limit") < 1) return fail("\"Limit\" is below 1");
+    for (const char* key : kGrids) {
+        ze::Array* grid = level->get<ze::Array>(key);
+        if (!grid) return fail(std::string("it lacks the grid \"") + key + "\"");
+        if (grid->count() < static_cast<size_t>(height))
+            return fail(std::string("grid \"") + key + "\" has " + std::to_string(grid->count()) +
+                        " rows, fewer than " + std::to_string(height));
+        for (int r = 0; r < height; ++r) {
+            ze::Array* row = grid->at<ze::Array>(static_cast<size_t>(r));
+            if (!row)
+                return fail(std::string("row ") + std::to_string(r) + " of grid \"" + key +
+                            "\" is not a list");
+            if (row->count() < static_cast<size_t>(width))
+                return fail(std::string("row ") + std::to_string(r) + " of grid \"" + key +
+                            "\" has " + std::to_string(row->count()) + " values, fewer than " +
+                            std::to_string(width));
+            for (int c = 0; c < width; ++c)
+                if (!row->at<ze::Number>(static_cast<size_t>(c)))
+                    return fail(std::string("grid \"") + key + "\" row " + std::to_string(r) +
+                                " column " + std::to_string(c) + " is not a number");
+        }
+    }
+    ze::Array* targets = level->get<ze::Array>("candyTarget");
+    if (!targets) return fail("it lacks the list \"candyTarget\"");
+    for (size_t i = 0; i < targets->count(); ++i) {
+        ze::Dictionary* t = targets->at<ze::Dictionary>(i);
+        if (!t || !t->get<ze::Number>("candyType") || !t->get<ze::Number>("candyNum"))
+            return fail("entry " + std::to_string(i) +
+                        " of \"candyTarget\" lacks the numbers \"candyType\" and \"candyNum\"");
+    }
+    return true;
+}
+
+}  // namespace
+
+unsigned DataManager::s_cacheLevel = 0;
+
+DataManager* DataManager::getInstance() {
+    static DataManager* instance = new DataManager();  // never destroyed
+    return instance;
+}
+
+DataManager::DataManager() {
+    m_curLevelGoal = 0;
+    m_curLevelConfig = nullptr;
+    m_candyGather = ze::Array::create();
+    m_candyGather->retain();
+    m_candyTarget = ze::Array::create();
+    m_candyTarget->retain();
+    m_freeCoinsCount = kDefaultFreeCoins;
+    m_curDate = getCurrentDate();
+    m_bannerHeight = 0;
+
+    m_boosters = ze::Array::create();
+    m_boosters->retain();
+    m_boosters->addObject(makeBooster("item_removeOne.png", 1, 1));
+    m_boosters->addObject(makeBooster("item_hornBomb.png", 1, 2));
+    m_boosters->addObject(makeBooster("item_vertBomb.png", 1, 3));
+    m_boosters->addObject(makeBooster("item_colorBomb.png", 1, 4));
+
+    m_curLevel = static_cast<unsigned>(getCurLevel());
+    // Before the inventory has started this reads 0; launch refreshes it (flushCoins).
+    zs::InventoryError error;
+    m_curCoins = inventory()->getBalance(kCoin, &error);
+
+    inventory()->addListener([this](const zs::BalanceChange& change) {
+        if (change.itemId == kCoin) onCurrencyBalanceChanged(change.balance);
+    });
+}
+
+DataManager::~DataManager() {
+    ze::setRetained<ze::Array>(m_candyTarget, nullptr);
+    ze::setRetained<ze::Array>(m_candyGather, nullptr);
+    ze::setRetained<ze::Array>(m_boosters, nullptr);
+    ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level file
+
+std::string DataManager::levelUnavailableText(int level) {
+    return "Level " + std::to_string(level) + " could not be loaded";
+}
+
+void DataManager::purgeLevelCache() {
+    s_cacheLevel = 0;
+    ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
+    m_levelError.clear();
+}
+
+ze::Dictionary* DataManager::getCurLevelConfig() {
+    unsigned level = static_cast<unsigned>(getCurLevel());
+    if (level == s_cacheLevel) return m_curLevelConfig;
+    s_cacheLevel = level;
+    ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
+    m_levelError.clear();
+    std::string error;
+    ze::Dictionary* config = loadLevel(level, &error);
+    if (!config) {
+        m_levelError = error;
+        ZLOGE("%s: %s", levelUnavailableText(static_cast<int>(level)).c_str(), error.c_str());
+    }
+    ze::setRetained(m_curLevelConfig, config);
+    return m_curLevelConfig;
+}
+
+ze::Dictionary* DataManager::loadLevel(unsigned level, std::string* error) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level%03u.txt", level);
+    ze::FileUtils* files = ze::FileUtils::getInstance();
+    std::string path = files->fullPathForFilename(name);
+    if (path.empty()) {
+        *error = std::string("the file ") + name + " was not found";
+        return nullptr;
+    }
+    std::string bytes;
+    if (!files->getContents(path, &bytes)) {
+        *error = std::string("the file ") + name + " cannot be read";
+        return nullptr;
+    }
+    if (bytes.size() > kMaxLevelFileBytes) {
+        *error = std::string("the file ") + name + " is larger than 1 MiB";
+        return nullptr;
+    }
+    size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::string where;
+    ze::Dictionary* config =
+        JsonConverter::dictionaryFrom(bytes.data() + skip, bytes.size() - skip, &where);
+    if (!config) {
+        *error =
+            std::string("the file ") + name +
+            (where.rfind("(the top-level", 0) == 0 ? " is not a JSON object"
+                                                   : " is not valid JSON near \"" + where + "\"");
+        return nullptr;
+    }
+    std::string why;
+    if (!validateLevel(config, &why)) {
+        *error = std::string("the file ") + name + " is incomplete: " + why;
+        return nullptr;
+    }
+    return config;
+}
+
+int DataManager::getBoxWidth() {
+    ze::Dictionary* c = getCurLevelConfig();
+    return c ? c->intForKey("boxWidth") : 0;
+}
+
+int DataManager::getBoxHeight() {
+    ze::Dictionary* c = getCurLevelConfig();
+    return c ? c->intForKey("boxHeight") : 0;
+}
+
+int DataManager::getGameMode() {
+    ze::Dictionary* c = getCurLevelConfig();
+    return c ? c->intForKey("gameModeName") : 0;
+}
+
+int DataManager::getJerryGoal() {
+    ze::Dictionary* c = getInstance()->getCurLevelConfig();
+    if (!c) return 0;
+    int width = c->intForKey("boxWidth");
+    int height = c->intForKey("boxHeight");
+    ze::Array* bg = c->get<ze::Array>("tile_bg");
+    ze::Array* jelly = c->get<ze::Array>("tile_jelly");
+    int count = 0;
+    for (int r = 0; r < height; ++r) {
+        ze::Array* bgRow = bg->at<ze::Array>(static_cast<size_t>(r));
+        ze::Array* jellyRow = jelly->at<ze::Array>(static_cast<size_t>(r));
+        for (int col = 0; col < width; ++col) {
+            int tile = bgRow->at<ze::Number>(static_cast<size_t>(col))->intValue();
+            int cover = jellyRow->at<ze::Number>(static_cast<size_t>(col))->intValue();
+            if (tile != 0 && (cover == 1 || cover == 2)) ++count;
+        }
+    }
+    return count;
+}
+
+int DataManager::getCurLevel() {
+    int level = store()->getIntegerForKey("curLevel", 1);
+    if (level < 1 || level > kLastLevel) {
+        int fixed = level < 1 ? 1 : kLastLevel;
+        ZLOGW("stored \"curLevel\" %d is outside 1 to %d; using %d", level, kLastLevel, fixed);
+        level = fixed;
+    }
+    m_curLevel = static_cast<unsigned>(level);
+    return level;
+}
+
+void DataManager::setCurLevel(unsigned level) {
+    if (level < 1 || level > static_cast<unsigned>(kLastLevel)) {
+        unsigned fixed = level < 1 ? 1u : static_cast<unsigned>(kLastLevel);
+        ZLOGW("setCurLevel(%u) is outside 1 to %d; storing %u", level, kLastLevel, fixed);
+        level = fixed;
+    }
+    m_curLevel = level;
+    store()->setIntegerForKey("curLevel", static_cast<int>(level));
+    store()->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Goal counters
+
+void DataManager::setCandyTarget(ze::Array* target) {
+    ze::setRetained(m_candyTarget, target);
+    ZLOG("Set candy target!");
+}
+
+void DataManager::setBoosters(ze::Array* boosters) {
+    ze::setRetained(m_boosters, boosters);
+    ZLOG("Set boosters!");
+}
+
+int DataManager::entryNum(ze::Array* list, int candyType) {
+    if (!list) return -1;
+    for (const auto& item : *list) {
+        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
+        if (entry && entry->objectForKey("candyType") && entry->intForKey("candyType") == candyType)
+            return entry->intForKey("candyNum");
+    }
+    return -1;
+}
+
+int DataManager::getCandyTargetNum(int candyType) {
+    return entryNum(m_candyTarget, candyType);
+}
+
+int DataManager::getCandyGatherNum(int candyType) {
+    return entryNum(m_candyGather, candyType);
+}
+
+void DataManager::setCandyGather(int num, int candyType) {
+    if (!m_candyGather) return;
+    for (const auto& item : *m_candyGather) {
+        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
+        if (entry && entry->objectForKey("candyType") &&
+            entry->intForKey("candyType") == candyType) {
+            entry->setObject(ze::Number::create(num), "candyNum");
+            return;
+        }
+    }
+}
+
+bool DataManager::isFruitInTargets(int candyType) {
+    if (!m_candyTarget) return false;
+    for (const auto& item : *m_candyTarget) {
+        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
+        if (entry && entry->objectForKey("candyType") && entry->intForKey("candyType") == candyType)
+            return true;
+    }
+    return false;
+}
+
+bool DataManager::isCompleteGather() {
+    size_t targets = m_candyTarget ? m_candyTarget->count() : 0;
+    for (size_t i = 0; i < targets; ++i) {
+        auto* target = m_candyTarget->at<ze::Dictionary>(i);
+        auto* gather = m_candyGather ? m_candyGather->at<ze::Dictionary>(i) : nullptr;
+        int need = target ? target->intForKey("candyNum") : 0;
+        int have = gather ? gather->intForKey("candyNum") : 0;
+        if (have < need) return false;
+    }
+    return m_curJerryClear >= m_curJerryGoal;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+int DataManager::getLevelState(int level) {
+    int fallback = level == 1 ? LevelStateUnlocked : LevelStateLocked;
+    std::string key = levelStateKey(level);
+    int state = store()->getIntegerForKey(key.c_str(), fallback);
+    if (state < LevelStateLocked || state > LevelStateThreeStars) {
+        ZLOGW("stored \"%s\" %d is not a level state; using %d", key.c_str(), state, fallback);
+        return fallback;
+    }
+    return state;
+}
+
+void DataManager::setLevelState(int level, int state) {
+    if (level < 1 || level > kLastLevel || state < LevelStateLocked ||
+        state > LevelStateThreeStars) {
+        ZLOGW("level state %d for level %d refused", state, level);
+        return;
+    }
+    store()->setIntegerForKey(levelStateKey(level).c_str(), state);
+    store()->flush();
+}
+
+int DataManager::getCurLevelState() {
+    std::string key = levelStateKey(static_cast<int>(m_curLevel));
+    int state = store()->getIntegerForKey(key.c_str(), LevelStateUnlocked);
+    if (state < LevelStateLocked || state > LevelStateThreeStars) {
+        ZLOGW("stored \"%s\" %d is not a level state; using 1", key.c_str(), state);
+        return LevelStateUnlocked;
+    }
+    return state;
+}
+
+void DataManager::setCurLevelState(LevelState state) {
+    setLevelState(static_cast<int>(m_curLevel), state);
+}
+
+int DataManager::getFarthest() {
+    int farthest = store()->getIntegerForKey("farthest", 1);
+    if (farthest < 1 || farthest > kLastLevel) {
+        int fixed = farthest < 1 ? 1 : kLastLevel;
+        ZLOGW("stored \"farthest\" %d is outside 1 to %d; using %d", farthest, kLastLevel, fixed);
+        return fixed;
+    }
+    return farthest;
+}
+
+void DataManager::setFarthest(unsigned level) {
+    if (level > static_cast<unsigned>(kLastLevel) || level <= static_cast<unsigned>(getFarthest()))
+        return;
+    store()->setIntegerForKey("farthest", static_cast<int>(level));
+    store()->flush();
+    // Unlock it; a state already above "unlocked" stays (states are only raised).
+    if (getLevelState(static_cast<int>(level)) < LevelStateUnlocked)
+        setLevelState(static_cast<int>(level), LevelStateUnlocked);
+}
+
+std::vector<std::pair<int, int>> DataManager::getChangedLevelStates() {
+    std::vector<std::pair<int, int>> out;
+    std::vector<bool> present(kLastLevel + 1, false);
+    for (const auto& [key, value] : store()->allEntries()) {
+        if (key.rfind("levelState", 0) != 0) continue;
+        std::string digits = key.substr(10);
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int level = std::atoi(digits.c_str());
+        if (level >= 1 && level <= kLastLevel) present[static_cast<size_t>(level)] = true;
+    }
+    for (int level = 1; level <= kLastLevel; ++level) {
+        if (!present[static_cast<size_t>(level)]) continue;
+        int state = getLevelState(level);
+        int fallback = level == 1 ? LevelStateUnlocked : LevelStateLocked;
+        if (state != fallback) out.emplace_back(level, state);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings and sounds
+
+bool DataManager::isMusicOn() {
+    return store()->getBoolForKey("musicOn", true);
+}
+
+void DataManager::setMusicOn(bool on) {
+    store()->setBoolForKey("musicOn", on);
+    store()->flush();
+}
+
+bool DataManager::isSoundOn() {
+    return store()->getBoolForKey("soundOn", true);
+}
+
+void DataManager::setSoundOn(bool on) {
+    store()->setBoolForKey("soundOn", on);
+    store()->flush();
+}
+
+void DataManager::playMusic(const std::string& file) {
+    ze::Audio* audio = ze::Audio::getInstance();
+    audio->stopBackgroundMusic();
+    if (isMusicOn()) audio->playBackgroundMusic(file, true);
+}
+
+void DataManager::playEffect(const std::string& file) {
+    if (isSoundOn()) ze::Audio::getInstance()->playEffect(file);
+}
+
+bool DataManager::getIsShowRater() {
+    return store()->getBoolForKey("isShowRater", true);
+}
+
+void DataManager::setIsShowRater(bool show) {
+    ZLOG("setShowRater");
+    store()->setBoolForKey("isShowRater", show);
+    store()->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Daily free coins
+
+std::string DataManager::getLastSendDate() {
+    return store()->getStringForKey("lastSendDate", "");
+}
+
+bool DataManager::isSendCoins() {
+    if (m_curDate.empty()) return false;
+    if (m_freeCoinsCount < 1 || m_freeCoinsCount > 500) return false;
+    return getLastSendDate() != m_curDate;
+}
+
+void DataManager::resetLastSendDate() {
+    store()->setStringForKey("lastSendDate", m_curDate);
+    store()->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored clock values
+
+void DataManager::storeClock(const char* key, unsigned clock) {
+    store()->setStringForKey(key, unsignedLong2Str(clock));
+    store()->flush();
+}
+
+unsigned DataManager::readClock(const char* key) {
+    return str2UnsignedLong(store()->getStringForKey(key, "0"));
+}
+
+unsigned DataManager::getLastPlayTime() {
+    return readClock("lastPlayTime");
+}
+
+void DataManager::setLastPlayTime() {
+    if (getLastPlayTime() == 0) storeClock("lastPlayTime", nowForStorage());
+}
+
+void DataManager::resetLastPlayTime() {
+    storeClock("lastPlayTime", 0);
+}
+
+void DataManager::setLastPlayTimeValue(unsigned clock) {
+    storeClock("lastPlayTime", clock);
+}
+
+bool DataManager::getIsShowAd() {
+    unsigned last = getLastPlayTime();
+    unsigned now = getCurrentTimeMills();
+    ZLOG("last%lu,now%lu", static_cast<unsigned long>(last), static_cast<unsigned long>(now));
+    return static_cast<uint32_t>(now - last) > 239999u;
+}
+
+unsigned DataManager::getLastCutLifeTime() {
+    return readClock("lastTime");
+}
+
+void DataManager::setLastCutLifeTime(unsigned clock) {
+    storeClock("lastTime", clock);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video reward
+
+int DataManager::getMovieState() {
+    ZLOG("getMovieState");
+    return store()->getIntegerForKey("movieState", 0);
+}
+
+void DataManager::setMovieState(int state) {
+    store()->setIntegerForKey("movieState", state);
+    store()->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+ze::Animation* DataManager::animationWithFrame(const std::string& prefix, int first, int last,
+                                               float delay) {
+    ze::Animation* animation = ze::Animation::create();
+    for (int i = first; i <= last; ++i) {
+        char name[256];
+        std::snprintf(name, sizeof name, "%s%i.png", prefix.c_str(), i);
+        animation->addSpriteFrameWithName(name);
+    }
+    animation->setDelayPerUnit(delay);
+    return animation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coins
+
+int DataManager::getCurCoinsFromDatabase() {
+    int coins = balanceOf(kCoin, "DataManager::getCurCoinsFromDatabase");
+    ZLOG("coins from database %d", coins);
+    return coins;
+}
+
+unsigned DataManager::flushCoins() {
+    m_curCoins = getCurCoinsFromDatabase();
+    return getCurCoins();
+}
+
+void DataManager::takeCurCoins(unsigned n) {
+    if (takeItem(kCoin, n, "DataManager::takeCurCoins")) {
+        m_curCoins -= static_cast<int>(n > static_cast<unsigned>(INT_MAX) ? INT_MAX : n);
+    } else {
+        // Nothing was taken: show the balance the inventory really holds.
+        zs::InventoryError error;
+        int coins = inventory()->getBalance(kCoin, &error);
+        if (error.code == zs::InventoryError::Code::None) m_curCoins = coins;
+    }
+    ze::NotificationCenter::getInstance()->postNotification("CoinNumberChanged");
+}
+
+void DataManager::giveCurCoins(unsigned n) {
+    ZLOG("获得金币:%u", n);
+    if (n != 0) giveCurCoinsToDatabase(n);
+    ze::NotificationCenter::getInstance()->postNotification("CoinNumberChanged");
+}
+
+void DataManager::giveCurCoinsToDatabase(unsigned n) {
+    umeng::MobClickCpp::bonus(static_cast<double>(n), 1);
+    if (giveItem(kCoin, n, "DataManager::giveCurCoinsToDatabase")) {
+        long long next = static_cast<long long>(m_curCoins) + n;
+        m_curCoins = static_cast<int>(next > INT_MAX ? INT_MAX : next);
+    } else {
+        zs::InventoryError error;
+        int coins = inventory()->getBalance(kCoin, &error);
+        if (error.code == zs::InventoryError::Code::None) m_curCoins = coins;
+    }
+    ZLOG("获得金币从数据库:%u", n);
+}
+
+bool DataManager::buyGood(const std::string& itemId, const char* caller) {
+    zs::InventoryError error;
+    bool bought = inventory()->buy(itemId, &error);
+    if (!bought) ZLOGE("%s: %s", caller ? caller : "DataManager::buyGood", error.message.c_str());
+    flushCoins();
+    return bought;
+}
+
+void DataManager::onCurrencyBalanceChanged(int balance) {
+    ze::NotificationCenter* nc = ze::NotificationCenter::getInstance();
+    nc->postNotification("onCurrencyBalanceChanged", ze::Number::create(balance));
+    flushCoins();
+    nc->postNotification("CoinNumberChanged");
+}
+
+int DataManager::peekBalance(const char* itemId) {
+    zs::InventoryError error;
+    int v = inventory()->getBalance(itemId, &error);
+    return error.code == zs::InventoryError::Code::None ? v : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lives
+
+unsigned DataManager::getLifeLimit() {
+    int limit = balanceOf(kLifeLimit, "DataManager::getLifeLimit");
+    if (limit > 4) return static_cast<unsigned>(limit);
+    giveItem(kLifeLimit, static_cast<long long>(kSmallestLifeLimit) - limit,
+             "DataManager::getLifeLimit");
+    return kSmallestLifeLimit;
+}
+
+void DataManager::giveLifeLimit(unsigned n) {
+    giveItem(kLifeLimit, n, "DataManager::giveLifeLimit");
+}
+
+void DataManager::takeLifeLimit(unsigned n) {
+    takeItem(kLifeLimit, n, "DataManager::takeLifeLimit");
+}
+
+void DataManager::giveLife(unsigned n) {
+    ZLOG("giveLife=%d", static_cast<int>(n));
+    giveItem(kLifeCount, n, "DataManager::giveLife");
+    ZLOG("lifeCount = %d", balanceOf(kLifeCount, "DataManager::giveLife"));
+}
+
+void DataManager::takeLife(unsigned n) {
+    ZLOG("takeLife=%d", static_cast<int>(n));
+    takeItem(kLifeCount, n, "DataManager::takeLife");
+    unsigned count = static_cast<unsigned>(balanceOf(kLifeCount, "DataManager::takeLife"));
+    // The lives just dropped from full: the regeneration clock starts now.
+    if (count == getLifeLimit() - 1) storeClock("lastTime", nowForStorage());
+}
+
+unsigned DataManager::getLifeCount() {
+    ZLOG("Start DataManager::getLifeCount");
+    unsigned count = static_cast<unsigned>(balanceOf(kLifeCount, "DataManager::getLifeCount"));
+    unsigned limit = getLifeLimit();
+    unsigned answer = count;
+    if (count < limit) {
+        unsigned last = getLastCutLifeTime();
+        uint32_t now = getCurrentTimeMills();
+        if (last == 0) {
+            answer = limit;
+        } else {
+            uint32_t elapsed = now - last;
+            if (elapsed >= kLifeInterval) {
+                storeClock("lastTime", now ? now : 1u);
+                answer = count + elapsed / kLifeInterval;
+            }
+        }
+    }
+    if (answer > limit) answer = limit;
+    if (answer > count)
+        giveLife(answer - count);
+    else if (answer < count)
+        takeLife(count - answer);
+    return answer;
+}

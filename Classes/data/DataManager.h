@@ -1,0 +1,190 @@
+#pragma once
+// The game's data singleton: the current level's file and its goal counters, the persisted
+// progress and settings (the only code that reads or writes the key-value store; every write
+// is committed at once), and the lives and coins kept in the virtual-goods inventory.
+//
+// A level file that is missing, unreadable, not a JSON object, lacking a key or with grids
+// smaller than its size is refused with a log line: getCurLevelConfig() then answers null,
+// the size and mode readers answer 0, and getLevelLoadError() says why. Screens show
+// levelUnavailableText() and leave.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Value.h"
+
+namespace ze {
+class Animation;
+}
+
+// The stored state of a level.
+enum LevelState {
+    LevelStateLocked = 0,
+    LevelStateUnlocked = 1,
+    LevelStateOneStar = 2,
+    LevelStateTwoStars = 3,
+    LevelStateThreeStars = 4,
+};
+
+class DataManager {
+  public:
+    static constexpr int kLastLevel = 250;
+    static constexpr unsigned kLifeInterval = 300000;  // ms for one life
+    static constexpr unsigned kSmallestLifeLimit = 5;
+    static constexpr unsigned kDefaultFreeCoins = 200;
+    static constexpr int kMaxBoardSide = 16;
+    static constexpr size_t kMaxLevelFileBytes = 1 << 20;
+
+    static DataManager* getInstance();
+
+    virtual ~DataManager();
+
+    // --- level file and goal counters ---
+    virtual int getBoxWidth();
+    virtual int getBoxHeight();
+    virtual int getGameMode();
+    virtual int getCurLevel();
+    virtual void setCurLevel(unsigned level);
+    virtual int getCurLevelState();
+    virtual void setCurLevelState(LevelState state);
+    virtual unsigned getCurLevelGoal() { return m_curLevelGoal; }
+    virtual void setCurLevelGoal(unsigned goal) { m_curLevelGoal = goal; }
+    virtual ze::Array* getCandyTarget() { return m_candyTarget; }
+    virtual void setCandyTarget(ze::Array* target);
+    virtual ze::Array* getCandyGather() { return m_candyGather; }
+    virtual unsigned getCurJerryGoal() { return m_curJerryGoal; }
+    virtual void setCurJerryGoal(unsigned goal) { m_curJerryGoal = goal; }
+    virtual unsigned getCurJerryClear() { return m_curJerryClear; }
+    virtual void setCurJerryClear(unsigned clear) { m_curJerryClear = clear; }
+    virtual unsigned getCurLevelScore() { return m_curLevelScore; }
+    virtual void setCurLevelScore(unsigned score) { m_curLevelScore = score; }
+    virtual std::string getCurDate() { return m_curDate; }
+    virtual void setCurDate(const std::string& date) { m_curDate = date; }
+    virtual unsigned getFreeCoinsCount() { return m_freeCoinsCount; }
+    virtual void setFreeCoinsCount(unsigned count) { m_freeCoinsCount = count; }
+    // The current level's parsed file (owned here; callers neither retain nor release it), or
+    // null when it could not be loaded. Parsed once while the stored current level stays.
+    virtual ze::Dictionary* getCurLevelConfig();
+    virtual float getBannerHeight() { return m_bannerHeight; }
+    virtual void setBannerHeight(float height) { m_bannerHeight = height; }
+    virtual ze::Array* getBoosters() { return m_boosters; }
+    virtual void setBoosters(ze::Array* boosters);
+
+    // Number of cells with a cell ("tile_bg" not 0) under single or double ice.
+    static int getJerryGoal();
+
+    // "" when the current level loaded; otherwise why it did not.
+    const std::string& getLevelLoadError() const { return m_levelError; }
+    bool isCurLevelAvailable() { return getCurLevelConfig() != nullptr; }
+    // "Level N could not be loaded".
+    static std::string levelUnavailableText(int level);
+    // Forgets the parsed level, so that the next request reads the file again (for tools
+    // that change level files while running, and tests).
+    void purgeLevelCache();
+
+    // Goal look-ups by candy type: the first entry's "candyNum", or -1.
+    int getCandyTargetNum(int candyType);
+    int getCandyGatherNum(int candyType);
+    void setCandyGather(int num, int candyType);
+    bool isFruitInTargets(int candyType);
+    template <class CandyT>
+    bool isFruitInTargets(const CandyT* candy) {
+        return candy && isFruitInTargets(static_cast<int>(candy->getCandyType()));
+    }
+    bool isCompleteGather();
+
+    // --- progress ---
+    int getLevelState(int level);
+    // Writes the state of any level (0-4; other values are refused).
+    void setLevelState(int level, int state);
+    static int getFarthest();
+    void setFarthest(unsigned level);
+    // Levels whose stored state differs from the default, in level order.
+    std::vector<std::pair<int, int>> getChangedLevelStates();
+
+    // --- settings and sounds ---
+    bool isMusicOn();
+    void setMusicOn(bool on);
+    bool isSoundOn();
+    void setSoundOn(bool on);
+    void playMusic(const std::string& file);
+    void playEffect(const std::string& file);
+    static bool getIsShowRater();
+    void setIsShowRater(bool show);
+
+    // --- daily free coins ---
+    bool isSendCoins();
+    void resetLastSendDate();
+    std::string getLastSendDate();
+
+    // --- advertising pause timer ---
+    static unsigned getLastPlayTime();
+    void setLastPlayTime();
+    void resetLastPlayTime();
+    static bool getIsShowAd();
+
+    // --- video reward ---
+    int getMovieState();
+    void setMovieState(int state);
+
+    // --- other helpers ---
+    static float getBMScale() { return 0.5f; }
+    // Frames "<prefix><i>.png" for i = first..last, each shown `delay` seconds (autoreleased).
+    ze::Animation* animationWithFrame(const std::string& prefix, int first, int last, float delay);
+
+    // --- coins ---
+    unsigned getCurCoins() { return m_curCoins > 0 ? static_cast<unsigned>(m_curCoins) : 0; }
+    int getCurCoinsFromDatabase();
+    unsigned flushCoins();
+    void takeCurCoins(unsigned n);
+    void giveCurCoins(unsigned n);
+    void giveCurCoinsToDatabase(unsigned n);
+    // Buys a good of the catalogue (price taken and good given together); on an error logs it
+    // under `caller` and answers false. The cached coins are refreshed either way.
+    bool buyGood(const std::string& itemId, const char* caller);
+
+    // --- lives ---
+    unsigned getLifeLimit();
+    void giveLifeLimit(unsigned n);
+    void takeLifeLimit(unsigned n);
+    void giveLife(unsigned n);
+    void takeLife(unsigned n);
+    unsigned getLifeCount();
+    unsigned getLastCutLifeTime();
+
+    // Raw inventory balances, without the regeneration and limit rules (driver, tests); 0 on
+    // an error.
+    static int peekBalance(const char* itemId);
+    // Stores a clock value under "lastTime" / "lastPlayTime" (driver, tests).
+    void setLastCutLifeTime(unsigned clock);
+    void setLastPlayTimeValue(unsigned clock);
+
+  protected:
+    DataManager();
+
+  private:
+    ze::Dictionary* loadLevel(unsigned level, std::string* error);
+    void onCurrencyBalanceChanged(int balance);
+    static void storeClock(const char* key, unsigned clock);
+    static unsigned readClock(const char* key);
+    int entryNum(ze::Array* list, int candyType);
+
+    unsigned m_curLevel = 1;
+    unsigned m_curLevelGoal = 0;
+    ze::Array* m_candyTarget = nullptr;  // retained
+    ze::Array* m_candyGather = nullptr;  // retained
+    unsigned m_curJerryGoal = 0;
+    unsigned m_curJerryClear = 0;
+    unsigned m_curLevelScore = 0;
+    std::string m_curDate;
+    unsigned m_freeCoinsCount = kDefaultFreeCoins;
+    ze::Dictionary* m_curLevelConfig = nullptr;  // retained
+    float m_bannerHeight = 0;
+    ze::Array* m_boosters = nullptr;  // retained
+    int m_curCoins = 0;
+    std::string m_levelError;
+
+    // The level number whose file m_curLevelConfig holds (0: none yet).
+    static unsigned s_cacheLevel;
+};

@@ -1,0 +1,16 @@
+#include "Classes/data/TimeUtils.h"
+
+#include <cstdio>
+
+#include "engine/platform/Clock.h"
+
+uint32_t getCurrentTimeMills() {
+    return ze::Clock::get()->millis();
+}
+
+std::string getCurrentDate() {
+    ze::LocalDate d = ze::Clock::get()->localDate();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}

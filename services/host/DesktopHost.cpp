@@ -1,0 +1,216 @@
+#include "services/host/DesktopHost.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "services/host/HostRegistry.h"
+#include "services/host/MessageBox.h"
+#include "services/host/Settings.h"
+#include "services/host/SponsorOverlay.h"
+
+#ifndef ZESTORIA_VERSION
+#define ZESTORIA_VERSION "0.0.0"
+#endif
+
+extern char** environ;
+
+namespace zs {
+
+namespace {
+
+bool g_headless = true;
+std::string g_lastContact;
+
+const char* const kMethods[] = {
+    "getBannerHeight",     "exit", "rateNow", "contact", "getVersionName", "showRewardedVideo",
+    "displayInterstitial", nullptr};
+
+struct MethodSig {
+    const char* method;
+    bool utils;
+    const char* signature;
+};
+
+const MethodSig kSignatures[] = {
+    {"getBannerHeight", false, "()I"},
+    {"exit", false, "()V"},
+    {"rateNow", false, "()V"},
+    {"contact", false, "()V"},
+    {"getVersionName", true, "()Ljava/lang/String;"},
+    {"showRewardedVideo", false, "(I)Z"},
+    {"displayInterstitial", false, "()V"},
+};
+
+const MethodSig* findSig(const std::string& method) {
+    for (const MethodSig& s : kSignatures)
+        if (method == s.method) return &s;
+    return nullptr;
+}
+
+void openAddress(const std::string& address) {
+    g_lastContact = address;
+    if (!Settings::isValidContactAddress(address)) {
+        ZLOGE("host: the contact address is not a mailto: or http(s):// address; not opened");
+        return;
+    }
+    if (g_headless) {
+        ZLOGI("host: contact would open %s", address.c_str());
+        return;
+    }
+    // No shell: the address is one argument of the opener, and it cannot start with '-'.
+    const char* argv[] = {"xdg-open", address.c_str(), nullptr};
+    pid_t pid = 0;
+    int rc =
+        posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (rc != 0) {
+        ZLOGE("host: cannot start xdg-open: %s", std::strerror(rc));
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+HostValue rateNow(const std::vector<HostValue>&) {
+    int choice = showMessageBoxWithButtons("Do you enjoy Zestoria? Would you rate it now?",
+                                           "Rate Zestoria", {"Rate now", "Later", "Never"}, 2);
+    if (choice > 0) {
+        if (choice == 1) ZLOGI("host: the player chose to rate the game");
+        HostRegistry::getInstance()->completeRateChoice(choice);
+    }
+    return HostValue::none();
+}
+
+HostValue showRewardedVideo(const std::vector<HostValue>&) {
+    bool shown = SponsorOverlay::show("video", "Sponsored break", DesktopHost::kVideoSeconds,
+                                      [] { HostRegistry::getInstance()->completeRewardVideo(); });
+    return HostValue::ofBool(shown);
+}
+
+HostValue displayInterstitial(const std::vector<HostValue>&) {
+    if (Settings::get().interstitial)
+        SponsorOverlay::show("interstitial", "Advertisement", DesktopHost::kInterstitialSeconds,
+                             nullptr);
+    return HostValue::none();
+}
+
+bool parseInt(const std::string& s, int* out) {
+    if (s.empty() || s.size() > 10) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < -2147483647L - 1 || v > 2147483647L) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string DesktopHost::mainClass() {
+    return std::string(kPackage) + "/Zestoria";
+}
+std::string DesktopHost::utilsClass() {
+    return std::string(kPackage) + "/Utils";
+}
+bool DesktopHost::isHeadless() {
+    return g_headless;
+}
+const std::string& DesktopHost::lastContactAddress() {
+    return g_lastContact;
+}
+const char* const* DesktopHost::methodNames() {
+    return kMethods;
+}
+
+void DesktopHost::install(bool headless) {
+    g_headless = headless;
+    setNativeMessageBoxes(!headless);
+    HostRegistry* r = HostRegistry::getInstance();
+    std::string main = mainClass();
+    r->define(main, "getBannerHeight", "()I", [](const std::vector<HostValue>&) {
+        return HostValue::ofInt(Settings::get().bannerHeight);
+    });
+    r->define(main, "exit", "()V", [](const std::vector<HostValue>&) {
+        ZLOGI("host: leaving the application");
+        ze::Director::getInstance()->end();
+        return HostValue::none();
+    });
+    r->define(main, "rateNow", "()V", rateNow);
+    r->define(main, "contact", "()V", [](const std::vector<HostValue>&) {
+        openAddress(Settings::get().contactAddress);
+        return HostValue::none();
+    });
+    r->define(utilsClass(), "getVersionName", "()Ljava/lang/String;",
+              [](const std::vector<HostValue>&) { return HostValue::ofString(ZESTORIA_VERSION); });
+    r->define(main, "showRewardedVideo", "(I)Z", showRewardedVideo);
+    r->define(main, "displayInterstitial", "()V", displayInterstitial);
+}
+
+bool DesktopHost::scriptAnswer(const std::string& method, const std::string& value,
+                               std::string* error) {
+    auto fail = [&](const std::string& msg) {
+        if (error) *error = msg;
+        return false;
+    };
+    const MethodSig* sig = findSig(method);
+    if (!sig) return fail("host: unknown method \"" + method + "\"");
+    HostRegistry* r = HostRegistry::getInstance();
+    std::string cls = sig->utils ? utilsClass() : mainClass();
+    if (value == "missing") {
+        r->scriptMissing(cls, method, sig->signature);
+        return true;
+    }
+    if (value == "default") {
+        r->clearScript(cls, method, sig->signature);
+        return true;
+    }
+    HostMethod fn;
+    if (method == "getBannerHeight") {
+        int v = 0;
+        if (!parseInt(value, &v) || v < 0 || v > 2000)
+            return fail("host getBannerHeight: VALUE must be a whole number from 0 to 2000");
+        fn = [v](const std::vector<HostValue>&) { return HostValue::ofInt(v); };
+    } else if (method == "getVersionName") {
+        if (value.empty() || value.size() > 64)
+            return fail("host getVersionName: VALUE must be a text of 1 to 64 characters");
+        fn = [value](const std::vector<HostValue>&) { return HostValue::ofString(value); };
+    } else if (method == "rateNow") {
+        int choice = 0;
+        if (value != "none" && (!parseInt(value, &choice) || choice < 1 || choice > 3))
+            return fail("host rateNow: VALUE must be 1 (rate), 2 (later), 3 (never) or none");
+        fn = [choice](const std::vector<HostValue>&) {
+            if (choice) HostRegistry::getInstance()->completeRateChoice(choice);
+            return HostValue::none();
+        };
+    } else if (method == "showRewardedVideo") {
+        if (value == "true") {
+            fn = [](const std::vector<HostValue>&) {
+                ze::Director::getInstance()->getScheduler()->performInMainThread(
+                    [] { HostRegistry::getInstance()->completeRewardVideo(); });
+                return HostValue::ofBool(true);
+            };
+        } else if (value == "started" || value == "false") {
+            bool answer = value == "started";
+            fn = [answer](const std::vector<HostValue>&) { return HostValue::ofBool(answer); };
+        } else {
+            return fail("host showRewardedVideo: VALUE must be true, started or false");
+        }
+    } else {
+        if (value != "ok") return fail("host " + method + ": VALUE must be ok, missing or default");
+        fn = [](const std::vector<HostValue>&) { return HostValue::none(); };
+    }
+    r->script(cls, method, sig->signature, std::move(fn));
+    return true;
+}
+
+}  // namespace zs

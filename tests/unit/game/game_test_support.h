@@ -1,0 +1,199 @@
+#pragma once
+// Fixture for the game-data tests: a temporary data directory with its own save database,
+// a resources root with small level files written by the test, a virtual clock, the
+// inventory started with the game's catalogue, and a log capture.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/data/DataManager.h"
+#include "Classes/data/StoreAssets.h"
+#include "Classes/data/TimeUtils.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+
+namespace gt {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zgame-XXXXXX").string();
+        if (char* p = ::mkdtemp(tmpl.data())) m_path = p;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+  private:
+    std::string m_path;
+};
+
+inline void writeFile(const std::string& path, const std::string& data) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every log line, whatever the level.
+class LogCapture {
+  public:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> all;
+        return all;
+    }
+    static void install() {
+        lines().clear();
+        ze::setLogSink([](ze::LogLevel, const char* line) { lines().push_back(line); });
+    }
+    static void uninstall() { ze::setLogSink(nullptr); }
+    static bool contains(const std::string& part) {
+        for (const auto& l : lines())
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    static std::string all() {
+        std::string s;
+        for (const auto& l : lines()) s += l + "\n";
+        return s;
+    }
+};
+
+// A level file's JSON, with every grid W x H and the given overrides.
+struct LevelSpec {
+    int mode = 1, width = 3, height = 3, colours = 5, limit = 20;
+    std::string widthText, heightText;  // raw JSON for the size, when set
+    std::vector<std::vector<int>> bg, jelly, candy, lock;
+    std::string targets = R"([{"candyType":2,"candyNum":10}])";
+
+    static std::string grid(const std::vector<std::vector<int>>& g, int w, int h, int fill) {
+        std::string s = "[";
+        for (int r = 0; r < h; ++r) {
+            s += r ? ",[" : "[";
+            for (int c = 0; c < w; ++c) {
+                int v = (r < static_cast<int>(g.size()) && c < static_cast<int>(g[r].size()))
+                            ? g[r][c]
+                            : fill;
+                s += (c ? "," : "") + std::to_string(v);
+            }
+            s += "]";
+        }
+        return s + "]";
+    }
+    std::string json() const {
+        return std::string("{\"gameModeName\":") + std::to_string(mode) +
+               ",\"boxWidth\":" + (widthText.empty() ? std::to_string(width) : widthText) +
+               ",\"boxHeight\":" + (heightText.empty() ? std::to_string(height) : heightText) +
+               ",\"tile_bg\":" + grid(bg, width, height, 1) +
+               ",\"tile_jelly\":" + grid(jelly, width, height, 0) +
+               ",\"tile_candy\":" + grid(candy, width, height, 1) +
+               ",\"tile_lock\":" + grid(lock, width, height, 0) +
+               ",\"numberOfColours\":" + std::to_string(colours) +
+               ",\"Limit\":" + std::to_string(limit) + ",\"randomSeed\":7" +
+               ",\"candyTarget\":" + targets + "}";
+    }
+};
+
+class GameDataTest : public ::testing::Test {
+  protected:
+    // 2027-03-10 12:00 UTC; the clock's milliseconds start well away from 0.
+    static constexpr int64_t kEpoch = 1804680000;
+    static constexpr uint32_t kStartMillis = 5000000;
+
+    void SetUp() override {
+        ze::setLogLevel(ze::LogLevel::Warning);
+        LogCapture::install();
+        m_clock = std::make_unique<ze::VirtualClock>(kStartMillis, kEpoch);
+        ze::Clock::set(m_clock.get());
+        ze::FileUtils* files = ze::FileUtils::getInstance();
+        files->setResourceRoot(m_tmp / "res");
+        files->setSearchPaths({"level"});
+        files->setWritablePath(m_tmp / "data");
+        ze::UserDefault::getInstance()->open(dbPath());
+        ASSERT_TRUE(StoreAssets::startInventory());
+        pump();  // events left over from an earlier test
+        DataManager* d = data();
+        d->purgeLevelCache();
+        d->flushCoins();
+        d->setCurDate(getCurrentDate());
+        d->setFreeCoinsCount(200);
+        d->setCurLevelGoal(0);
+        d->setCurJerryGoal(0);
+        d->setCurJerryClear(0);
+        d->setCurLevelScore(0);
+        d->getCandyGather()->removeAllObjects();
+        d->setCandyTarget(ze::Array::create());
+        LogCapture::lines().clear();
+    }
+
+    void TearDown() override {
+        pump();
+        data()->purgeLevelCache();
+        ze::UserDefault::getInstance()->close();
+        ze::Clock::set(nullptr);
+        LogCapture::uninstall();
+    }
+
+    static DataManager* data() { return DataManager::getInstance(); }
+    std::string dbPath() const { return m_tmp / "data/save.db"; }
+    std::string resPath(const std::string& name) const { return m_tmp / ("res/" + name); }
+
+    // Frames without drawing: the scheduler runs (queued hand-overs and inventory events are
+    // delivered), then the autorelease pool is drained.
+    static void pump(int frames = 1, float dt = 0.f) {
+        for (int i = 0; i < frames; ++i) {
+            ze::Director::getInstance()->getScheduler()->update(dt);
+            ze::AutoreleasePool::getInstance()->clear();
+        }
+    }
+
+    void writeLevel(unsigned level, const std::string& text) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level/level%03u.txt", level);
+        writeFile(resPath(name), text);
+    }
+
+    // Puts level N in play (stored current level) with the given file text.
+    void useLevel(unsigned level, const std::string& text) {
+        writeLevel(level, text);
+        data()->setCurLevel(level);
+    }
+
+    void setBalance(const char* item, int value) {
+        zs::Inventory* inv = zs::Inventory::getInstance();
+        int now = inv->getBalance(item);
+        if (value > now) {
+            ASSERT_TRUE(inv->give(item, value - now));
+        } else if (value < now) {
+            ASSERT_TRUE(inv->take(item, now - value));
+        }
+    }
+    static int balance(const char* item) { return zs::Inventory::getInstance()->getBalance(item); }
+
+    TempDir m_tmp;
+    std::unique_ptr<ze::VirtualClock> m_clock;
+};
+
+}  // namespace gt

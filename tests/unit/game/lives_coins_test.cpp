@@ -1,0 +1,371 @@
+// Lives regeneration, the life limit, coins and the inventory behind them.
+
+#include <sqlite3.h>
+
+#include "engine/base/NotificationCenter.h"
+#include "game_test_support.h"
+#include "services/analytics/Analytics.h"
+
+namespace {
+
+using gt::GameDataTest;
+using gt::LogCapture;
+
+class LivesCoinsTest : public GameDataTest {
+  protected:
+    // Records the notifications posted under `name`.
+    struct Observer {
+        explicit Observer(const std::string& n) : name(n) {
+            ze::NotificationCenter::getInstance()->addObserver(this, name, [this](ze::Ref* o) {
+                ++count;
+                if (auto* number = dynamic_cast<ze::Number*>(o))
+                    values.push_back(number->intValue());
+            });
+        }
+        ~Observer() { ze::NotificationCenter::getInstance()->removeObserver(this, name); }
+        std::string name;
+        int count = 0;
+        std::vector<int> values;
+    };
+};
+
+TEST_F(LivesCoinsTest, FirstLaunchGivesFiveOfFive) {
+    EXPECT_EQ(balance("life_limit"), 0);
+    EXPECT_EQ(balance("life_count"), 0);
+    EXPECT_EQ(data()->getLifeLimit(), 5u);
+    EXPECT_EQ(balance("life_limit"), 5);
+    EXPECT_EQ(data()->getLifeCount(), 5u);
+    EXPECT_EQ(balance("life_count"), 5);
+}
+
+TEST_F(LivesCoinsTest, LivesRegenerateOnePerFiveMinutes) {
+    struct Case {
+        const char* name;
+        int lives, limit;
+        uint32_t now;
+        uint32_t lastTime;  // 0: never spent
+        unsigned answer;
+        bool clockStored;
+    } cases[] = {
+        {"650 000 ms: two lives", 3, 5, kStartMillis, kStartMillis - 650000, 5, true},
+        {"299 999 ms: none yet", 3, 5, kStartMillis, kStartMillis - 299999, 3, false},
+        {"300 000 ms: one", 3, 5, kStartMillis, kStartMillis - 300000, 4, true},
+        {"capped at the limit", 4, 5, kStartMillis, kStartMillis - 900000, 5, true},
+        {"never spent", 3, 5, kStartMillis, 0, 5, false},
+        {"above the limit is trimmed", 7, 5, kStartMillis, kStartMillis - 10, 5, false},
+        {"across the clock's wrap", 2, 8, 250000, 0xFFFFFFFFu - 99999u, 3, true},
+        {"a raised limit", 5, 8, kStartMillis, kStartMillis - 600000, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalance("life_limit", c.limit);
+        setBalance("life_count", c.lives);
+        data()->setLastCutLifeTime(c.lastTime);
+        m_clock->setMillis(c.now);
+        EXPECT_EQ(data()->getLifeCount(), c.answer);
+        EXPECT_EQ(balance("life_count"), static_cast<int>(c.answer));
+        EXPECT_EQ(data()->getLastCutLifeTime(), c.clockStored ? c.now : c.lastTime);
+    }
+}
+
+TEST_F(LivesCoinsTest, PartOfAnIntervalIsNotCarriedOver) {
+    setBalance("life_limit", 5);
+    setBalance("life_count", 2);
+    data()->setLastCutLifeTime(kStartMillis - 450000);  // one and a half lives
+    EXPECT_EQ(data()->getLifeCount(), 3u);
+    m_clock->advanceMillis(299999);
+    EXPECT_EQ(data()->getLifeCount(), 3u);  // the next life needs a full interval from now
+    m_clock->advanceMillis(1);
+    EXPECT_EQ(data()->getLifeCount(), 4u);
+}
+
+TEST_F(LivesCoinsTest, TakingALifeFromFullStartsTheClock) {
+    struct Case {
+        int lives;
+        bool stored;
+    } cases[] = {{5, true}, {4, false}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        setBalance("life_limit", 5);
+        setBalance("life_count", c.lives);
+        data()->setLastCutLifeTime(123);
+        data()->takeLife(1);
+        EXPECT_EQ(balance("life_count"), c.lives - 1);
+        EXPECT_EQ(data()->getLastCutLifeTime(), c.stored ? kStartMillis : 123u);
+    }
+}
+
+TEST_F(LivesCoinsTest, LifeLimitIsNeverBelowFive) {
+    struct Case {
+        int stored, read, after;
+    } cases[] = {{0, 5, 5}, {3, 5, 5}, {4, 5, 5}, {5, 5, 5}, {8, 8, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        setBalance("life_limit", c.stored);
+        EXPECT_EQ(data()->getLifeLimit(), static_cast<unsigned>(c.read));
+        EXPECT_EQ(balance("life_limit"), c.after);
+    }
+    data()->giveLifeLimit(3);
+    EXPECT_EQ(data()->getLifeLimit(), 11u);
+    data()->takeLifeLimit(2);
+    EXPECT_EQ(data()->getLifeLimit(), 9u);
+}
+
+TEST_F(LivesCoinsTest, GivingCoinsReportsABonusAndPostsTheChange) {
+    Observer changed("CoinNumberChanged");
+    auto bonuses = [] {
+        int n = 0;
+        for (const auto& e : zs::Analytics::getInstance()->readStored())
+            if (e.name == "bonus") ++n;
+        return n;
+    };
+    int before = bonuses();
+    data()->giveCurCoins(0);
+    EXPECT_EQ(changed.count, 1);
+    EXPECT_EQ(balance("currency_coin"), 0);
+    EXPECT_EQ(bonuses(), before);
+
+    data()->giveCurCoins(50);
+    EXPECT_EQ(changed.count, 2);
+    EXPECT_EQ(balance("currency_coin"), 50);
+    EXPECT_EQ(data()->getCurCoins(), 50u);
+    auto stored = zs::Analytics::getInstance()->readStored(1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "bonus");
+    EXPECT_EQ(stored[0].args, R"({"coins":50,"source":1})");
+
+    // The inventory's balance event arrives in the next frame and keeps the cache in step.
+    pump();
+    EXPECT_EQ(data()->getCurCoins(), 50u);
+    EXPECT_EQ(changed.count, 3);
+}
+
+TEST_F(LivesCoinsTest, TakingCoinsKeepsTheCacheTrue) {
+    setBalance("currency_coin", 400);
+    data()->flushCoins();
+    pump();
+    data()->takeCurCoins(150);
+    EXPECT_EQ(data()->getCurCoins(), 250u);
+    EXPECT_EQ(balance("currency_coin"), 250);
+
+    // More than the balance: the inventory refuses; the cache shows what is really there.
+    LogCapture::lines().clear();
+    data()->takeCurCoins(1000);
+    EXPECT_TRUE(LogCapture::contains("DataManager::takeCurCoins")) << LogCapture::all();
+    EXPECT_EQ(balance("currency_coin"), 250);
+    EXPECT_EQ(data()->getCurCoins(), 250u);
+}
+
+TEST_F(LivesCoinsTest, CurrencyEventPostsTheNewBalance) {
+    Observer currency("onCurrencyBalanceChanged");
+    Observer changed("CoinNumberChanged");
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("currency_coin", 75));
+    EXPECT_EQ(currency.count, 0);  // delivered on the next frame
+    pump();
+    ASSERT_EQ(currency.values, std::vector<int>{75});
+    EXPECT_EQ(changed.count, 1);
+    EXPECT_EQ(data()->getCurCoins(), 75u);
+}
+
+TEST_F(LivesCoinsTest, BuyingAGoodThroughTheManagerRefreshesTheCoins) {
+    setBalance("currency_coin", 300);
+    data()->flushCoins();
+    EXPECT_TRUE(data()->buyGood("life_count", "BuyLife::onFillLife"));
+    EXPECT_EQ(data()->getCurCoins(), 0u);
+    EXPECT_EQ(balance("life_count"), 1);
+    LogCapture::lines().clear();
+    EXPECT_FALSE(data()->buyGood("life_count", "BuyLife::onFillLife"));
+    EXPECT_TRUE(LogCapture::contains("BuyLife::onFillLife")) << LogCapture::all();
+    EXPECT_EQ(balance("life_count"), 1);
+}
+
+// --- the inventory itself ---
+
+class InventoryTest : public GameDataTest {
+  protected:
+    zs::Inventory* inv() { return zs::Inventory::getInstance(); }
+    sqlite3* db() { return ze::UserDefault::getInstance()->getDatabase(); }
+    void sql(const char* statement) {
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(db(), statement, nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "");
+    }
+};
+
+TEST_F(InventoryTest, PurchasesAtCataloguePrices) {
+    struct Case {
+        const char* item;
+        int price;
+    } cases[] = {{"life_limit", 20000}, {"life_count", 300},    {"add_move", 300},
+                 {"remove_one", 150},   {"remove_row", 250},    {"remove_col", 250},
+                 {"remove_color", 300}, {"unlock_levels", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        setBalance("currency_coin", c.price);
+        int owned = balance(c.item);
+        zs::InventoryError e;
+        ASSERT_TRUE(inv()->buy(c.item, &e)) << e.message;
+        EXPECT_EQ(balance("currency_coin"), 0);
+        EXPECT_EQ(balance(c.item), owned + 1);
+        // One coin short: nothing changes.
+        setBalance("currency_coin", c.price - 1);
+        owned = balance(c.item);
+        EXPECT_FALSE(inv()->buy(c.item, &e));
+        EXPECT_TRUE(e.code == zs::InventoryError::Code::InsufficientFunds ||
+                    e.code == zs::InventoryError::Code::AlreadyOwned);
+        EXPECT_EQ(balance("currency_coin"), c.price - 1);
+        EXPECT_EQ(balance(c.item), owned);
+    }
+}
+
+TEST_F(InventoryTest, LifetimeGoodIsOwnedOnce) {
+    setBalance("currency_coin", 5000);
+    ASSERT_TRUE(inv()->buy("unlock_levels"));
+    zs::InventoryError e;
+    EXPECT_FALSE(inv()->buy("unlock_levels", &e));
+    EXPECT_EQ(e.code, zs::InventoryError::Code::AlreadyOwned);
+    EXPECT_FALSE(inv()->give("unlock_levels", 1, &e));
+    EXPECT_EQ(balance("currency_coin"), 4000);
+    EXPECT_EQ(balance("unlock_levels"), 1);
+}
+
+TEST_F(InventoryTest, RefusedChangesLeaveBalancesAlone) {
+    setBalance("currency_coin", 10);
+    struct Case {
+        const char* name;
+        bool (*op)(zs::Inventory*, zs::InventoryError*);
+        zs::InventoryError::Code code;
+    } cases[] = {
+        {"take more than held",
+         [](zs::Inventory* i, zs::InventoryError* e) { return i->take("currency_coin", 11, e); },
+         zs::InventoryError::Code::InsufficientBalance},
+        {"negative give",
+         [](zs::Inventory* i, zs::InventoryError* e) { return i->give("currency_coin", -5, e); },
+         zs::InventoryError::Code::BadAmount},
+        {"negative take",
+         [](zs::Inventory* i, zs::InventoryError* e) { return i->take("currency_coin", -5, e); },
+         zs::InventoryError::Code::BadAmount},
+        {"past the largest balance",
+         [](zs::Inventory* i, zs::InventoryError* e) {
+             return i->give("currency_coin", 2147483647LL, e);
+         },
+         zs::InventoryError::Code::Overflow},
+        {"unknown item",
+         [](zs::Inventory* i, zs::InventoryError* e) { return i->give("gold_bar", 1, e); },
+         zs::InventoryError::Code::UnknownItem},
+        {"buying the currency",
+         [](zs::Inventory* i, zs::InventoryError* e) { return i->buy("currency_coin", e); },
+         zs::InventoryError::Code::UnknownItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zs::InventoryError e;
+        EXPECT_FALSE(c.op(inv(), &e));
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_FALSE(e.message.empty());
+        EXPECT_EQ(balance("currency_coin"), 10);
+    }
+    zs::InventoryError e;
+    EXPECT_EQ(inv()->getBalance("gold_bar", &e), 0);
+    EXPECT_EQ(e.code, zs::InventoryError::Code::UnknownItem);
+}
+
+TEST_F(InventoryTest, APurchaseCannotHalfHappen) {
+    // The database refuses the second write of the purchase (the good, or the price): the
+    // first must be rolled back with it.
+    struct Case {
+        const char* name;
+        const char* trigger;
+    } cases[] = {
+        {"the good cannot be written",
+         "CREATE TRIGGER fail_write BEFORE UPDATE ON inventory_balances WHEN NEW.item_id = "
+         "'remove_row' BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"
+         "CREATE TRIGGER fail_insert BEFORE INSERT ON inventory_balances WHEN NEW.item_id = "
+         "'remove_row' BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"},
+        {"the price cannot be written",
+         "CREATE TRIGGER fail_write BEFORE UPDATE ON inventory_balances WHEN NEW.item_id = "
+         "'currency_coin' AND NEW.balance < OLD.balance BEGIN SELECT RAISE(ABORT, 'disk trouble'); "
+         "END;"
+         "CREATE TRIGGER fail_insert BEFORE INSERT ON inventory_balances WHEN 0 BEGIN SELECT 1; "
+         "END;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalance("currency_coin", 1000);
+        setBalance("remove_row", 2);
+        pump();
+        sql(c.trigger);
+        int events = 0;
+        int id = inv()->addListener([&](const zs::BalanceChange&) { ++events; });
+        zs::InventoryError e;
+        EXPECT_FALSE(inv()->buy("remove_row", &e));
+        EXPECT_EQ(e.code, zs::InventoryError::Code::Storage);
+        EXPECT_NE(e.message.find("disk trouble"), std::string::npos) << e.message;
+        sql("DROP TRIGGER fail_write; DROP TRIGGER fail_insert;");
+        EXPECT_EQ(balance("currency_coin"), 1000);
+        EXPECT_EQ(balance("remove_row"), 2);
+        EXPECT_TRUE(sqlite3_get_autocommit(db()));  // no transaction left open
+        pump();
+        EXPECT_EQ(events, 0);
+        inv()->removeListener(id);
+        // And the next purchase goes through whole.
+        EXPECT_TRUE(inv()->buy("remove_row"));
+        EXPECT_EQ(balance("currency_coin"), 750);
+        EXPECT_EQ(balance("remove_row"), 3);
+    }
+}
+
+TEST_F(InventoryTest, BalanceEventsForCurrencyAndGoods) {
+    setBalance("currency_coin", 500);
+    pump();
+    std::vector<zs::BalanceChange> seen;
+    int id = inv()->addListener([&](const zs::BalanceChange& c) { seen.push_back(c); });
+    ASSERT_TRUE(inv()->buy("remove_one"));
+    ASSERT_TRUE(inv()->give("life_count", 2));
+    EXPECT_TRUE(seen.empty());
+    pump();
+    inv()->removeListener(id);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].itemId, "currency_coin");
+    EXPECT_TRUE(seen[0].currency);
+    EXPECT_EQ(seen[0].balance, 350);
+    EXPECT_EQ(seen[0].amountAdded, -150);
+    EXPECT_EQ(seen[1].itemId, "remove_one");
+    EXPECT_FALSE(seen[1].currency);
+    EXPECT_EQ(seen[1].balance, 1);
+    EXPECT_EQ(seen[2].itemId, "life_count");
+    EXPECT_EQ(seen[2].amountAdded, 2);
+}
+
+TEST_F(InventoryTest, CatalogueIsRegisteredInTheDatabase) {
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db(),
+                                 "SELECT item_id, kind, name, price, category FROM inventory_items "
+                                 "ORDER BY item_id",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::string row;
+        for (int col = 0; col < 5; ++col) {
+            const unsigned char* t = sqlite3_column_text(s, col);
+            row += std::string(col ? "|" : "") + (t ? reinterpret_cast<const char*>(t) : "");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(s);
+    std::vector<std::string> expected = {
+        "add_move|single_use|Add Moves Tool|300|tools",
+        "currency_coin|currency|Coins|0|",
+        "life_count|single_use|Full Fill Lives|300|tools",
+        "life_limit|single_use|Add Life Limit|20000|tools",
+        "remove_col|single_use|Remove Column Tool|250|tools",
+        "remove_color|single_use|Remove Color Tool|300|tools",
+        "remove_one|single_use|Remove One Tool|150|tools",
+        "remove_row|single_use|Remove Row Tool|250|tools",
+        "unlock_levels|lifetime|Unlock levels|1000|Unlock",
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+}  // namespace

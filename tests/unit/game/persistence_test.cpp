@@ -1,0 +1,192 @@
+// Progress and balances across restarts, a kill -9 in the middle of writes, and a damaged
+// save database.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "game_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using gt::GameDataTest;
+using gt::LogCapture;
+
+class PersistenceTest : public GameDataTest {
+  protected:
+    void restart() {
+        ze::UserDefault::getInstance()->close();
+        ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+        data()->flushCoins();
+    }
+};
+
+TEST_F(PersistenceTest, ProgressAndBalancesSurviveARestart) {
+    data()->setCurLevel(14);
+    ze::UserDefault::getInstance()->setIntegerForKey("farthest", 13);
+    data()->setFarthest(14);
+    data()->setLevelState(13, LevelStateThreeStars);
+    data()->setMusicOn(false);
+    data()->setIsShowRater(false);
+    data()->setMovieState(1);
+    data()->resetLastSendDate();
+    data()->takeLife(0);
+    data()->giveCurCoins(1234);
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("life_count", 3));
+    ASSERT_TRUE(zs::Inventory::getInstance()->buy("remove_one"));
+    data()->setLastCutLifeTime(4000000000u);
+
+    restart();
+
+    EXPECT_EQ(data()->getCurLevel(), 14);
+    EXPECT_EQ(DataManager::getFarthest(), 14);
+    EXPECT_EQ(data()->getLevelState(14), LevelStateUnlocked);
+    EXPECT_EQ(data()->getLevelState(13), LevelStateThreeStars);
+    EXPECT_FALSE(data()->isMusicOn());
+    EXPECT_FALSE(DataManager::getIsShowRater());
+    EXPECT_EQ(data()->getMovieState(), 1);
+    EXPECT_FALSE(data()->isSendCoins());
+    EXPECT_EQ(data()->getCurCoins(), 1234u - 150u);
+    EXPECT_EQ(balance("life_count"), 3);
+    EXPECT_EQ(balance("remove_one"), 1);
+    EXPECT_EQ(data()->getLastCutLifeTime(), 4000000000u);
+}
+
+TEST_F(PersistenceTest, ADamagedSaveIsKeptAsideAndAFreshOneStarts) {
+    data()->giveCurCoins(10);
+    ze::UserDefault::getInstance()->close();
+    for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(dbPath() + side);
+    const std::string garbage(4096, 'x');
+    gt::writeFile(dbPath(), garbage);
+    LogCapture::lines().clear();
+
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+    EXPECT_TRUE(LogCapture::contains("moved aside")) << LogCapture::all();
+    // The damaged file is kept, renamed, with its content; nothing else was deleted.
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(m_tmp / "data"))
+        if (e.path().filename().string().rfind("save.db.corrupt-", 0) == 0)
+            aside.push_back(e.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(gt::readFile(aside[0]), garbage);
+
+    // The game goes on with a fresh store and inventory.
+    EXPECT_EQ(data()->getCurLevel(), 1);
+    EXPECT_EQ(data()->flushCoins(), 0u);
+    data()->giveCurCoins(20);
+    EXPECT_EQ(balance("currency_coin"), 20);
+    restart();
+    EXPECT_EQ(data()->getCurCoins(), 20u);
+}
+
+// The child side of the kill test: runs only when the parent starts it.
+TEST(PersistenceChild, DISABLED_WriteLoop) {
+    const char* db = std::getenv("ZGAME_KILL_DB");
+    const char* fd = std::getenv("ZGAME_KILL_FD");
+    if (!db || !fd) GTEST_SKIP() << "started by PersistenceTest.KillNineDuringWrites";
+    int out = std::atoi(fd);
+    ze::setLogLevel(ze::LogLevel::Error);
+    ze::FileUtils::getInstance()->setWritablePath(std::filesystem::path(db).parent_path().string());
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(db));
+    ASSERT_TRUE(StoreAssets::startInventory());
+    DataManager* d = DataManager::getInstance();
+    zs::Inventory* inv = zs::Inventory::getInstance();
+    for (unsigned i = 1; i < 1000000; ++i) {
+        // One iteration: coins in, a purchase, progress; each step its own commit.
+        d->giveCurCoinsToDatabase(150);
+        ASSERT_TRUE(inv->buy("remove_one"));
+        d->setCurLevel(i % 250 + 1);
+        d->setMovieState(static_cast<int>(i % 2));
+        std::string line = std::to_string(i) + "\n";
+        if (::write(out, line.data(), line.size()) < 0) break;
+    }
+}
+
+TEST_F(PersistenceTest, KillNineDuringWritesKeepsEveryCommittedValue) {
+    ze::UserDefault::getInstance()->close();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string db = dbPath();
+    // Everything the child needs is prepared before fork: after it, only exec.
+    std::string envDb = "ZGAME_KILL_DB=" + db;
+    std::string envFd = "ZGAME_KILL_FD=" + std::to_string(fds[1]);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(envDb.data());
+    env.push_back(envFd.data());
+    env.push_back(nullptr);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execle("/proc/self/exe", "test_game", "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=PersistenceChild.DISABLED_WriteLoop", static_cast<char*>(nullptr),
+                 env.data());
+        ::_exit(127);
+    }
+    ::close(devnull);
+    ::close(fds[1]);
+
+    // Let it run a while, then kill it in the middle of whatever it is writing.
+    std::string reported;
+    unsigned last = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char buf[256];
+    while (last < 40 && std::chrono::steady_clock::now() < deadline) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        reported.append(buf, static_cast<size_t>(n));
+        size_t end = reported.rfind('\n');
+        if (end != std::string::npos) {
+            size_t start = reported.rfind('\n', end - 1);
+            last = static_cast<unsigned>(
+                std::stoul(reported.substr(start == std::string::npos ? 0 : start + 1)));
+        }
+    }
+    ASSERT_GE(last, 40u) << "the writer did not get going";
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // Lines written before the kill were reported after their commits.
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) reported.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    size_t end = reported.rfind('\n');
+    size_t start = reported.rfind('\n', end - 1);
+    last = static_cast<unsigned>(
+        std::stoul(reported.substr(start == std::string::npos ? 0 : start + 1)));
+
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(db));
+    sqlite3* handle = ze::UserDefault::getInstance()->getDatabase();
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok");
+    sqlite3_finalize(s);
+
+    // Every reported iteration is there; at most the one under way when killed is partly.
+    int goods = balance("remove_one");
+    int coins = balance("currency_coin");
+    EXPECT_GE(goods, static_cast<int>(last));
+    EXPECT_LE(goods, static_cast<int>(last) + 1);
+    // A purchase is whole: the coins given and the goods bought always add up.
+    EXPECT_TRUE(coins == 0 || coins == 150) << coins;
+    unsigned level = static_cast<unsigned>(data()->getCurLevel());
+    unsigned done = static_cast<unsigned>(goods);
+    EXPECT_TRUE(level == done % 250 + 1 || level == (done - 1) % 250 + 1) << level << " " << done;
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Persisted progress and settings, the daily coins, the advertising timer and the helpers.
+
+#include "Classes/data/StringUtils.h"
+#include "engine/audio/Audio.h"
+#include "game_test_support.h"
+
+namespace {
+
+using gt::GameDataTest;
+using gt::LogCapture;
+
+class ProgressTest : public GameDataTest {};
+
+TEST_F(ProgressTest, FreshInstallDefaults) {
+    EXPECT_EQ(data()->getCurLevel(), 1);
+    EXPECT_EQ(DataManager::getFarthest(), 1);
+    EXPECT_EQ(data()->getLevelState(1), LevelStateUnlocked);
+    EXPECT_EQ(data()->getLevelState(2), LevelStateLocked);
+    EXPECT_EQ(data()->getLevelState(250), LevelStateLocked);
+    EXPECT_EQ(data()->getCurLevelState(), LevelStateUnlocked);
+    EXPECT_TRUE(data()->isMusicOn());
+    EXPECT_TRUE(data()->isSoundOn());
+    EXPECT_TRUE(DataManager::getIsShowRater());
+    EXPECT_EQ(data()->getLastSendDate(), "");
+    EXPECT_TRUE(data()->isSendCoins());  // no daily coins given yet
+    EXPECT_EQ(DataManager::getLastPlayTime(), 0u);
+    EXPECT_EQ(data()->getLastCutLifeTime(), 0u);
+    EXPECT_EQ(data()->getMovieState(), 0);
+    EXPECT_TRUE(data()->getChangedLevelStates().empty());
+}
+
+TEST_F(ProgressTest, FarthestOnlyMovesForwardAndStopsAt250) {
+    struct Case {
+        int farthest;
+        unsigned asked;
+        int expected;
+        bool unlocks;
+    } cases[] = {
+        {7, 251, 7, false}, {7, 5, 7, false},      {7, 7, 7, false},
+        {7, 8, 8, true},    {249, 250, 250, true}, {250, 251, 250, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.farthest << " -> " << c.asked);
+        ze::UserDefault::getInstance()->setIntegerForKey("farthest", c.farthest);
+        int level = static_cast<int>(c.asked);
+        if (level <= 250) data()->setLevelState(level, LevelStateLocked);
+        data()->setFarthest(c.asked);
+        EXPECT_EQ(DataManager::getFarthest(), c.expected);
+        if (level <= 250) {
+            EXPECT_EQ(data()->getLevelState(level),
+                      c.unlocks ? LevelStateUnlocked : LevelStateLocked);
+        }
+    }
+}
+
+TEST_F(ProgressTest, UnlockingNeverLowersAStoredState) {
+    ze::UserDefault::getInstance()->setIntegerForKey("farthest", 3);
+    data()->setLevelState(4, LevelStateTwoStars);
+    data()->setFarthest(4);
+    EXPECT_EQ(DataManager::getFarthest(), 4);
+    EXPECT_EQ(data()->getLevelState(4), LevelStateTwoStars);
+}
+
+TEST_F(ProgressTest, CurrentLevelStateFollowsTheCurrentLevel) {
+    data()->setCurLevel(12);
+    data()->setCurLevelState(LevelStateThreeStars);
+    EXPECT_EQ(data()->getLevelState(12), LevelStateThreeStars);
+    EXPECT_EQ(ze::UserDefault::getInstance()->getIntegerForKey("levelState12", -1), 4);
+    data()->setCurLevel(13);
+    EXPECT_EQ(data()->getCurLevelState(), LevelStateUnlocked);  // the current-level default
+    auto changed = data()->getChangedLevelStates();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], std::make_pair(12, 4));
+}
+
+TEST_F(ProgressTest, DamagedStoredValuesFallBackSafely) {
+    ze::UserDefault* store = ze::UserDefault::getInstance();
+    struct Case {
+        const char* key;
+        const char* stored;
+        int (*read)();
+        int expected;
+    } cases[] = {
+        {"curLevel", "abc", [] { return data()->getCurLevel(); }, 1},
+        {"curLevel", "0", [] { return data()->getCurLevel(); }, 1},
+        {"curLevel", "9999", [] { return data()->getCurLevel(); }, 250},
+        {"farthest", "-4", [] { return DataManager::getFarthest(); }, 1},
+        {"farthest", "300", [] { return DataManager::getFarthest(); }, 250},
+        {"levelState3", "9", [] { return data()->getLevelState(3); }, 0},
+        {"levelState1", "-1", [] { return data()->getLevelState(1); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        store->setStringForKey(c.key, c.stored);
+        EXPECT_EQ(c.read(), c.expected);
+        store->removeKey(c.key);
+    }
+    store->setStringForKey("lastTime", "junk");
+    EXPECT_EQ(data()->getLastCutLifeTime(), 0u);
+}
+
+TEST_F(ProgressTest, DailyCoinsAreDueOncePerDay) {
+    struct Case {
+        const char* name;
+        unsigned coins;
+        const char* curDate;
+        bool expected;
+    } cases[] = {
+        {"none today", 0, "2027-03-10", false}, {"too many", 501, "2027-03-10", false},
+        {"the most", 500, "2027-03-10", true},  {"the least", 1, "2027-03-10", true},
+        {"no date yet", 200, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data()->setFreeCoinsCount(c.coins);
+        data()->setCurDate(c.curDate);
+        EXPECT_EQ(data()->isSendCoins(), c.expected);
+    }
+    data()->setFreeCoinsCount(500);
+    data()->setCurDate("2027-03-10");
+    data()->resetLastSendDate();
+    EXPECT_FALSE(data()->isSendCoins());
+    data()->setCurDate("2027-03-11");
+    EXPECT_TRUE(data()->isSendCoins());
+}
+
+TEST_F(ProgressTest, AdvertisingPauseLastsFourMinutes) {
+    struct Case {
+        uint32_t start;
+        uint64_t after;
+        bool expected;
+    } cases[] = {
+        {kStartMillis, 239999, false},
+        {kStartMillis, 240000, true},
+        {0xFFFFFFFFu - 1000u, 239999, false},  // the clock wraps in between
+        {0xFFFFFFFFu - 1000u, 240000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " +" << c.after);
+        m_clock->setMillis(c.start);
+        data()->resetLastPlayTime();
+        data()->setLastPlayTime();
+        EXPECT_EQ(DataManager::getLastPlayTime(), c.start);
+        m_clock->advanceMillis(c.after - 1);
+        data()->setLastPlayTime();  // a pause already runs: unchanged
+        EXPECT_EQ(DataManager::getLastPlayTime(), c.start);
+        m_clock->advanceMillis(1);
+        EXPECT_EQ(DataManager::getIsShowAd(), c.expected);
+    }
+    data()->resetLastPlayTime();
+    EXPECT_EQ(ze::UserDefault::getInstance()->getStringForKey("lastPlayTime"), "0");
+}
+
+TEST_F(ProgressTest, MusicAndSoundSwitches) {
+    ze::Audio* audio = ze::Audio::getInstance();
+    auto kinds = [&] {
+        std::vector<std::string> k;
+        for (const auto& r : audio->getRecord()) k.push_back(r.kind + ":" + r.name);
+        return k;
+    };
+    audio->clearRecord();
+    data()->playMusic("map_bg.mp3");
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"stopMusic:", "music:map_bg.mp3"}));
+    ASSERT_FALSE(audio->getRecord().empty());
+    EXPECT_TRUE(audio->getRecord().back().loop);
+
+    data()->setMusicOn(false);
+    audio->clearRecord();
+    data()->playMusic("game_bg.mp3");  // still stops the music that was playing
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"stopMusic:"}));
+
+    audio->clearRecord();
+    data()->playEffect("click.mp3");
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"effect:click.mp3"}));
+    data()->setSoundOn(false);
+    audio->clearRecord();
+    data()->playEffect("click.mp3");
+    EXPECT_TRUE(kinds().empty());
+    EXPECT_FALSE(data()->isSoundOn());
+    EXPECT_FALSE(data()->isMusicOn());
+}
+
+TEST_F(ProgressTest, CurrentLevelWritesAreRangeChecked) {
+    data()->setCurLevel(17);
+    EXPECT_EQ(data()->getCurLevel(), 17);
+    data()->setCurLevel(0);
+    EXPECT_EQ(data()->getCurLevel(), 1);
+    data()->setCurLevel(251);
+    EXPECT_EQ(data()->getCurLevel(), 250);
+    data()->setLevelState(3, 7);  // not a level state: refused
+    EXPECT_EQ(data()->getLevelState(3), LevelStateLocked);
+}
+
+TEST(TextHelpers, ReadUnsignedNumbers) {
+    struct Case {
+        const char* text;
+        unsigned value;
+        bool startsWithNumber;
+    } cases[] = {
+        {" 150\r", 150, true},
+        {"150", 150, true},
+        {"\t42abc", 42, true},
+        {"", 0, false},
+        {"abc", 0, false},
+        {"-5", 0, false},
+        {"0", 0, true},
+        {"4294967295", 4294967295u, true},
+        {"99999999999", 4294967295u, true},
+        {"  7 8", 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(str2UnsignedLong(c.text), c.value);
+        EXPECT_EQ(startsWithUnsigned(c.text), c.startsWithNumber);
+    }
+    EXPECT_EQ(unsignedLong2Str(0), "0");
+    EXPECT_EQ(unsignedLong2Str(4294967295u), "4294967295");
+}
+
+TEST(TextHelpers, SplitKeepsEmptyPieces) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a\nb", {"a", "b"}}, {"a\n\nb", {"a", "", "b"}}, {"a\n", {"a", ""}},
+        {"", {""}},           {"\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitString(c.text, "\n"), c.pieces);
+    }
+    EXPECT_EQ(splitString("a--b--", "--"), (std::vector<std::string>{"a", "b", ""}));
+}
+
+TEST(TextHelpers, CharsToStringAppendsOneZero) {
+    EXPECT_EQ(chars2String({}), "");
+    std::string s = chars2String({'h', 'i'});
+    EXPECT_EQ(s.size(), 3u);
+    EXPECT_EQ(s, std::string("hi\0", 3));
+}
+
+TEST_F(ProgressTest, DateAndClockComeFromThePlatformClock) {
+    ze::LocalDate d = m_clock->localDate();
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d-%02d-%02d", d.year, d.month, d.day);
+    EXPECT_EQ(getCurrentDate(), expected);
+    EXPECT_EQ(getCurrentTimeMills(), kStartMillis);
+    m_clock->setMillis(0xFFFFFFFFu);
+    m_clock->advanceMillis(5);
+    EXPECT_EQ(getCurrentTimeMills(), 4u);
+}
+
+}  // namespace
