@@ -1,11 +1,33 @@
 #pragma once
-// The application object: launch, background and foreground handling.
+// The application object: the launch sequence, and what happens when the application goes to
+// the background and comes back.
 
 #include "engine/runtime/Application.h"
 
 class GameApp : public ze::Application {
 public:
+    static constexpr float kDesignWidth = 852;
+    static constexpr float kDesignHeight = 1136;
+
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+
+    // Design resolution, banner height, content scale factor and search paths.
+    void initSearchPath();
+    // The analytics session, then the virtual-goods inventory.
+    void initThirdPartyModules();
+    // Makes sure the life limit exists and refreshes the cached coin balance.
+    void initLifeWhenFirstLaunch();
 };
+
+// A resource profile: a screen size in pixels and the directory of its pictures.
+struct ResourceProfile {
+    float width;
+    float height;
+    char directory[100];
+};
+
+extern const ResourceProfile kSmallResource;   // 480 x 854, "hdpi"
+extern const ResourceProfile kMediumResource;  // 852 x 1136, "xhdpi"
+extern const ResourceProfile kLargeResource;   // 1080 x 1920, "xxhdpi"
