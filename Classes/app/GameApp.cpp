@@ -50,15 +50,14 @@ void GameApp::initSearchPath() {
     director->setDesignResolutionSize(kDesignWidth, kDesignHeight, ze::ResolutionPolicy::NoBorder);
 
     int bannerPixels = JniUtils::callJavaBackInt("getBannerHeight");
-    float banner = frame.height > 0
-                       ? static_cast<float>(bannerPixels) / frame.height *
-                             director->getVisibleSize().height
-                       : 0.f;
+    float banner = frame.height > 0 ? static_cast<float>(bannerPixels) / frame.height *
+                                          director->getVisibleSize().height
+                                    : 0.f;
     DataManager::getInstance()->setBannerHeight(banner);
     ZLOG("bannerHeight %f", banner);
 
-    float scale = std::min(kMediumResource.height / kDesignHeight,
-                           kMediumResource.width / kDesignWidth);
+    float scale =
+        std::min(kMediumResource.height / kDesignHeight, kMediumResource.width / kDesignWidth);
     director->setContentScaleFactor(scale);
     ZLOG("scaleFactor:%f", scale);
 
@@ -68,8 +67,7 @@ void GameApp::initSearchPath() {
 
 void GameApp::initThirdPartyModules() {
     umeng::MobClickCppDelegate::installMainLoop();
-    umeng::MobClickCpp::doNotCallItFromYourCode(zs::Settings::get().analyticsAppKey.c_str(),
-                                                "1");
+    umeng::MobClickCpp::doNotCallItFromYourCode(zs::Settings::get().analyticsAppKey.c_str(), "1");
     StoreAssets::startInventory();
 }
 

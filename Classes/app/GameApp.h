@@ -5,7 +5,7 @@
 #include "engine/runtime/Application.h"
 
 class GameApp : public ze::Application {
-public:
+  public:
     static constexpr float kDesignWidth = 852;
     static constexpr float kDesignHeight = 1136;
 

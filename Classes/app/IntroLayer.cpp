@@ -27,7 +27,9 @@ ze::Scene* IntroLayer::createScene() {
     return scene;
 }
 
-IntroLayer* IntroLayer::create() { return ze::createWithInit<IntroLayer>(); }
+IntroLayer* IntroLayer::create() {
+    return ze::createWithInit<IntroLayer>();
+}
 
 const char* IntroLayer::splashFileFor(float visibleWidth, float visibleHeight) {
     if (visibleWidth > 0 && visibleHeight / visibleWidth >= 1.775f) return "Default-568h@2x.png";

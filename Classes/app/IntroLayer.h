@@ -11,7 +11,7 @@ class Scene;
 }
 
 class IntroLayer : public ze::Layer {
-public:
+  public:
     static constexpr int kSheetCount = 10;
     static const char* const kSheets[kSheetCount];
 

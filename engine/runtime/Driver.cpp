@@ -26,8 +26,9 @@ constexpr double kMaxAdvanceSeconds = 86400;
 // The farthest the clock moves in one command: ten years.
 constexpr uint64_t kMaxClockStepMs = 10ull * 366 * 24 * 3600 * 1000;
 
-const char* const kBuiltins[] = {"advance", "down", "move",       "up",    "tap", "back",
-                                 "state",   "node", "screenshot", "clock", "quit"};
+const char* const kBuiltins[] = {"advance",    "down",       "move",       "up",    "tap",
+                                 "back",       "background", "foreground", "state", "node",
+                                 "screenshot", "clock",      "quit"};
 
 // Floats are reported to a thousandth, so that 0.1f reads as 0.1.
 double rounded(double v, double unit = 1000.0) {
@@ -269,6 +270,17 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
         if (!err.empty()) return errorReply(err);
         touches->dispatchKeyBackClicked();
         return ok(cJSON_CreateObject());
+    }
+    if (cmd == "background" || cmd == "foreground") {
+        std::string err = wantArgs(0, cmd.c_str());
+        if (!err.empty()) return errorReply(err);
+        if (cmd == "background")
+            runtime->enterBackground();
+        else
+            runtime->enterForeground();
+        cJSON* reply = cJSON_CreateObject();
+        cJSON_AddBoolToObject(reply, "background", runtime->isInBackground());
+        return ok(reply);
     }
     if (cmd == "state") {
         std::string err = wantArgs(0, "state");

@@ -406,6 +406,8 @@ void Runtime::enterBackground() {
     if (m_app) m_app->applicationDidEnterBackground();
 }
 
+bool Runtime::isInBackground() const { return m_impl && m_impl->background; }
+
 void Runtime::enterForeground() {
     if (!m_impl || !m_impl->background) return;
     m_impl->background = false;

@@ -56,6 +56,7 @@ public:
     // Background/foreground handling as the platform would trigger it.
     void enterBackground();
     void enterForeground();
+    bool isInBackground() const;
 
 private:
     RuntimeOptions m_options;

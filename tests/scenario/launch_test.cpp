@@ -1,0 +1,149 @@
+// The launch as a player meets it, through the real binary: the loading scene and its splash,
+// a first launch's lives, the configuration fallback, and background/foreground handling.
+
+#include <cJSON.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/app/IntroLayer.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+class Launch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("ZESTORIA_BINARY");
+        ASSERT_NE(bin, nullptr);
+        m_dir = (std::filesystem::temp_directory_path() /
+                 ("zlaunch-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .string();
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        m_game = std::make_unique<testsupport::Child>(
+            std::vector<std::string>{bin, "--headless", "--script", "-", "--seed", "3", "--log",
+                                     "debug", "--data-dir", m_dir + "/data"},
+            m_dir + "/stderr.txt");
+        ASSERT_TRUE(m_game->started());
+    }
+    void TearDown() override {
+        if (m_game) {
+            m_game->send("quit");
+            m_game->wait();
+        }
+        std::filesystem::remove_all(m_dir);
+    }
+    Json ask(const std::string& line) {
+        m_game->send(line);
+        std::string reply = m_game->readLine();
+        Json j(cJSON_Parse(reply.c_str()), cJSON_Delete);
+        EXPECT_TRUE(j) << line << " -> " << reply;
+        return j;
+    }
+    static const cJSON* at(const cJSON* o, const char* path) {
+        std::string p = path;
+        size_t start = 0;
+        while (o) {
+            size_t dot = p.find('.', start);
+            o = cJSON_GetObjectItemCaseSensitive(o, p.substr(start, dot - start).c_str());
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        return o;
+    }
+    std::string log() const {
+        std::ifstream in(m_dir + "/stderr.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static int occurrences(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+    static int count(const cJSON* events, const char* key, const char* value) {
+        int n = 0;
+        const cJSON* e = nullptr;
+        cJSON_ArrayForEach(e, events) {
+            const cJSON* v = cJSON_GetObjectItemCaseSensitive(e, key);
+            if (cJSON_IsString(v) && std::string(v->valuestring) == value) ++n;
+        }
+        return n;
+    }
+
+    std::string m_dir;
+    std::unique_ptr<testsupport::Child> m_game;
+};
+
+TEST(SplashChoice, TallPictureFromRatio1775) {
+    struct Case {
+        float w, h;
+        const char* file;
+    };
+    const Case cases[] = {
+        {640, 1136, "Default-568h@2x.png"},  // 1.775 exactly
+        {1000, 1775, "Default-568h@2x.png"},
+        {1000, 1774.9f, "Default-Portrait.png"},
+        {852, 1136, "Default-Portrait.png"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(IntroLayer::splashFileFor(c.w, c.h), c.file) << c.h;
+}
+
+TEST_F(Launch, FirstLaunchShowsTheLoadingScene) {
+    Json s = ask("state");
+    ASSERT_TRUE(s);
+    const cJSON* layers = at(s.get(), "layers");
+    ASSERT_EQ(cJSON_GetArraySize(layers), 1);
+    EXPECT_STREQ(at(cJSON_GetArrayItem(layers, 0), "class")->valuestring, "IntroLayer");
+    EXPECT_EQ(at(s.get(), "data.lifeLimit")->valueint, 5);
+    EXPECT_EQ(count(at(s.get(), "host.calls"), "method", "getBannerHeight"), 1);
+    EXPECT_EQ(count(at(s.get(), "analytics.events"), "event", "start"), 1);
+
+    // The 852 x 1136 frame is not tall enough for the tall splash picture.
+    Json node = ask("node -1/-1");
+    ASSERT_TRUE(node && at(node.get(), "frame"));
+    std::string frame = at(node.get(), "frame")->valuestring;
+    EXPECT_NE(frame.find("/xhdpi/Default-Portrait.png"), std::string::npos) << frame;
+
+    // Every launch sheet loads (the sheet names and the generated files agree).
+    std::string text = log();
+    EXPECT_EQ(occurrences(text, "could not be loaded"), 0) << text;
+    EXPECT_EQ(occurrences(text, "Life Limit=5"), 1) << text;
+
+    // No configuration server is set: the request fails at once and today's coins fall back.
+    ask("advance 0.5");
+    s = ask("state");
+    EXPECT_EQ(at(s.get(), "data.freeCoinsCount")->valueint, 200);
+}
+
+TEST_F(Launch, ForegroundAsksForTheConfigurationAgain) {
+    ask("advance 0.1");
+    Json bg = ask("background");
+    ASSERT_TRUE(bg);
+    EXPECT_TRUE(cJSON_IsTrue(at(bg.get(), "background")));
+    ask("background");  // already there: nothing more happens
+    Json fg = ask("foreground");
+    EXPECT_TRUE(cJSON_IsFalse(at(fg.get(), "background")));
+    ask("advance 0.1");
+
+    Json s = ask("state");
+    const cJSON* events = at(s.get(), "analytics.events");
+    EXPECT_EQ(count(events, "event", "background"), 1);
+    EXPECT_EQ(count(events, "event", "foreground"), 1);
+    // One request at launch, one on coming back.
+    EXPECT_EQ(occurrences(log(), "request (no configuration server set)"), 2) << log();
+}
+
+}  // namespace
