@@ -224,7 +224,9 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     if (!dict) return false;
     auto num = [dict](const char* key, double fallback = 0) {
         double v = dict->numberForKey(key, fallback);
-        return std::isfinite(v) ? static_cast<float>(v) : static_cast<float>(fallback);
+        if (!std::isfinite(v)) v = fallback;
+        constexpr double kLimit = 1e30;  // far beyond any sane value, well inside float range
+        return static_cast<float>(std::clamp(v, -kLimit, kLimit));
     };
     auto color = [&num](const char* prefix, float fallback) {
         std::string p(prefix);
@@ -242,8 +244,8 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     m_angle = num("angle");
     m_angleVar = num("angleVariance");
     m_duration = num("duration", DURATION_INFINITY);
-    int src = static_cast<int>(num("blendFuncSource", BF_SRC_ALPHA));
-    int dst = static_cast<int>(num("blendFuncDestination", BF_ONE_MINUS_SRC_ALPHA));
+    int src = dict->intForKey("blendFuncSource", BF_SRC_ALPHA);
+    int dst = dict->intForKey("blendFuncDestination", BF_ONE_MINUS_SRC_ALPHA);
     if (isKnownFactor(src) && isKnownFactor(dst)) {
         m_blend = BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)};
     } else {
@@ -265,7 +267,7 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     m_startSpinVar = num("rotationStartVariance");
     m_endSpin = num("rotationEnd");
     m_endSpinVar = num("rotationEndVariance");
-    int mode = static_cast<int>(num("emitterType"));
+    int mode = dict->intForKey("emitterType");
     if (mode != 0 && mode != 1) {
         ZLOGW("particles %s: emitterType %d unknown; gravity mode used", m_configName.c_str(),
               mode);

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -12,6 +14,10 @@
 namespace ze {
 
 namespace {
+// Pictures are PNG or JPEG. Other formats SDL_image knows are refused: their decoders are not
+// meant for outside files, and some allocate whatever size a header claims.
+constexpr int kMaxPictureSide = 8192;
+
 SDL_Surface* toRGBA32(SDL_Surface* s) {
     if (!s) return nullptr;
     if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
@@ -19,12 +25,78 @@ SDL_Surface* toRGBA32(SDL_Surface* s) {
     SDL_FreeSurface(s);
     return c;
 }
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The picture size from a PNG or JPEG header; false when the header does not say.
+bool headerSize(SDL_RWops* rw, bool png, uint32_t* w, uint32_t* h) {
+    Sint64 start = SDL_RWtell(rw);
+    unsigned char buf[10];
+    bool found = false;
+    if (png) {
+        // Signature (8), IHDR length and type (8), then width and height.
+        unsigned char head[24];
+        if (SDL_RWread(rw, head, 1, sizeof head) == sizeof head) {
+            *w = bigEndian(head + 16, 4);
+            *h = bigEndian(head + 20, 4);
+            found = true;
+        }
+    } else if (SDL_RWseek(rw, start + 2, RW_SEEK_SET) >= 0) {
+        // Walk the JPEG markers to the first start-of-frame.
+        while (SDL_RWread(rw, buf, 1, 4) == 4 && buf[0] == 0xFF) {
+            unsigned marker = buf[1];
+            uint32_t length = bigEndian(buf + 2, 2);
+            bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                       marker != 0xCC;
+            if (sof) {
+                if (SDL_RWread(rw, buf, 1, 5) == 5) {
+                    *h = bigEndian(buf + 1, 2);
+                    *w = bigEndian(buf + 3, 2);
+                    found = true;
+                }
+                break;
+            }
+            if (length < 2 || SDL_RWseek(rw, length - 2, RW_SEEK_CUR) < 0) break;
+        }
+    }
+    SDL_RWseek(rw, start, RW_SEEK_SET);
+    return found;
+}
+
+// Decodes a PNG or JPEG (closing `rw`); null with a reason in *why otherwise.
+SDL_Surface* decodePicture(SDL_RWops* rw, std::string* why) {
+    if (!rw) {
+        *why = SDL_GetError();
+        return nullptr;
+    }
+    bool png = IMG_isPNG(rw) != 0;
+    bool jpg = !png && IMG_isJPG(rw) != 0;
+    SDL_Surface* s = nullptr;
+    uint32_t w = 0, h = 0;
+    if (!png && !jpg) {
+        *why = "not a PNG or JPEG picture";
+    } else if (!headerSize(rw, png, &w, &h)) {
+        *why = "truncated picture header";
+    } else if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
+        *why = "picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+    } else {
+        s = toRGBA32(IMG_LoadTyped_RW(rw, 0, png ? "PNG" : "JPG"));
+        if (!s) *why = IMG_GetError();
+    }
+    SDL_RWclose(rw);
+    return s;
+}
 }  // namespace
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath) {
-    SDL_Surface* s = toRGBA32(IMG_Load(fullPath.c_str()));
+    std::string why;
+    SDL_Surface* s = decodePicture(SDL_RWFromFile(fullPath.c_str(), "rb"), &why);
     if (!s) {
-        ZLOGW("Texture2D: cannot decode '%s': %s", fullPath.c_str(), IMG_GetError());
+        ZLOGW("Texture2D: cannot decode '%s': %s", fullPath.c_str(), why.c_str());
         return nullptr;
     }
     Texture2D* t = createWithSurface(s);
@@ -34,10 +106,10 @@ Texture2D* Texture2D::createWithFile(const std::string& fullPath) {
 
 Texture2D* Texture2D::createWithImageData(const void* data, size_t size) {
     if (!data || size == 0 || size > 0x7fffffff) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* s = toRGBA32(rw ? IMG_Load_RW(rw, 1) : nullptr);
+    std::string why;
+    SDL_Surface* s = decodePicture(SDL_RWFromConstMem(data, static_cast<int>(size)), &why);
     if (!s) {
-        ZLOGW("Texture2D: cannot decode image data: %s", IMG_GetError());
+        ZLOGW("Texture2D: cannot decode image data: %s", why.c_str());
         return nullptr;
     }
     return createWithSurface(s);
