@@ -8,16 +8,6 @@ namespace ze {
 
 namespace {
 
-template <class T>
-T* autoreleased(T* action, bool ok) {
-    if (!ok) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBack = 1.70158;
 

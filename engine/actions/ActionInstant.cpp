@@ -5,18 +5,6 @@
 
 namespace ze {
 
-namespace {
-template <class T>
-T* autoreleased(T* action, bool ok) {
-    if (!ok) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 // ---------------------------------------------------------------- visibility
 
 Show* Show::create() {

@@ -14,16 +14,6 @@ namespace ze {
 namespace {
 
 // Hands out a freshly made action after its init: autoreleased, or deleted and null.
-template <class T>
-T* autoreleased(T* action, bool ok) {
-    if (!ok) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-
 // Durations from callers: negative or not-a-number becomes 0 (with a log line).
 float checkedDuration(float d, const char* who) {
     if (std::isfinite(d) && d >= 0) return d;

@@ -12,7 +12,7 @@
 namespace ze {
 
 class Ref {
-public:
+  public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
@@ -22,15 +22,15 @@ public:
     Ref* autorelease();
     uint32_t getReferenceCount() const { return m_refCount; }
 
-protected:
+  protected:
     Ref() = default;
 
-private:
+  private:
     uint32_t m_refCount = 1;
 };
 
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool* getInstance();
     void addObject(Ref* object);
     // Releases every object added so far (objects added while draining wait for the next drain).
@@ -38,28 +38,42 @@ public:
     bool contains(const Ref* object) const;
     size_t size() const { return m_objects.size(); }
 
-private:
+  private:
     std::vector<Ref*> m_objects;
 };
 
 // Intrusive smart pointer: retains on copy/assign, releases on destruction.
 template <class T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
-    RefPtr(T* p) : m_p(p) { if (m_p) m_p->retain(); }
+    RefPtr(T* p) : m_p(p) {
+        if (m_p) m_p->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o.m_p) {}
     RefPtr(RefPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     template <class U>
     RefPtr(const RefPtr<U>& o) : RefPtr(o.get()) {}
-    ~RefPtr() { if (m_p) m_p->release(); }
-    RefPtr& operator=(const RefPtr& o) { reset(o.m_p); return *this; }
-    RefPtr& operator=(RefPtr&& o) noexcept {
-        if (this != &o) { T* old = m_p; m_p = std::exchange(o.m_p, nullptr); if (old) old->release(); }
+    ~RefPtr() {
+        if (m_p) m_p->release();
+    }
+    RefPtr& operator=(const RefPtr& o) {
+        reset(o.m_p);
         return *this;
     }
-    RefPtr& operator=(T* p) { reset(p); return *this; }
+    RefPtr& operator=(RefPtr&& o) noexcept {
+        if (this != &o) {
+            T* old = m_p;
+            m_p = std::exchange(o.m_p, nullptr);
+            if (old) old->release();
+        }
+        return *this;
+    }
+    RefPtr& operator=(T* p) {
+        reset(p);
+        return *this;
+    }
     void reset(T* p = nullptr) {
         if (p == m_p) return;
         if (p) p->retain();
@@ -68,7 +82,11 @@ public:
         if (old) old->release();
     }
     // Takes over a reference the caller already owns (no retain).
-    static RefPtr adopt(T* p) { RefPtr r; r.m_p = p; return r; }
+    static RefPtr adopt(T* p) {
+        RefPtr r;
+        r.m_p = p;
+        return r;
+    }
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
     T& operator*() const { return *m_p; }
@@ -76,7 +94,7 @@ public:
     bool operator==(const RefPtr& o) const { return m_p == o.m_p; }
     bool operator==(const T* p) const { return m_p == p; }
 
-private:
+  private:
     T* m_p = nullptr;
 };
 
@@ -90,6 +108,18 @@ T* createWithInit(Args&&... args) {
     }
     delete p;
     return nullptr;
+}
+
+// The end of a two-step create(): the object autoreleased when its init succeeded, else
+// deleted and null. For create functions whose init takes arguments of their own.
+template <class T>
+T* autoreleased(T* object, bool initialised) {
+    if (!initialised) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
 }
 
 // Retaining setter: retains the new object, releases the old one, no-op on the same object.

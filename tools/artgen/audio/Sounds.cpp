@@ -42,14 +42,9 @@ bool writeMusic(const fs::path& dir, const std::string& stem, audio::StereoLoop 
 }  // namespace
 
 bool generateSounds(const Context& ctx) {
-    const fs::path dir = fs::path(ctx.outDir) / "sound";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "artgen: cannot create %s: %s\n", dir.string().c_str(),
-                     ec.message().c_str());
-        return false;
-    }
+    const std::string made = makeOutputDir(ctx, "sound");
+    if (made.empty()) return false;
+    const fs::path dir = made;
 
     // The two loops take most of the time; each gets its own thread while the effects render.
     auto mapMusic =

@@ -62,14 +62,9 @@ std::string stemOf(const char* name) {
 }  // namespace
 
 bool generateFonts(const Context& ctx) {
-    const fs::path dir = fs::path(ctx.outDir) / "font";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "artgen: cannot create %s: %s\n", dir.string().c_str(),
-                     ec.message().c_str());
-        return false;
-    }
+    const std::string made = makeOutputDir(ctx, "font");
+    if (made.empty()) return false;
+    const fs::path dir = made;
     bool ok = true;
     for (const FontTarget& t : kFonts) {
         FontSource src = t.source;

@@ -364,14 +364,9 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 bool generateParticles(const Context& ctx) {
-    const fs::path dir = fs::path(ctx.outDir) / "effect";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "artgen: cannot create %s: %s\n", dir.string().c_str(),
-                     ec.message().c_str());
-        return false;
-    }
+    const std::string made = makeOutputDir(ctx, "effect");
+    if (made.empty()) return false;
+    const fs::path dir = made;
     bool ok = true;
     std::map<Texture, std::string> embedded;  // texture -> base64 of its gzipped PNG
     for (const Emitter& e : emitters()) {
