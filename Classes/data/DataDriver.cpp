@@ -193,7 +193,7 @@ bool cmdFreeCoins(const Args& a, cJSON* reply, std::string* error) {
 bool cmdCurDate(const Args& a, cJSON* reply, std::string* error) {
     const std::string& d = a[0];
     if (d.size() > 16 || d.find_first_not_of("0123456789-") != std::string::npos) {
-        *error = "curdate: DATE must look like 2027-1-05 (digits and '-')";
+        *error = "curdate: DATE must look like 2027-01-05 (digits and '-')";
         return false;
     }
     DataManager::getInstance()->setCurDate(d);

@@ -586,7 +586,8 @@ unsigned DataManager::flushCoins() {
 
 void DataManager::takeCurCoins(unsigned n) {
     if (takeItem(kCoin, n, "DataManager::takeCurCoins")) {
-        m_curCoins -= static_cast<int>(n > static_cast<unsigned>(INT_MAX) ? INT_MAX : n);
+        long long next = static_cast<long long>(m_curCoins) - n;
+        m_curCoins = static_cast<int>(next < INT_MIN ? INT_MIN : next);
     } else {
         // Nothing was taken: show the balance the inventory really holds.
         zs::InventoryError error;

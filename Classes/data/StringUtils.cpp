@@ -42,14 +42,18 @@ std::string chars2String(const std::vector<char>& bytes) {
 
 std::vector<std::string> splitString(const std::string& text, const std::string& delimiter) {
     if (delimiter.empty()) return {text};
-    std::string all = text + delimiter;
+    // Delimiters are looked for in the text only, so that one which could overlap the end of
+    // the text (such as "aa" after a text ending in "a") never swallows its last characters:
+    // the text after the last delimiter is always the last piece.
     std::vector<std::string> pieces;
     size_t start = 0;
-    while (start < all.size()) {
-        size_t at = all.find(delimiter, start);
-        if (at == std::string::npos) break;
-        pieces.push_back(all.substr(start, at - start));
+    for (;;) {
+        size_t at = text.find(delimiter, start);
+        if (at == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
         start = at + delimiter.size();
     }
-    return pieces;
 }

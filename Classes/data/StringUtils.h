@@ -18,7 +18,8 @@ bool startsWithUnsigned(const std::string& text);
 // in the length).
 std::string chars2String(const std::vector<char>& bytes);
 
-// Splits at every occurrence of `delimiter`: "a\nb" gives a, b; "a\n\nb" gives a, "", b; a text
-// ending with the delimiter gives an empty last piece; "" gives one empty piece. An empty
-// delimiter gives the whole text as one piece.
+// Splits at every occurrence of `delimiter`, found left to right without overlaps: "a\nb" gives
+// a, b; "a\n\nb" gives a, "", b; a text ending with the delimiter gives an empty last piece; ""
+// gives one empty piece. The pieces joined with the delimiter always give the text back. An
+// empty delimiter gives the whole text as one piece.
 std::vector<std::string> splitString(const std::string& text, const std::string& delimiter);

@@ -1,8 +1,8 @@
 #pragma once
 // HTTP GET on libcurl. Each request runs on a worker thread; its callback runs on the main
 // thread, handed over through the scheduler (Scheduler::performInMainThread). TLS verification
-// is on, redirects are not followed, and connect and total time-outs and a body size cap apply
-// (a body over the cap fails the request).
+// is on, requests speak HTTP/1.1, redirects are not followed, and connect and total time-outs and a
+// body size cap apply (a body over the cap fails the request).
 //
 // A reply succeeds when the transfer completed and the status code is in [200, 400): a 302 is
 // delivered as it came (its Location is not followed) and counts as succeeded; a 404 or 500
@@ -25,7 +25,7 @@ namespace ze {
 class HttpResponse;
 
 class HttpRequest : public Ref {
-public:
+  public:
     using Callback = std::function<void(HttpResponse* response)>;
     static HttpRequest* create();
     void setUrl(const std::string& url) { m_url = url; }
@@ -37,7 +37,7 @@ public:
     void setResponseCallback(Callback cb) { m_callback = std::move(cb); }
     const Callback& getResponseCallback() const { return m_callback; }
 
-private:
+  private:
     HttpRequest() = default;
     std::string m_url, m_tag;
     std::vector<std::string> m_headers;
@@ -45,7 +45,7 @@ private:
 };
 
 class HttpResponse : public Ref {
-public:
+  public:
     HttpRequest* getHttpRequest() const { return m_request.get(); }
     bool isSucceed() const { return m_succeed; }
     long getResponseCode() const { return m_code; }
@@ -62,7 +62,7 @@ public:
     std::vector<char>& bodyBuffer() { return m_body; }
     void setErrorBuffer(const std::string& e) { m_error = e; }
 
-private:
+  private:
     HttpResponse() = default;
     RefPtr<HttpRequest> m_request;
     bool m_succeed = false;
@@ -79,7 +79,7 @@ struct HttpSettings {
 };
 
 class HttpClient {
-public:
+  public:
     static HttpClient* getInstance();
     // Separate clients are for tests; the game uses getInstance(). Destruction cancels and
     // joins the workers; their callbacks still run on the main thread afterwards.
@@ -101,7 +101,7 @@ public:
     // Aborts the transfers sent so far; each fails with "cancelled" (callbacks still run).
     void cancelAll();
 
-private:
+  private:
     HttpSettings m_settings;
     struct Impl;
     Impl* m_impl = nullptr;

@@ -190,6 +190,85 @@ TEST_F(ConfigManagerTest, ContentIsReadFromTheFirstKilobyte) {
     EXPECT_FALSE(config()->getConfigContent());
 }
 
+// Replies handed to the handler directly, as the HTTP client delivers them.
+class ConfigReplyTest : public GameDataTest {
+  protected:
+    static void deliver(bool succeeded, const std::string& header, const std::string& body) {
+        ze::HttpRequest* request = ze::HttpRequest::create();
+        request->setTag(ConfigManager::kTag);
+        ze::HttpResponse* response = ze::HttpResponse::create(request);
+        response->setSucceed(succeeded);
+        response->setResponseCode(succeeded ? 200 : 0);
+        response->headerBuffer().assign(header.begin(), header.end());
+        response->bodyBuffer().assign(body.begin(), body.end());
+        if (!succeeded) response->setErrorBuffer("Could not resolve host");
+        ConfigManager::getInstanse()->onConfigResponsed(ze::HttpClient::getInstance(), response);
+    }
+};
+
+TEST_F(ConfigReplyTest, FreeCoinsAsTheYrkHeaderLineGivesThem) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    struct Case {
+        const char* name;
+        std::string header;
+        unsigned coins;
+    } cases[] = {
+        {"blank after the colon", status + "YRK: 150\r\n\r\n", 150},
+        {"no blank", status + "YRK:150\r\n\r\n", 150},
+        {"several blanks", status + "YRK:   150\r\n\r\n", 150},
+        {"a tab", status + "YRK:\t150\r\n\r\n", 150},
+        {"line feeds only", "HTTP/1.1 200 OK\nYRK: 150\n\n", 150},
+        {"last line without an end", status + "YRK: 150", 150},
+        {"leading zero", status + "YRK: 0150\r\n", 150},
+        {"digits then words", status + "YRK: 150 coins\r\n", 150},
+        {"a blank inside the number", status + "YRK: 15 0\r\n", 15},
+        {"the first of two", status + "YRK: 90\r\nYRK: 300\r\n", 90},
+        {"another header naming it", status + "X-YRK: 9\r\nYRK: 150\r\n", 150},
+        {"beyond 32 bits turns the gift off", status + "YRK: 99999999999\r\n", 4294967295u},
+        {"a blank before the colon", status + "YRK : 150\r\n", 200},
+        {"a blank before the name", status + " YRK: 150\r\n", 200},
+        {"other case", status + "Yrk: 150\r\n", 200},
+        {"empty value", status + "YRK:\r\n", 200},
+        {"negative", status + "YRK: -5\r\n", 200},
+        {"no header block", "", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data()->setFreeCoinsCount(7);
+        data()->setCurDate("");
+        deliver(true, c.header, "{\"v\":1}");
+        EXPECT_EQ(data()->getFreeCoinsCount(), c.coins);
+        EXPECT_EQ(data()->getCurDate(), getCurrentDate());
+        EXPECT_EQ(gt::readFile(m_tmp / "data/yrkconfig.json"), std::string("{\"v\":1}\0", 8));
+    }
+
+    ze::setLogLevel(ze::LogLevel::Debug);
+    LogCapture::lines().clear();
+    deliver(true, status + "YRK: 150\r\n", "{\"v\":2}");
+    ze::setLogLevel(ze::LogLevel::Warning);
+    const std::vector<std::string> lines = {
+        "response code : 200", "Coins: 150", "response data:{\"v\":2}",
+        "write config file to path:" + (m_tmp / "data/yrkconfig.json")};
+    for (const std::string& line : lines)
+        EXPECT_TRUE(LogCapture::contains(line)) << line << "\n" << LogCapture::all();
+}
+
+TEST_F(ConfigReplyTest, AFailedReplyIgnoresItsHeaderAndKeepsTheCache) {
+    gt::writeFile(m_tmp / "data/yrkconfig.json", "{\"old\":1}");
+    data()->setFreeCoinsCount(7);
+    data()->setCurDate("");
+    LogCapture::lines().clear();
+    ze::setLogLevel(ze::LogLevel::Debug);
+    deliver(false, "HTTP/1.1 200 OK\r\nYRK: 150\r\n", "{\"new\":1}");
+    ze::setLogLevel(ze::LogLevel::Warning);
+    EXPECT_EQ(data()->getFreeCoinsCount(), 200u);
+    EXPECT_EQ(data()->getCurDate(), getCurrentDate());
+    EXPECT_EQ(gt::readFile(m_tmp / "data/yrkconfig.json"), "{\"old\":1}");
+    EXPECT_TRUE(LogCapture::contains("response code : 0")) << LogCapture::all();
+    EXPECT_TRUE(LogCapture::contains("response error buffer:Could not resolve host"))
+        << LogCapture::all();
+}
+
 TEST(ConfigHeaders, ParsedLineByLine) {
     std::string block =
         "HTTP/1.1 200 OK\r\nYRK: 150\r\nDate: Wed, 10 Mar 2027 12:00:00 GMT\r\n"

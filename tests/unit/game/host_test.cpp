@@ -17,6 +17,14 @@
 #include "services/host/Settings.h"
 #include "services/host/SponsorOverlay.h"
 
+// The three callbacks bound by their exact unmangled symbol names, as the host's loader finds
+// them: this file links only while they have C linkage under exactly these names.
+void exportedCompleteRewardVideo() __asm__(
+    "Java_com_vellmora_Zestoria_Zestoria_completeRewardVideo");
+bool exportedCheckNeedBanner() __asm__("Java_com_vellmora_Zestoria_Zestoria_checkNeedBanner");
+void exportedCompleteRateChoice(int choice) __asm__(
+    "Java_com_vellmora_Zestoria_Zestoria_completeRateChoice");
+
 namespace {
 
 using gt::GameDataTest;
@@ -103,6 +111,77 @@ TEST_F(HostTest, MissingMethodsAnswerZeroAndSayWhy) {
     ze::setLogLevel(ze::LogLevel::Warning);
 }
 
+TEST_F(HostTest, EveryCallLogsItsLookUpResultAndEnd) {
+    const std::string main = "jni->com/vellmora/Zestoria/Zestoria/callJni:";
+    struct Case {
+        const char* name;
+        const char* script;  // the scripted answer of `method`
+        const char* method;
+        void (*call)();
+        std::vector<std::string> lines;  // in this order
+        bool answerLogged;
+    } cases[] = {
+        {"void, found",
+         "ok",
+         "contact",
+         [] { JniUtils::callJava("contact"); },
+         {main + "此函数存在contact", "jni-java函数执行完毕"},
+         false},
+        {"void, missing",
+         "missing",
+         "exit",
+         [] { JniUtils::callJava("exit"); },
+         {main + "此函数不存在exit", "jni-java函数执行完毕"},
+         false},
+        {"int, found",
+         "77",
+         "getBannerHeight",
+         [] { EXPECT_EQ(JniUtils::callJavaBackInt("getBannerHeight"), 77); },
+         {main + "此函数存在getBannerHeight", "返回值为77", "jni-java函数执行完毕"},
+         true},
+        {"int, missing",
+         "missing",
+         "getBannerHeight",
+         [] { EXPECT_EQ(JniUtils::callJavaBackInt("getBannerHeight"), 0); },
+         {main + "此函数不存在getBannerHeight", "jni-java函数执行完毕"},
+         false},
+        {"bool, found",
+         "started",
+         "showRewardedVideo",
+         [] { EXPECT_TRUE(JniUtils::callJavaWithIntBackBool("showRewardedVideo", 0)); },
+         {"callJavaWithIntBackBool com/vellmora/Zestoria/Zestoria",
+          main + "此函数存在showRewardedVideo", "返回值为1", "jni-java函数执行完毕"},
+         true},
+        {"bool, missing",
+         "missing",
+         "showRewardedVideo",
+         [] { EXPECT_FALSE(JniUtils::callJavaWithIntBackBool("showRewardedVideo", 0)); },
+         {"callJavaWithIntBackBool com/vellmora/Zestoria/Zestoria",
+          main + "此函数不存在showRewardedVideo", "jni-java函数执行完毕"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zs::DesktopHost::scriptAnswer(c.method, c.script, nullptr));
+        ze::setLogLevel(ze::LogLevel::Debug);
+        LogCapture::lines().clear();
+        c.call();
+        ze::setLogLevel(ze::LogLevel::Warning);
+        size_t from = 0;
+        for (const std::string& want : c.lines) {
+            const auto& all = LogCapture::lines();
+            auto it = std::find_if(
+                all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
+                [&](const std::string& l) { return l.find(want) != std::string::npos; });
+            ASSERT_NE(it, all.end()) << "missing, or out of order: " << want << "\n"
+                                     << LogCapture::all();
+            from = static_cast<size_t>(it - all.begin()) + 1;
+        }
+        EXPECT_EQ(LogCapture::contains("返回值为"), c.answerLogged) << LogCapture::all();
+        zs::HostRegistry::getInstance()->clearAllScripts();
+    }
+}
+
 TEST_F(HostTest, DesktopMethodsAnswerFromSettingsAndVersion) {
     zs::Settings::get().bannerHeight = 96;
     ze::setLogLevel(ze::LogLevel::Debug);
@@ -135,6 +214,28 @@ TEST_F(HostTest, RateChoicesOneAndThreeStopTheQuestion) {
         EXPECT_EQ(DataManager::getIsShowRater(), c.stillAsk);
     }
     EXPECT_TRUE(Java_com_vellmora_Zestoria_Zestoria_checkNeedBanner());
+}
+
+TEST_F(HostTest, ExportedCallbacksByTheirSymbolNames) {
+    int posted = 0;
+    bool withPayload = false;
+    ze::NotificationCenter::getInstance()->addObserver(this, "VideoStateChanged",
+                                                       [&](ze::Ref* object) {
+                                                           ++posted;
+                                                           withPayload = object != nullptr;
+                                                       });
+    exportedCompleteRewardVideo();
+    ze::NotificationCenter::getInstance()->removeObserver(this, "VideoStateChanged");
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(withPayload);
+
+    EXPECT_TRUE(exportedCheckNeedBanner());
+
+    data()->setIsShowRater(true);
+    exportedCompleteRateChoice(2);
+    EXPECT_TRUE(DataManager::getIsShowRater());
+    exportedCompleteRateChoice(3);
+    EXPECT_FALSE(DataManager::getIsShowRater());
 }
 
 TEST_F(HostTest, RatePromptHeadlessIsRecordedAndScriptable) {

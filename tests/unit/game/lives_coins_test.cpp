@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 #include "engine/base/NotificationCenter.h"
 #include "game_test_support.h"
 #include "services/analytics/Analytics.h"
@@ -66,6 +68,47 @@ TEST_F(LivesCoinsTest, LivesRegenerateOnePerFiveMinutes) {
         EXPECT_EQ(balance("life_count"), static_cast<int>(c.answer));
         EXPECT_EQ(data()->getLastCutLifeTime(), c.clockStored ? c.now : c.lastTime);
     }
+}
+
+TEST_F(LivesCoinsTest, RegenerationMeasuresAcrossTheClockWrap) {
+    // The stored clock and the platform clock are 32-bit millisecond values: the elapsed time
+    // is their difference modulo 2^32. A stored 0 means "never spent", so a step taken when the
+    // clock reads exactly 0 is stored as 1.
+    constexpr uint32_t kTop = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        uint32_t lastTime, now;
+        unsigned answer;
+        uint32_t storedAfter;
+    } cases[] = {
+        {"299 999 ms across the wrap", kTop - 149999u, 149999u, 2, kTop - 149999u},
+        {"300 000 ms across the wrap", kTop - 149999u, 150000u, 3, 150000u},
+        {"900 000 ms across the wrap", kTop - 99999u, 800000u, 5, 800000u},
+        {"a step landing on clock 0", kTop - 299999u, 0u, 3, 1u},
+        {"just below the top, nothing yet", kTop - 299998u, kTop, 2, kTop - 299998u},
+        {"from 1 ms to the top of the clock", 1u, kTop, 5, kTop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalance("life_limit", 5);
+        setBalance("life_count", 2);
+        data()->setLastCutLifeTime(c.lastTime);
+        m_clock->setMillis(c.now);
+        EXPECT_EQ(data()->getLifeCount(), c.answer);
+        EXPECT_EQ(balance("life_count"), static_cast<int>(c.answer));
+        EXPECT_EQ(data()->getLastCutLifeTime(), c.storedAfter);
+    }
+
+    // Dropping from full while the clock reads 0 still starts the clock.
+    setBalance("life_count", 5);
+    data()->setLastCutLifeTime(0);
+    m_clock->setMillis(0);
+    data()->takeLife(1);
+    EXPECT_EQ(data()->getLastCutLifeTime(), 1u);
+    m_clock->setMillis(299999);
+    EXPECT_EQ(data()->getLifeCount(), 4u);  // 299 998 ms: not yet, and not refilled as "never"
+    m_clock->setMillis(300001);
+    EXPECT_EQ(data()->getLifeCount(), 5u);
 }
 
 TEST_F(LivesCoinsTest, PartOfAnIntervalIsNotCarriedOver) {
@@ -154,6 +197,43 @@ TEST_F(LivesCoinsTest, TakingCoinsKeepsTheCacheTrue) {
     EXPECT_TRUE(LogCapture::contains("DataManager::takeCurCoins")) << LogCapture::all();
     EXPECT_EQ(balance("currency_coin"), 250);
     EXPECT_EQ(data()->getCurCoins(), 250u);
+}
+
+TEST_F(LivesCoinsTest, CoinChangesPostAtOnceAndAgainWithTheInventoryEvent) {
+    struct Case {
+        const char* name;
+        int start;
+        void (*op)();
+        int postedAtOnce;                // "CoinNumberChanged" during the call
+        std::vector<int> eventBalances;  // "onCurrencyBalanceChanged" payloads, next frame
+        int postedInAll;                 // "CoinNumberChanged" once the frame has run
+        unsigned cached;
+    } cases[] = {
+        {"give 50", 0, [] { data()->giveCurCoins(50); }, 1, {50}, 2, 50},
+        {"give 0", 20, [] { data()->giveCurCoins(0); }, 1, {}, 1, 20},
+        {"take 150", 400, [] { data()->takeCurCoins(150); }, 1, {250}, 2, 250},
+        {"take more than held", 250, [] { data()->takeCurCoins(1000); }, 1, {}, 1, 250},
+        {"take 0", 90, [] { data()->takeCurCoins(0); }, 1, {}, 1, 90},
+        {"buy a booster", 300, [] { data()->buyGood("remove_one", "test"); }, 0, {150}, 1, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalance("currency_coin", c.start);
+        data()->flushCoins();
+        pump();
+        Observer changed("CoinNumberChanged");
+        Observer currency("onCurrencyBalanceChanged");
+        c.op();
+        EXPECT_EQ(changed.count, c.postedAtOnce);
+        EXPECT_EQ(currency.count, 0);
+        EXPECT_EQ(data()->getCurCoins(), c.cached);
+        pump();
+        EXPECT_EQ(currency.values, c.eventBalances);
+        EXPECT_EQ(currency.count, static_cast<int>(c.eventBalances.size()));  // always a number
+        EXPECT_EQ(changed.count, c.postedInAll);
+        EXPECT_EQ(data()->getCurCoins(), c.cached);
+        EXPECT_EQ(balance("currency_coin"), static_cast<int>(c.cached));
+    }
 }
 
 TEST_F(LivesCoinsTest, CurrencyEventPostsTheNewBalance) {
@@ -335,6 +415,51 @@ TEST_F(InventoryTest, BalanceEventsForCurrencyAndGoods) {
     EXPECT_EQ(seen[1].balance, 1);
     EXPECT_EQ(seen[2].itemId, "life_count");
     EXPECT_EQ(seen[2].amountAdded, 2);
+}
+
+TEST(StoreCatalogue, GoodsInOrderWithTheirTextsAndPrices) {
+    zs::Catalogue c = StoreAssets::catalogue();
+    ASSERT_EQ(c.currencies.size(), 1u);
+    EXPECT_EQ(c.currencies[0].name, "Coins");
+    EXPECT_EQ(c.currencies[0].description, "");
+    EXPECT_EQ(c.currencies[0].itemId, "currency_coin");
+
+    using K = zs::GoodKind;
+    struct Good {
+        const char *name, *description, *itemId;
+        int price;
+        zs::GoodKind kind;
+    } expected[] = {
+        {"Add Life Limit", "Permanently increase 3 of your maximum lives!", "life_limit", 20000,
+         K::SingleUse},
+        {"Full Fill Lives", "Full fill your lives!", "life_count", 300, K::SingleUse},
+        {"Add Moves Tool", "Add moves!", "add_move", 300, K::SingleUse},
+        {"Remove One Tool", "Remove one fruit!", "remove_one", 150, K::SingleUse},
+        {"Remove Row Tool", "Remove all the fruits in a selected row!", "remove_row", 250,
+         K::SingleUse},
+        {"Remove Column Tool", "Remove all the fruits in a selected column!", "remove_col", 250,
+         K::SingleUse},
+        {"Remove Color Tool", "Remove all the fruits of the selected color!", "remove_color", 300,
+         K::SingleUse},
+        {"Unlock levels", "Unlock levels", "unlock_levels", 1000, K::Lifetime},
+    };
+    ASSERT_EQ(c.goods.size(), std::size(expected));
+    for (size_t i = 0; i < c.goods.size(); ++i) {
+        SCOPED_TRACE(expected[i].itemId);
+        EXPECT_EQ(c.goods[i].name, expected[i].name);
+        EXPECT_EQ(c.goods[i].description, expected[i].description);
+        EXPECT_EQ(c.goods[i].itemId, expected[i].itemId);
+        EXPECT_EQ(c.goods[i].price, expected[i].price);
+        EXPECT_EQ(c.goods[i].priceItemId, "currency_coin");
+        EXPECT_TRUE(c.goods[i].kind == expected[i].kind);
+    }
+    ASSERT_EQ(c.categories.size(), 2u);
+    EXPECT_EQ(c.categories[0].name, "tools");
+    EXPECT_EQ(c.categories[0].goodItemIds,
+              (std::vector<std::string>{"life_count", "life_limit", "add_move", "remove_one",
+                                        "remove_row", "remove_col", "remove_color"}));
+    EXPECT_EQ(c.categories[1].name, "Unlock");
+    EXPECT_EQ(c.categories[1].goodItemIds, std::vector<std::string>{"unlock_levels"});
 }
 
 TEST_F(InventoryTest, CatalogueIsRegisteredInTheDatabase) {

@@ -1,7 +1,10 @@
 // Persisted progress and settings, the daily coins, the advertising timer and the helpers.
 
 #include "Classes/data/StringUtils.h"
+#include "engine/2d/SpriteFrame.h"
 #include "engine/audio/Audio.h"
+#include "engine/media/Animation.h"
+#include "engine/media/SpriteFrameCache.h"
 #include "game_test_support.h"
 
 namespace {
@@ -180,6 +183,33 @@ TEST_F(ProgressTest, MusicAndSoundSwitches) {
     EXPECT_FALSE(data()->isMusicOn());
 }
 
+TEST_F(ProgressTest, AnimationTakesTheNumberedFramesInclusive) {
+    ze::SpriteFrameCache* cache = ze::SpriteFrameCache::getInstance();
+    std::vector<ze::SpriteFrame*> frames;
+    for (int i = 0; i <= 12; ++i) {
+        ze::SpriteFrame* f = ze::SpriteFrame::create(nullptr, ze::Rect(0, 0, 1, 1));
+        cache->addSpriteFrame(f, "boom" + std::to_string(i) + ".png");
+        frames.push_back(f);
+    }
+    struct Case {
+        int first, last;
+        float delay;
+    } cases[] = {{1, 3, 0.1f}, {9, 12, 0.05f}, {0, 0, 1.f}, {4, 3, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        ze::Animation* a = data()->animationWithFrame("boom", c.first, c.last, c.delay);
+        ASSERT_NE(a, nullptr);
+        size_t expected = c.last >= c.first ? static_cast<size_t>(c.last - c.first + 1) : 0;
+        ASSERT_EQ(a->getFrameCount(), expected);
+        for (size_t i = 0; i < expected; ++i)
+            EXPECT_EQ(a->getFrames()[i]->getSpriteFrame(),
+                      frames[static_cast<size_t>(c.first) + i]);
+        EXPECT_FLOAT_EQ(a->getDelayPerUnit(), c.delay);
+    }
+    for (int i = 0; i <= 12; ++i)
+        cache->removeSpriteFrameByName("boom" + std::to_string(i) + ".png");
+}
+
 TEST_F(ProgressTest, CurrentLevelWritesAreRangeChecked) {
     data()->setCurLevel(17);
     EXPECT_EQ(data()->getCurLevel(), 17);
@@ -230,6 +260,24 @@ TEST(TextHelpers, SplitKeepsEmptyPieces) {
         EXPECT_EQ(splitString(c.text, "\n"), c.pieces);
     }
     EXPECT_EQ(splitString("a--b--", "--"), (std::vector<std::string>{"a", "b", ""}));
+
+    // A delimiter that could overlap the end of the text never eats the text's last characters:
+    // the pieces always join back to the text.
+    struct Overlap {
+        std::string text, delimiter;
+        std::vector<std::string> pieces;
+    } overlaps[] = {
+        {"a", "aa", {"a"}},           {"xa", "aa", {"xa"}},     {"aaa", "aa", {"", "a"}},
+        {"aaaa", "aa", {"", "", ""}}, {"k\r", "\r\n", {"k\r"}}, {"abab", "bab", {"a", ""}},
+    };
+    for (const Overlap& c : overlaps) {
+        SCOPED_TRACE(c.text + " by " + c.delimiter);
+        std::vector<std::string> pieces = splitString(c.text, c.delimiter);
+        EXPECT_EQ(pieces, c.pieces);
+        std::string joined;
+        for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? c.delimiter : "") + pieces[i];
+        EXPECT_EQ(joined, c.text);
+    }
 }
 
 TEST(TextHelpers, CharsToStringAppendsOneZero) {
@@ -245,6 +293,24 @@ TEST_F(ProgressTest, DateAndClockComeFromThePlatformClock) {
     std::snprintf(expected, sizeof expected, "%d-%02d-%02d", d.year, d.month, d.day);
     EXPECT_EQ(getCurrentDate(), expected);
     EXPECT_EQ(getCurrentTimeMills(), kStartMillis);
+
+    // Month and day always take two digits, the year none extra. Noon UTC is the same date in
+    // every time zone from -11 to +11 hours.
+    struct Day {
+        int64_t noonUtc;
+        const char* text;
+    } days[] = {
+        {1799150400, "2027-01-05"},
+        {1826971200, "2027-11-23"},
+        {kEpoch, "2027-03-10"},
+    };
+    for (const Day& day : days) {
+        SCOPED_TRACE(day.text);
+        m_clock->setEpochSeconds(day.noonUtc);
+        EXPECT_EQ(getCurrentDate(), day.text);
+    }
+    m_clock->setEpochSeconds(kEpoch);
+
     m_clock->setMillis(0xFFFFFFFFu);
     m_clock->advanceMillis(5);
     EXPECT_EQ(getCurrentTimeMills(), 4u);
