@@ -132,6 +132,9 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
     if (!Layer::init()) return false;
     m_realColor = m_displayedColor = Color3B(color.r, color.g, color.b);
     m_realOpacity = m_displayedOpacity = color.a;
+    // The colour and opacity are the fill's: dimming a dialog's backdrop leaves its panel.
+    m_cascadeOpacity = false;
+    m_cascadeColor = false;
     setContentSize(Size(width, height));
     return true;
 }

@@ -42,7 +42,9 @@ protected:
     bool m_swallowsTouches = true;
 };
 
-// A layer filled with one colour (RGBA); its opacity is the fill's alpha.
+// A layer filled with one colour (RGBA); its opacity is the fill's alpha. Its colour and
+// opacity do not cascade to its children (a dimmed backdrop keeps its dialog bright); turn
+// cascading on to fade the whole layer.
 class LayerColor : public Layer {
 public:
     static LayerColor* create();

@@ -132,13 +132,14 @@ Ref* plistValue(const pugi::xml_node& node, int depth, const std::string& where)
     return nullptr;
 }
 
-Dictionary* parsePlist(const char* data, size_t size, const std::string& where) {
-    pugi::xml_document doc;
+// The root element of a property list (the element inside <plist>), or null with a log line.
+pugi::xml_node plistRoot(pugi::xml_document& doc, const char* data, size_t size,
+                         const std::string& where) {
     pugi::xml_parse_result result = doc.load_buffer(data, size, pugi::parse_default);
     if (!result) {
         ZLOGE("plist %s: not valid XML (%s at offset %ld)", where.c_str(), result.description(),
               static_cast<long>(result.offset));
-        return nullptr;
+        return pugi::xml_node();
     }
     pugi::xml_node root = doc.document_element();
     if (root && std::strcmp(root.name(), "plist") == 0) {
@@ -146,11 +147,29 @@ Dictionary* parsePlist(const char* data, size_t size, const std::string& where) 
         while (inner && inner.type() != pugi::node_element) inner = inner.next_sibling();
         root = inner;
     }
-    if (!root || std::strcmp(root.name(), "dict") != 0) {
+    return root;
+}
+
+Dictionary* parsePlist(const char* data, size_t size, const std::string& where) {
+    pugi::xml_document doc;
+    pugi::xml_node root = plistRoot(doc, data, size, where);
+    if (!root) return nullptr;
+    if (std::strcmp(root.name(), "dict") != 0) {
         ZLOGE("plist %s: the root is not a <dict>", where.c_str());
         return nullptr;
     }
     return plistDict(root, 0, where);
+}
+
+Array* parsePlistArray(const char* data, size_t size, const std::string& where) {
+    pugi::xml_document doc;
+    pugi::xml_node root = plistRoot(doc, data, size, where);
+    if (!root) return nullptr;
+    if (std::strcmp(root.name(), "array") != 0) {
+        ZLOGE("plist %s: the root is not an <array>", where.c_str());
+        return nullptr;
+    }
+    return dynamic_cast<Array*>(plistValue(root, 0, where));
 }
 
 }  // namespace
@@ -309,6 +328,19 @@ Dictionary* FileUtils::createDictionaryWithContentsOfFile(const std::string& pat
 
 Dictionary* FileUtils::createDictionaryWithContentsOfString(const std::string& xml) const {
     return parsePlist(xml.data(), xml.size(), "(text)");
+}
+
+Array* FileUtils::createArrayWithContentsOfFile(const std::string& path) const {
+    std::string data;
+    if (!getContents(path, &data)) {
+        ZLOGW("plist %s: cannot be read", path.c_str());
+        return nullptr;
+    }
+    return parsePlistArray(data.data(), data.size(), path);
+}
+
+Array* FileUtils::createArrayWithContentsOfString(const std::string& xml) const {
+    return parsePlistArray(xml.data(), xml.size(), "(text)");
 }
 
 std::string FileUtils::defaultDataDir() {

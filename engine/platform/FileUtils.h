@@ -8,10 +8,11 @@
 
 namespace ze {
 
+class Array;
 class Dictionary;
 
 class FileUtils {
-public:
+  public:
     static FileUtils* getInstance();
 
     void setResourceRoot(const std::string& dir);
@@ -43,11 +44,14 @@ public:
     // (base64 text), date → String. Null (and a log line) when unreadable or not a plist.
     Dictionary* createDictionaryWithContentsOfFile(const std::string& path) const;
     Dictionary* createDictionaryWithContentsOfString(const std::string& xml) const;
+    // The same for a property list whose root is an array.
+    Array* createArrayWithContentsOfFile(const std::string& path) const;
+    Array* createArrayWithContentsOfString(const std::string& xml) const;
 
     // Default data directory: $XDG_DATA_HOME/zestoria, else ~/.local/share/zestoria.
     static std::string defaultDataDir();
 
-private:
+  private:
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
     std::string m_writable;

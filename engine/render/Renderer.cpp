@@ -273,11 +273,66 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
     }
     static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
     if (m_software && sdlTex && vertexCount == 4 && indices && indexCount == 6 &&
-        std::equal(indices, indices + 6, kQuad) && drawTransposedQuad(sdlTex, out))
+        std::equal(indices, indices + 6, kQuad) &&
+        (drawUprightQuad(sdlTex, out) || drawTransposedQuad(sdlTex, out)))
         return;
     if (SDL_RenderGeometry(m_renderer, sdlTex, out, vertexCount, indices,
                            indices ? indexCount : 0) != 0)
         ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
+}
+
+bool Renderer::drawUprightQuad(SDL_Texture* tex, const void* verts) {
+    // The software renderer's own rectangle path for two triangles drops the last texel row
+    // or column of a mirrored quad (as every quad drawn into a render target is, since targets
+    // are stored upside down). An axis-aligned quad whose texture axes follow the screen axes is
+    // drawn as a copy with flips instead, which is exact.
+    const auto* v = static_cast<const SDL_Vertex*>(verts);
+    float dxs = v[1].position.x - v[0].position.x, dys = v[1].position.y - v[0].position.y;
+    float dxt = v[2].position.x - v[0].position.x, dyt = v[2].position.y - v[0].position.y;
+    float du1 = v[1].tex_coord.x - v[0].tex_coord.x, dv1 = v[1].tex_coord.y - v[0].tex_coord.y;
+    float du2 = v[2].tex_coord.x - v[0].tex_coord.x, dv2 = v[2].tex_coord.y - v[0].tex_coord.y;
+    const float e = 1e-3f, z = 1e-6f;
+    // Edge 1 runs along screen x with u, edge 2 along screen y with v (or the other way round).
+    bool edge1X = std::fabs(dys) < e && std::fabs(dv1) < z && std::fabs(du1) > z;
+    bool edge1Y = std::fabs(dxs) < e && std::fabs(du1) < z && std::fabs(dv1) > z;
+    bool edge2X = std::fabs(dyt) < e && std::fabs(dv2) < z && std::fabs(du2) > z;
+    bool edge2Y = std::fabs(dxt) < e && std::fabs(du2) < z && std::fabs(dv2) > z;
+    if (!((edge1X && edge2Y) || (edge1Y && edge2X))) return false;
+    for (int i = 1; i < 4; ++i) {
+        const SDL_Color& a = v[0].color;
+        const SDL_Color& b = v[i].color;
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) return false;
+    }
+    float dxDu = edge1X ? dxs / du1 : dxt / du2;
+    float dyDv = edge1Y ? dys / dv1 : dyt / dv2;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float umin = std::min({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
+    float umax = std::max({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
+    float vmin = std::min({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
+    float vmax = std::max({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
+    SDL_Rect src{static_cast<int>(std::lround(umin * tw)), static_cast<int>(std::lround(vmin * th)),
+                 0, 0};
+    src.w = static_cast<int>(std::lround(umax * tw)) - src.x;
+    src.h = static_cast<int>(std::lround(vmax * th)) - src.y;
+    if (src.w <= 0 || src.h <= 0) return false;
+    float xmin = std::min({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
+    float xmax = std::max({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
+    float ymin = std::min({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
+    float ymax = std::max({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
+    int flip = SDL_FLIP_NONE;
+    if (dxDu < 0) flip |= SDL_FLIP_HORIZONTAL;
+    if (dyDv < 0) flip |= SDL_FLIP_VERTICAL;
+    SDL_FRect dst{xmin, ymin, xmax - xmin, ymax - ymin};
+    const SDL_Color& c = v[0].color;
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, 0.0, nullptr,
+                               static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    if (rc != 0) ZLOG("Renderer: SDL_RenderCopyExF failed: %s", SDL_GetError());
+    return true;
 }
 
 bool Renderer::drawTransposedQuad(SDL_Texture* tex, const void* verts) {

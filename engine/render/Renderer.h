@@ -25,7 +25,7 @@ struct Vertex {
 };
 
 class Renderer {
-public:
+  public:
     // A renderer for a window: accelerated (with vsync when asked) or software fallback.
     static Renderer* createForWindow(SDL_Window* window, bool vsync);
     // A software renderer drawing into its own RGBA surface of the given pixel size.
@@ -78,7 +78,7 @@ public:
     // Called by ~Texture2D: every renderer drops its backend copy of the texture.
     static void forgetTexture(Texture2D* texture);
 
-private:
+  private:
     struct ClipRect {
         int x, y, w, h;
     };
@@ -98,6 +98,7 @@ private:
     int resolveBlend(BlendFunc blend);
     Cached* cachedFor(Texture2D* texture, bool asTarget);
     void drop(const Texture2D* texture);
+    bool drawUprightQuad(SDL_Texture* tex, const void* sdlVertices);
     bool drawTransposedQuad(SDL_Texture* tex, const void* sdlVertices);
 };
 

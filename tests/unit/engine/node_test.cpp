@@ -323,6 +323,19 @@ TEST_F(NodeTest, ColorCascades) {
     EXPECT_EQ(b->getDisplayedColor(), Color3B(128, 255, 255));
 }
 
+TEST_F(NodeTest, ColourLayerDimsItselfNotItsChildren) {
+    // The dialog pattern: a black backdrop faded to 125 with its panel as a child.
+    LayerColor* backdrop = LayerColor::create(Color4B(0, 0, 0, 0));
+    Node* panel = Node::create();
+    backdrop->addChild(panel);
+    backdrop->setOpacity(125);
+    EXPECT_EQ(backdrop->getDisplayedOpacity(), 125);
+    EXPECT_EQ(panel->getDisplayedOpacity(), 255);
+    EXPECT_EQ(panel->getDisplayedColor(), Color3B::WHITE);
+    backdrop->setCascadeOpacityEnabled(true);  // fading the whole layer stays possible
+    EXPECT_EQ(panel->getDisplayedOpacity(), 125);
+}
+
 // --- life cycle ---
 
 TEST_F(NodeTest, EnterParentFirstExitChildrenFirst) {

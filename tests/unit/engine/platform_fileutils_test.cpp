@@ -209,6 +209,20 @@ TEST_F(PlatformFileUtils, PlistFromFileThroughSearchPaths) {
     EXPECT_EQ(files()->createDictionaryWithContentsOfFile("absent.plist"), nullptr);
 }
 
+TEST_F(PlatformFileUtils, PlistWithAnArrayRoot) {
+    RefPtr<Array> a = files()->createArrayWithContentsOfString(
+        "<plist><array><dict><key>x</key><real>1.5</real></dict><integer>7</integer>"
+        "</array></plist>");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->count(), 2u);
+    ASSERT_NE(a->at<Dictionary>(0), nullptr);
+    EXPECT_DOUBLE_EQ(a->at<Dictionary>(0)->numberForKey("x"), 1.5);
+    EXPECT_EQ(a->at<Number>(1)->intValue(), 7);
+    // Each reader wants its own root.
+    EXPECT_EQ(files()->createArrayWithContentsOfString(kPlist), nullptr);
+    EXPECT_EQ(files()->createArrayWithContentsOfString("<plist><array>"), nullptr);
+}
+
 TEST_F(PlatformFileUtils, BadPlistInputGivesNullOrSkipsTheBadPart) {
     const char* nulls[] = {
         "",

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <cstring>
+
 #include "MediaTestSupport.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
@@ -120,4 +122,36 @@ TEST_F(RenderTextureTest, UnusableSizesGiveNull) {
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
     EXPECT_EQ(RenderTexture::create(10, -1), nullptr);
     EXPECT_EQ(RenderTexture::create(100000, 10), nullptr);
+}
+
+TEST_F(RenderTextureTest, EveryTexelOfASourceRectLandsOnce) {
+    // A 4 × 4 picture whose texel (x, y) has red = 40x + 1 and green = 40y + 1, drawn 1:1 into a
+    // target: each texel must appear exactly once, none dropped or doubled at the edges.
+    Texture2D* t = Texture2D::createEmpty(4, 4);
+    SDL_Surface* src = t->getSurface();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            auto* row = static_cast<uint8_t*>(src->pixels) + y * src->pitch;
+            uint32_t v = SDL_MapRGBA(src->format, 40 * x + 1, 40 * y + 1, 0, 255);
+            std::memcpy(row + 4 * x, &v, 4);
+        }
+    t->markDirty();
+    Sprite* s = Sprite::createWithTexture(t);
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(Vec2(2, 3));
+
+    RefPtr<RenderTexture> rt = RenderTexture::create(8, 8);
+    ASSERT_TRUE(rt);
+    ASSERT_TRUE(rt->beginWithClear(0, 0, 0, 1));
+    rt->visitNode(s);
+    rt->end();
+    SDL_Surface* out = rt->getTexture()->getSurface();
+    ASSERT_NE(out, nullptr);
+    // Stored upside down: picture row y (from its top) sits at storage row 3 + (3 - y).
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            Color4B got = pixelAt(out, 2 + x, 3 + (3 - y));
+            EXPECT_TRUE(near(got, Color4B(40 * x + 1, 40 * y + 1, 0, 255), 2))
+                << "texel " << x << "," << y << " got " << describe(got);
+        }
 }
