@@ -281,53 +281,56 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
         ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
 }
 
-bool Renderer::drawUprightQuad(SDL_Texture* tex, const void* verts) {
-    // The software renderer's own rectangle path for two triangles drops the last texel row
-    // or column of a mirrored quad (as every quad drawn into a render target is, since targets
-    // are stored upside down). An axis-aligned quad whose texture axes follow the screen axes is
-    // drawn as a copy with flips instead, which is exact.
-    const auto* v = static_cast<const SDL_Vertex*>(verts);
-    float dxs = v[1].position.x - v[0].position.x, dys = v[1].position.y - v[0].position.y;
-    float dxt = v[2].position.x - v[0].position.x, dyt = v[2].position.y - v[0].position.y;
-    float du1 = v[1].tex_coord.x - v[0].tex_coord.x, dv1 = v[1].tex_coord.y - v[0].tex_coord.y;
-    float du2 = v[2].tex_coord.x - v[0].tex_coord.x, dv2 = v[2].tex_coord.y - v[0].tex_coord.y;
-    const float e = 1e-3f, z = 1e-6f;
-    // Edge 1 runs along screen x with u, edge 2 along screen y with v (or the other way round).
-    bool edge1X = std::fabs(dys) < e && std::fabs(dv1) < z && std::fabs(du1) > z;
-    bool edge1Y = std::fabs(dxs) < e && std::fabs(du1) < z && std::fabs(dv1) > z;
-    bool edge2X = std::fabs(dyt) < e && std::fabs(dv2) < z && std::fabs(du2) > z;
-    bool edge2Y = std::fabs(dxt) < e && std::fabs(du2) < z && std::fabs(dv2) > z;
-    if (!((edge1X && edge2Y) || (edge1Y && edge2X))) return false;
+namespace {
+
+// What the copy paths need of a quad: its texture rect in texels, its screen bounds, its one
+// colour, and how each edge runs. False when the corners' colours differ or the rect is empty.
+struct QuadShape {
+    SDL_Rect src{};
+    SDL_FRect bounds{};
+    SDL_Color color{};
+    float dxs, dys, dxt, dyt;  // screen change along edge 0→1 (s) and edge 0→2 (t)
+    float du1, dv1, du2, dv2;  // texture change along the same edges
+};
+
+bool quadShape(SDL_Texture* tex, const SDL_Vertex* v, QuadShape* q) {
     for (int i = 1; i < 4; ++i) {
         const SDL_Color& a = v[0].color;
         const SDL_Color& b = v[i].color;
         if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) return false;
     }
-    float dxDu = edge1X ? dxs / du1 : dxt / du2;
-    float dyDv = edge1Y ? dys / dv1 : dyt / dv2;
+    q->color = v[0].color;
+    q->dxs = v[1].position.x - v[0].position.x, q->dys = v[1].position.y - v[0].position.y;
+    q->dxt = v[2].position.x - v[0].position.x, q->dyt = v[2].position.y - v[0].position.y;
+    q->du1 = v[1].tex_coord.x - v[0].tex_coord.x, q->dv1 = v[1].tex_coord.y - v[0].tex_coord.y;
+    q->du2 = v[2].tex_coord.x - v[0].tex_coord.x, q->dv2 = v[2].tex_coord.y - v[0].tex_coord.y;
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float umin = std::min({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
-    float umax = std::max({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
-    float vmin = std::min({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
-    float vmax = std::max({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
-    SDL_Rect src{static_cast<int>(std::lround(umin * tw)), static_cast<int>(std::lround(vmin * th)),
-                 0, 0};
-    src.w = static_cast<int>(std::lround(umax * tw)) - src.x;
-    src.h = static_cast<int>(std::lround(vmax * th)) - src.y;
-    if (src.w <= 0 || src.h <= 0) return false;
-    float xmin = std::min({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
-    float xmax = std::max({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
-    float ymin = std::min({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
-    float ymax = std::max({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
-    int flip = SDL_FLIP_NONE;
-    if (dxDu < 0) flip |= SDL_FLIP_HORIZONTAL;
-    if (dyDv < 0) flip |= SDL_FLIP_VERTICAL;
-    SDL_FRect dst{xmin, ymin, xmax - xmin, ymax - ymin};
-    const SDL_Color& c = v[0].color;
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, 0.0, nullptr,
+    auto lo = [v](auto field) {
+        return std::min({field(v[0]), field(v[1]), field(v[2]), field(v[3])});
+    };
+    auto hi = [v](auto field) {
+        return std::max({field(v[0]), field(v[1]), field(v[2]), field(v[3])});
+    };
+    auto u = [](const SDL_Vertex& x) { return x.tex_coord.x; };
+    auto w = [](const SDL_Vertex& x) { return x.tex_coord.y; };
+    auto px = [](const SDL_Vertex& x) { return x.position.x; };
+    auto py = [](const SDL_Vertex& x) { return x.position.y; };
+    q->src.x = static_cast<int>(std::lround(lo(u) * tw));
+    q->src.y = static_cast<int>(std::lround(lo(w) * th));
+    q->src.w = static_cast<int>(std::lround(hi(u) * tw)) - q->src.x;
+    q->src.h = static_cast<int>(std::lround(hi(w) * th)) - q->src.y;
+    q->bounds = SDL_FRect{lo(px), lo(py), hi(px) - lo(px), hi(py) - lo(py)};
+    return q->src.w > 0 && q->src.h > 0;
+}
+
+}  // namespace
+
+bool Renderer::copyQuad(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                        int flip, SDL_Color color) {
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, angle, nullptr,
                                static_cast<SDL_RendererFlip>(flip));
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
@@ -335,62 +338,53 @@ bool Renderer::drawUprightQuad(SDL_Texture* tex, const void* verts) {
     return true;
 }
 
+bool Renderer::drawUprightQuad(SDL_Texture* tex, const void* verts) {
+    // The software renderer's own rectangle path for two triangles drops the last texel row
+    // or column of a mirrored quad (as every quad drawn into a render target is, since targets
+    // are stored upside down). An axis-aligned quad whose texture axes follow the screen axes is
+    // drawn as a copy with flips instead, which is exact.
+    QuadShape q;
+    if (!quadShape(tex, static_cast<const SDL_Vertex*>(verts), &q)) return false;
+    const float e = 1e-3f, z = 1e-6f;
+    // Edge 1 runs along screen x with u, edge 2 along screen y with v (or the other way round).
+    bool edge1X = std::fabs(q.dys) < e && std::fabs(q.dv1) < z && std::fabs(q.du1) > z;
+    bool edge1Y = std::fabs(q.dxs) < e && std::fabs(q.du1) < z && std::fabs(q.dv1) > z;
+    bool edge2X = std::fabs(q.dyt) < e && std::fabs(q.dv2) < z && std::fabs(q.du2) > z;
+    bool edge2Y = std::fabs(q.dxt) < e && std::fabs(q.du2) < z && std::fabs(q.dv2) > z;
+    if (!((edge1X && edge2Y) || (edge1Y && edge2X))) return false;
+    float dxDu = edge1X ? q.dxs / q.du1 : q.dxt / q.du2;
+    float dyDv = edge1Y ? q.dys / q.dv1 : q.dyt / q.dv2;
+    int flip = SDL_FLIP_NONE;
+    if (dxDu < 0) flip |= SDL_FLIP_HORIZONTAL;
+    if (dyDv < 0) flip |= SDL_FLIP_VERTICAL;
+    return copyQuad(tex, q.src, q.bounds, 0.0, flip, q.color);
+}
+
 bool Renderer::drawTransposedQuad(SDL_Texture* tex, const void* verts) {
     // SDL's software renderer turns two triangles forming an axis-aligned rectangle into a
     // plain copy and gets a texture turned by a quarter (a rotated atlas frame, a sprite at
     // ±90°) wrong; its triangle rasteriser is too coarse for small textures. Such a quad is
     // drawn with SDL_RenderCopyEx at 90° and the right flips instead (exact quarter turns).
-    const auto* v = static_cast<const SDL_Vertex*>(verts);
-    float dxs = v[1].position.x - v[0].position.x, dys = v[1].position.y - v[0].position.y;
-    float dxt = v[2].position.x - v[0].position.x, dyt = v[2].position.y - v[0].position.y;
-    float du1 = v[1].tex_coord.x - v[0].tex_coord.x, dv1 = v[1].tex_coord.y - v[0].tex_coord.y;
-    float du2 = v[2].tex_coord.x - v[0].tex_coord.x, dv2 = v[2].tex_coord.y - v[0].tex_coord.y;
+    QuadShape q;
+    if (!quadShape(tex, static_cast<const SDL_Vertex*>(verts), &q)) return false;
     const float e = 1e-3f, z = 1e-6f;
     // Each quad edge must be axis-aligned on screen and in the texture, and each screen axis
     // must follow the other texture axis.
-    bool edge1H = std::fabs(dys) < e && std::fabs(du1) < z && std::fabs(dv1) > z;  // screen x ← v
-    bool edge1V = std::fabs(dxs) < e && std::fabs(dv1) < z && std::fabs(du1) > z;  // screen y ← u
-    bool edge2H = std::fabs(dyt) < e && std::fabs(du2) < z && std::fabs(dv2) > z;
-    bool edge2V = std::fabs(dxt) < e && std::fabs(dv2) < z && std::fabs(du2) > z;
+    bool edge1H = std::fabs(q.dys) < e && std::fabs(q.du1) < z && std::fabs(q.dv1) > z;
+    bool edge1V = std::fabs(q.dxs) < e && std::fabs(q.dv1) < z && std::fabs(q.du1) > z;
+    bool edge2H = std::fabs(q.dyt) < e && std::fabs(q.du2) < z && std::fabs(q.dv2) > z;
+    bool edge2V = std::fabs(q.dxt) < e && std::fabs(q.dv2) < z && std::fabs(q.du2) > z;
     if (!((edge1H && edge2V) || (edge1V && edge2H))) return false;
-    for (int i = 1; i < 4; ++i) {
-        const SDL_Color& a = v[0].color;
-        const SDL_Color& b = v[i].color;
-        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) return false;
-    }
     // Screen change per unit of u (along the edge where u varies) and per unit of v.
-    float dyDu = edge1V ? dys / du1 : dyt / du2;
-    float dxDv = edge1H ? dxs / dv1 : dxt / dv2;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float umin = std::min({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
-    float umax = std::max({v[0].tex_coord.x, v[1].tex_coord.x, v[2].tex_coord.x, v[3].tex_coord.x});
-    float vmin = std::min({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
-    float vmax = std::max({v[0].tex_coord.y, v[1].tex_coord.y, v[2].tex_coord.y, v[3].tex_coord.y});
-    SDL_Rect src{static_cast<int>(std::lround(umin * tw)), static_cast<int>(std::lround(vmin * th)),
-                 0, 0};
-    src.w = static_cast<int>(std::lround(umax * tw)) - src.x;
-    src.h = static_cast<int>(std::lround(vmax * th)) - src.y;
-    if (src.w <= 0 || src.h <= 0) return false;
-    float xmin = std::min({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
-    float xmax = std::max({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
-    float ymin = std::min({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
-    float ymax = std::max({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
-    float ws = xmax - xmin, hs = ymax - ymin, cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+    float dyDu = edge1V ? q.dys / q.du1 : q.dyt / q.du2;
+    float dxDv = edge1H ? q.dxs / q.dv1 : q.dxt / q.dv2;
+    float ws = q.bounds.w, hs = q.bounds.h;
+    float cx = q.bounds.x + ws / 2, cy = q.bounds.y + hs / 2;
     // Turned 90° clockwise (y down), texture u runs down the screen and v runs left.
     int flip = SDL_FLIP_NONE;
     if (dyDu < 0) flip |= SDL_FLIP_HORIZONTAL;
     if (dxDv > 0) flip |= SDL_FLIP_VERTICAL;
-    SDL_FRect dst{cx - hs / 2, cy - ws / 2, hs, ws};
-    const SDL_Color& c = v[0].color;
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, 90.0, nullptr,
-                               static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    if (rc != 0) ZLOG("Renderer: SDL_RenderCopyExF failed: %s", SDL_GetError());
-    return true;
+    return copyQuad(tex, q.src, SDL_FRect{cx - hs / 2, cy - ws / 2, hs, ws}, 90.0, flip, q.color);
 }
 
 void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Rect& uvPixels,

@@ -15,6 +15,9 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
+struct SDL_Color;
 
 namespace ze {
 
@@ -99,6 +102,8 @@ class Renderer {
     Cached* cachedFor(Texture2D* texture, bool asTarget);
     void drop(const Texture2D* texture);
     bool drawUprightQuad(SDL_Texture* tex, const void* sdlVertices);
+    bool copyQuad(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                  int flip, SDL_Color color);
     bool drawTransposedQuad(SDL_Texture* tex, const void* sdlVertices);
 };
 
