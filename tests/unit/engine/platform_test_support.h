@@ -13,46 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
+
 namespace ze::test {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ze-platform-XXXXXX").string();
-        if (char* p = ::mkdtemp(tmpl.data())) m_path = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    // Names of the entries directly inside the directory, sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::string m_path;
+// Each test's folder is "ze-platform-XXXXXX" in the temporary directory.
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("ze-platform") {}
 };
-
-inline void writeFile(const std::string& path, const std::string& data) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Sets (or with nullopt unsets) an environment variable until the end of the scope.
 class ScopedEnv {
