@@ -303,6 +303,50 @@ void LabelBMFont::setWidth(float width) {
     layout();
 }
 
+namespace {
+
+// Breaks lines at spaces so that each line's advance fits `width` (greedy; a word wider than the
+// width keeps a line of its own). Existing line breaks stay.
+std::vector<uint32_t> wrapToWidth(const std::vector<uint32_t>& text, const BMFontConfiguration& cfg,
+                                  float width) {
+    auto advance = [&cfg](uint32_t c) {
+        const BMFontConfiguration::Glyph* g = cfg.glyph(c);
+        return g ? static_cast<float>(g->xAdvance) : 0.f;
+    };
+    std::vector<uint32_t> out;
+    out.reserve(text.size());
+    float lineWidth = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out.push_back('\n');
+            lineWidth = 0;
+            ++i;
+            continue;
+        }
+        // The spaces before the next word, then the word.
+        size_t spacesStart = i;
+        float spaces = 0;
+        while (i < text.size() && text[i] == ' ') spaces += advance(text[i++]);
+        size_t wordStart = i;
+        float word = 0;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\n') word += advance(text[i++]);
+        if (lineWidth > 0 && wordStart < i && lineWidth + spaces + word > width) {
+            out.push_back('\n');
+            lineWidth = word;
+        } else {
+            out.insert(out.end(), text.begin() + static_cast<long>(spacesStart),
+                       text.begin() + static_cast<long>(wordStart));
+            lineWidth += spaces + word;
+        }
+        out.insert(out.end(), text.begin() + static_cast<long>(wordStart),
+                   text.begin() + static_cast<long>(i));
+    }
+    return out;
+}
+
+}  // namespace
+
 void LabelBMFont::layout() {
     m_glyphs.clear();
     if (!m_config || m_string.empty()) {
@@ -321,7 +365,9 @@ void LabelBMFont::layout() {
     uint32_t prev = 0;
     bool havePrev = false;
     std::string missing;
-    for (uint32_t c : decodeUtf8(m_string)) {
+    std::vector<uint32_t> text = decodeUtf8(m_string);
+    if (m_width > 0) text = wrapToWidth(text, cfg, m_width);
+    for (uint32_t c : text) {
         if (c == '\n') {
             cx = 0;
             cy += static_cast<float>(cfg.getLineHeight());

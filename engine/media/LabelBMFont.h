@@ -7,8 +7,9 @@
 // pair (previous, this); the cursor then advances by xadvance. '\n' starts a new line
 // lineHeight below. Characters the font lacks are skipped (one log line per label text).
 // Content size: the widest line (advances, or glyph extents when they reach further) by
-// lineHeight × lines. With a width set, the content is at least that wide and lines are
-// aligned inside it (left, centre or right); without, lines are aligned within the widest.
+// lineHeight × lines. With a width set, lines are broken at spaces to fit it (a longer word
+// keeps a line of its own), the content is at least that wide and lines are aligned inside it
+// (left, centre or right); without, lines are aligned within the widest.
 
 #include <cstdint>
 #include <map>

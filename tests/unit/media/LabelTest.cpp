@@ -192,6 +192,30 @@ TEST_F(BMFontTest, NewLinesStackAndAlignmentShiftsShorterLines) {
     EXPECT_FLOAT_EQ(wide->getGlyphs()[0].rect.origin.x, 14 + 1);
 }
 
+TEST_F(BMFontTest, AWidthBreaksLinesAtSpaces) {
+    // Breaks are chosen by advances (A 12, V 11, space 5): "AV" 23, "AVAV" 46.
+    struct Case {
+        float width;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {0, 1},    // no width: one line
+        {100, 1},  // all fits (23 + 5 + 12 + 5 + 46 = 91)
+        {40, 2},   // "AV A" (40) | "AVAV" (46)
+        {30, 3},   // "AV" | "A" | "AVAV" (a word wider than the width keeps its own line)
+    };
+    for (const Case& c : cases) {
+        RefPtr<LabelBMFont> label = LabelBMFont::create("AV A AVAV", "test.fnt", c.width);
+        ASSERT_TRUE(label);
+        EXPECT_FLOAT_EQ(label->getContentSize().height, 16.f * c.lines) << c.width;
+        EXPECT_EQ(label->getString(), "AV A AVAV");  // the text itself is kept
+        if (c.width > 0 && c.lines > 1) {
+            // The last glyph starts its line at the left edge plus its offset.
+            EXPECT_FLOAT_EQ(label->getGlyphs().back().rect.origin.y, 2) << c.width;
+        }
+    }
+}
+
 TEST_F(BMFontTest, UnknownCharactersAreSkippedAndSpacesAdvance) {
     RefPtr<LabelBMFont> label = LabelBMFont::create("A?A A", "test.fnt");
     const auto& g = label->getGlyphs();
