@@ -359,6 +359,36 @@ TEST_F(GeneratedSheets, FruitsCoversAndObstructionsFitACell) {
     EXPECT_EQ(fruits, 7 * 9 + 7 * 3 + 2);
 }
 
+// Fruits sit in rows on the board, so the visible mass of each one (every stage, every special
+// look, the colour bomb and the animal) is centred in its cell: an off-centre fruit looks shifted
+// against its neighbours.
+TEST_F(GeneratedSheets, FruitsAreCentredInTheirCell) {
+    const std::regex fruit(R"(fruit_[0-6]_([0-8]|b_[0-2])\.png|fruit_[78]_0\.png)");
+    int checked = 0;
+    for (const auto& [name, f] : catalog().frames) {
+        if (!std::regex_match(name, fruit)) continue;
+        SCOPED_TRACE(name);
+        double mass = 0, mx = 0, my = 0;
+        for (int y = 0; y < static_cast<int>(f.srcH); ++y) {
+            for (int x = 0; x < static_cast<int>(f.srcW); ++x) {
+                const int a = frameAlpha(f, x, y);
+                ASSERT_GE(a, 0) << "atlas " << f.sheet << " did not load";
+                mass += a;
+                mx += a * (x + 0.5);
+                my += a * (y + 0.5);
+            }
+        }
+        ASSERT_GT(mass, 0);
+        ++checked;
+        const double cx = mx / mass, cy = my / mass;
+        EXPECT_NEAR(cx, f.srcW / 2, 1.5) << "visible centre (" << cx << ", " << cy << ") in a "
+                                         << f.srcW << " x " << f.srcH << " frame";
+        EXPECT_NEAR(cy, f.srcH / 2, 1.5) << "visible centre (" << cx << ", " << cy << ") in a "
+                                         << f.srcW << " x " << f.srcH << " frame";
+    }
+    EXPECT_EQ(checked, 7 * 9 + 7 * 3 + 2);
+}
+
 TEST_F(GeneratedSheets, NumberAtlasesAreRowsOfWholeGlyphsFromZero) {
     struct Atlas {
         const char* file;

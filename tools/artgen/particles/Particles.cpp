@@ -43,12 +43,14 @@ void stream(Emitter& e, double rate, double lifespan) {
     e.maxParticles = std::max(1, static_cast<int>(rate * lifespan + 0.5));
 }
 
-// Row blast: light streaks flying left and right along a band.
+// Row blast: light streaks flying left and right along a band. The streaks add up where they
+// cross, so each is half transparent and low in blue: the band burns yellow in the middle and
+// orange at its ends instead of turning into a white bar.
 Emitter lineBlast(const std::string& name, bool horizontal) {
     Emitter e;
     e.name = name;
     e.texture = horizontal ? Texture::StreakH : Texture::StreakV;
-    burst(e, 70, 0.12, 0.38);
+    burst(e, 44, 0.12, 0.38);
     e.lifespanVariance = 0.1;
     e.angle = horizontal ? 0 : 90;
     e.angleVariance = 0;
@@ -56,13 +58,13 @@ Emitter lineBlast(const std::string& name, bool horizontal) {
     e.speedVariance = 340;
     (horizontal ? e.sourceVarianceX : e.sourceVarianceY) = 150;
     (horizontal ? e.sourceVarianceY : e.sourceVarianceX) = 4;
-    e.startSize = 56;
+    e.startSize = 52;
     e.startSizeVariance = 12;
     e.finishSize = 20;
     e.finishSizeVariance = 6;
-    e.startColor = {1.0, 0.96, 0.75, 1.0};
-    e.startColorVariance = {0, 0.04, 0.15, 0};
-    e.finishColor = {1.0, 0.55, 0.15, 0.0};
+    e.startColor = {1.0, 0.72, 0.2, 0.5};
+    e.startColorVariance = {0, 0.12, 0.06, 0.1};
+    e.finishColor = {1.0, 0.38, 0.05, 0.0};
     return e;
 }
 
@@ -72,46 +74,50 @@ std::vector<Emitter> emitters() {
     list.push_back(lineBlast("hornExplode", true));
     list.push_back(lineBlast("vertExplode", false));
 
-    {  // Area bomb: a round fiery blast.
+    {  // Area bomb: a round fiery blast. The glows add up, so each one is faint and carries
+       // almost no blue: where many overlap the sum climbs to yellow, not to white, and the
+       // rim stays orange.
         Emitter e;
         e.name = "explode";
         e.texture = Texture::Glow;
-        burst(e, 80, 0.1, 0.45);
-        e.lifespanVariance = 0.15;
-        e.speed = 130;
-        e.speedVariance = 70;
-        e.radialAccel = -120;
-        e.sourceVarianceX = e.sourceVarianceY = 8;
-        e.startSize = 46;
-        e.startSizeVariance = 14;
-        e.finishSize = 10;
-        e.finishSizeVariance = 4;
-        e.startColor = {1.0, 0.85, 0.4, 1.0};
-        e.startColorVariance = {0, 0.1, 0.2, 0};
-        e.finishColor = {1.0, 0.3, 0.05, 0.0};
+        burst(e, 46, 0.1, 0.6);
+        e.lifespanVariance = 0.12;
+        e.speed = 125;
+        e.speedVariance = 50;
+        e.radialAccel = -100;
+        e.sourceVarianceX = e.sourceVarianceY = 10;
+        e.startSize = 42;
+        e.startSizeVariance = 10;
+        e.finishSize = 22;
+        e.finishSizeVariance = 6;
+        e.startColor = {1.0, 0.5, 0.05, 0.42};
+        e.startColorVariance = {0, 0.16, 0.04, 0.08};
+        e.finishColor = {0.9, 0.2, 0.0, 0.0};
         list.push_back(e);
     }
-    {  // Colour bomb: a swirling burst of stars in every colour.
+    {  // Colour bomb: a swirling burst of stars in every colour. Drawn with ordinary alpha
+       // blending: added together, stars of every colour would only ever sum to white.
         Emitter e;
         e.name = "colorExplode";
         e.texture = Texture::Star;
-        burst(e, 80, 0.15, 0.7);
+        burst(e, 64, 0.15, 0.7);
         e.lifespanVariance = 0.2;
-        e.speed = 170;
+        e.speed = 190;
         e.speedVariance = 80;
         e.tangentialAccel = 80;
         e.tangentialAccelVariance = 40;
         e.startSize = 30;
         e.startSizeVariance = 10;
-        e.finishSize = 6;
+        e.finishSize = 8;
         e.finishSizeVariance = 3;
         e.rotationStartVariance = 180;
         e.rotationEnd = 360;
         e.rotationEndVariance = 180;
-        e.startColor = {0.65, 0.65, 0.65, 1.0};
-        e.startColorVariance = {0.35, 0.35, 0.35, 0};
+        e.startColor = {0.7, 0.7, 0.7, 1.0};
+        e.startColorVariance = {0.3, 0.3, 0.3, 0};
         e.finishColor = {0.8, 0.8, 0.8, 0.0};
         e.finishColorVariance = {0.2, 0.2, 0.2, 0};
+        e.blendDestination = kAlpha;
         list.push_back(e);
     }
     {  // A fruit turning special: a small puff of sparkles.
@@ -274,21 +280,22 @@ std::vector<Emitter> emitters() {
         Emitter e;
         e.name = "BonusExplosion";
         e.texture = Texture::Star;
-        burst(e, 60, 0.1, 0.6);
+        burst(e, 44, 0.1, 0.6);
         e.lifespanVariance = 0.2;
-        e.speed = 230;
+        e.speed = 240;
         e.speedVariance = 80;
         e.radialAccel = -180;
-        e.startSize = 36;
+        e.startSize = 34;
         e.startSizeVariance = 10;
         e.finishSize = 8;
         e.finishSizeVariance = 3;
         e.rotationStartVariance = 180;
         e.rotationEnd = 270;
         e.rotationEndVariance = 180;
-        e.startColor = {1.0, 0.87, 0.3, 1.0};
-        e.startColorVariance = {0, 0.1, 0.2, 0};
-        e.finishColor = {1.0, 0.5, 0.1, 0.0};
+        // Faint and low in blue, so the stars add up to gold where they crowd, not to white.
+        e.startColor = {1.0, 0.74, 0.05, 0.55};
+        e.startColorVariance = {0, 0.1, 0.04, 0.1};
+        e.finishColor = {1.0, 0.42, 0.0, 0.0};
         list.push_back(e);
     }
     {  // A dialog star lands: a ring of stars spinning outwards (radial mode).

@@ -3,6 +3,8 @@
 // looks. Drawn in unit coordinates (the fruit spans about -1..1) around the picture centre.
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/artgen/pictures/Art.h"
@@ -26,6 +28,11 @@ const Color kKindColors[9] = {
     hex(0x5A3320),  // colour bomb
     hex(0xF4F4F4),  // animal
 };
+
+// Size of each kind in its picture. The banana and the pear are long shapes whose mass lies off
+// their middle, and the apple's leaf reaches high; once centred by mass they would touch the
+// picture's edge at their full size, so they are drawn a little smaller.
+const double kKindScale[9] = {0.97, 1.0, 0.95, 0.92, 1.0, 1.0, 1.0, 1.0, 1.0};
 
 struct Grape {
     double x, y;
@@ -249,7 +256,7 @@ void paintOrange(cairo_t* cr) {
     star(cr, 0.02, -0.8, 0.15, 0.06, 5, 0.2, 0.3);
     setColor(cr, hex(0x4E7A1E));
     cairo_fill(cr);
-    leaf(cr, 0.04, -0.84, -0.58, -1.08, 0.2);
+    leaf(cr, 0.04, -0.84, -0.58, -1.03, 0.2);
 }
 
 void paintBanana(cairo_t* cr) {
@@ -314,8 +321,8 @@ void paintPear(cairo_t* cr) {
     rimLight(cr, 3, c);
     gloss(cr, -0.32, 0.12, 0.22, 0.4, 0.35, 0.85);
     gloss(cr, -0.12, -0.5, 0.08, 0.16, 0.2, 0.7);
-    stem(cr, 0.1, -0.82, 0.12, -1.0, 0.24, -1.1);
-    leaf(cr, 0.16, -0.94, -0.42, -1.1, 0.16);
+    stem(cr, 0.1, -0.82, 0.13, -0.97, 0.23, -1.04);
+    leaf(cr, 0.16, -0.94, -0.42, -1.03, 0.16);
 }
 
 void paintGrapes(cairo_t* cr) {
@@ -375,7 +382,7 @@ void paintPlum(cairo_t* cr) {
     cairo_restore(cr);
     gloss(cr, -0.38, -0.36, 0.2, 0.34, 0.55, 0.9);
     dot(cr, -0.56, 0.18, 0.06, alpha(pal::kWhite, 0.7));
-    stem(cr, 0.28, -0.86, 0.3, -1.0, 0.38, -1.08);
+    stem(cr, 0.28, -0.86, 0.3, -0.97, 0.37, -1.03);
     leaf(cr, 0.34, -0.98, 0.86, -0.74, 0.17);
 }
 
@@ -597,15 +604,71 @@ void paintDirt(cairo_t* cr, int kind, int stage) {
     cairo_restore(cr);
 }
 
-Image renderFruit(int kind, double scale, const std::function<void(cairo_t*)>& extra) {
-    Image img = draw(kFruitBox, kFruitBox, [&](cairo_t* cr) {
-        cairo_translate(cr, kCx, kCy);
-        cairo_scale(cr, kUnit * scale, kUnit * scale);
+// Where the visible mass of a picture lies: its alpha-weighted centre, relative to the middle of
+// the picture, in pixels.
+struct MassOffset {
+    double x = 0, y = 0;
+};
+
+MassOffset massOffset(const Image& img) {
+    img.flush();
+    double mass = 0, mx = 0, my = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const uint32_t* row = img.row(y);
+        for (int x = 0; x < img.width(); ++x) {
+            const double a = static_cast<double>(row[x] >> 24);
+            mass += a;
+            mx += a * (x + 0.5);
+            my += a * (y + 0.5);
+        }
+    }
+    if (mass <= 0) return {};
+    return {mx / mass - img.width() / 2.0, my / mass - img.height() / 2.0};
+}
+
+using Painter = std::function<void(cairo_t*)>;
+
+// Draws a fruit picture centred by mass. Fruits stand in rows on the board, so a lopsided
+// silhouette (the banana's crescent, the pear's heavy bottom) must not look shifted against its
+// neighbours. `body` paints the fruit in fruit units around the origin; `under` and `over` paint
+// what surrounds it (the area bomb's ring, the line arrows) around the same origin. The body is
+// first moved so that its own mass lies on the origin, then the whole picture so that its mass
+// lies on the middle of the picture.
+Image centredFruit(const Painter& body, const Painter& under, const Painter& over,
+                   double shadowAlpha) {
+    const auto make = [&](double bx, double by, double ax, double ay, bool surround) {
+        Image img = draw(kFruitBox, kFruitBox, [&](cairo_t* cr) {
+            cairo_translate(cr, kCx + ax, kCy + ay);
+            cairo_scale(cr, kUnit, kUnit);
+            if (surround && under) under(cr);
+            cairo_save(cr);
+            cairo_translate(cr, bx / kUnit, by / kUnit);
+            body(cr);
+            cairo_restore(cr);
+            if (surround && over) over(cr);
+        });
+        addShadow(img, 1.6, 0, 2.0, Color{0.18, 0.08, 0.02, shadowAlpha});
+        return img;
+    };
+    const auto small = [](const MassOffset& o) {
+        return std::abs(o.x) < 0.15 && std::abs(o.y) < 0.15;
+    };
+    Image plain = make(0, 0, 0, 0, false);
+    const MassOffset b = massOffset(plain);
+    if (!under && !over) return small(b) ? std::move(plain) : make(-b.x, -b.y, 0, 0, false);
+    Image whole = make(-b.x, -b.y, 0, 0, true);
+    const MassOffset w = massOffset(whole);
+    return small(w) ? std::move(whole) : make(-b.x, -b.y, -w.x, -w.y, true);
+}
+
+// The body of a fruit at `scale` of its full size, with `extra` painted over it in its units.
+Painter fruitBody(int kind, double scale, const Painter& extra = {}) {
+    return [kind, scale, extra](cairo_t* cr) {
+        const double k = scale * kKindScale[kind];
+        cairo_scale(cr, k, k);
         paintKind(cr, kind);
         if (extra) extra(cr);
-    });
-    addShadow(img, 1.6, 0, 2.0, Color{0.18, 0.08, 0.02, 0.55});
-    return img;
+    };
 }
 
 void arrowHead(cairo_t* cr, double x, double y, double dirX, double dirY, double s) {
@@ -656,16 +719,15 @@ Color fruitColor(int kind) {
 }
 
 Image fruitPicture(int kind, int dirt) {
-    return renderFruit(kind, 1.0, [&](cairo_t* cr) { paintDirt(cr, kind, dirt); });
+    return centredFruit(fruitBody(kind, 1.0, [&](cairo_t* cr) { paintDirt(cr, kind, dirt); }), {},
+                        {}, 0.55);
 }
 
 Image bombFruitPicture(int kind, int look) {
     if (look == 0) {
         // Area bomb: a sparkling ring around a smaller fruit, on a glow of its colour.
         const Color c = kKindColors[kind];
-        Image img = draw(kFruitBox, kFruitBox, [&](cairo_t* cr) {
-            cairo_translate(cr, kCx, kCy);
-            cairo_scale(cr, kUnit, kUnit);
+        const Painter ring = [&](cairo_t* cr) {
             circle(cr, 0, 0, 1.18);
             setRadial(cr, 0, 0, 0.3, 0, 0, 1.18,
                       {{0, alpha(lighter(c, 0.5), 0.9)}, {0.7, alpha(c, 0.55)}, {1, alpha(c, 0)}});
@@ -682,35 +744,41 @@ Image bombFruitPicture(int kind, int look) {
                 const double a = i * kPi / 4 + kPi / 8;
                 drawSparkle(cr, std::cos(a) * 1.0, std::sin(a) * 1.0, 0.2, pal::kWhite);
             }
-            cairo_scale(cr, 0.76, 0.76);
-            paintKind(cr, kind);
-        });
-        addShadow(img, 1.6, 0, 2.0, Color{0.18, 0.08, 0.02, 0.5});
-        return img;
+        };
+        return centredFruit(fruitBody(kind, 0.76), ring, {}, 0.5);
     }
     const bool horizontal = look == 1;
-    return renderFruit(kind, 0.86, [&](cairo_t* cr) {
-        stripes(cr, kind, horizontal);
+    const double scale = 0.86;
+    const Painter arrows = [&](cairo_t* cr) {
+        cairo_scale(cr, scale, scale);
         const double d = 1.06;
         if (horizontal) {
-            arrowHead(cr, -d, 0.04, -1, 0, 0.24);
-            arrowHead(cr, d, 0.04, 1, 0, 0.24);
+            arrowHead(cr, -d, 0, -1, 0, 0.24);
+            arrowHead(cr, d, 0, 1, 0, 0.24);
         } else {
             arrowHead(cr, 0, -d, 0, -1, 0.24);
             arrowHead(cr, 0, d, 0, 1, 0.24);
         }
-    });
+    };
+    return centredFruit(fruitBody(kind, scale, [&](cairo_t* cr) { stripes(cr, kind, horizontal); }),
+                        {}, arrows, 0.55);
 }
 
 Image fruitPictureSized(int kind, int size) {
     const double k = size / static_cast<double>(kFruitBox);
-    Image img = draw(size, size, [&](cairo_t* cr) {
-        cairo_translate(cr, kCx * k, kCy * k);
-        cairo_scale(cr, kUnit * k, kUnit * k);
-        paintKind(cr, kind);
-    });
-    addShadow(img, 1.6 * k, 0, 2.0 * k, Color{0.18, 0.08, 0.02, 0.55});
-    return img;
+    const auto make = [&](double dx, double dy) {
+        Image img = draw(size, size, [&](cairo_t* cr) {
+            cairo_translate(cr, kCx * k + dx, kCy * k + dy);
+            cairo_scale(cr, kUnit * k, kUnit * k);
+            fruitBody(kind, 1.0)(cr);
+        });
+        addShadow(img, 1.6 * k, 0, 2.0 * k, Color{0.18, 0.08, 0.02, 0.55});
+        return img;
+    };
+    Image first = make(0, 0);
+    const MassOffset o = massOffset(first);
+    if (std::abs(o.x) < 0.15 * k && std::abs(o.y) < 0.15 * k) return first;
+    return make(-o.x, -o.y);
 }
 
 void drawFruitAt(cairo_t* cr, int kind, double cx, double cy, double size) {
