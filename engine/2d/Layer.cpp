@@ -154,13 +154,7 @@ void LayerColor::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
     float w = m_contentSize.width, h = m_contentSize.height;
     Vec2 corners[4] = {nodeToWorld.apply({0, 0}), nodeToWorld.apply({w, 0}),
                        nodeToWorld.apply({0, h}), nodeToWorld.apply({w, h})};
-    Color4B c(m_displayedColor.r, m_displayedColor.g, m_displayedColor.b, m_displayedOpacity);
-    if (m_blend.src == BF_ONE && m_blend.dst != BF_ZERO) {  // premultiplied
-        c.r = static_cast<uint8_t>(c.r * c.a / 255);
-        c.g = static_cast<uint8_t>(c.g * c.a / 255);
-        c.b = static_cast<uint8_t>(c.b * c.a / 255);
-    }
-    renderer->drawQuad(nullptr, corners, Rect(), c, m_blend);
+    renderer->drawQuad(nullptr, corners, Rect(), displayedColor4B(m_blend), m_blend);
 }
 
 }  // namespace ze

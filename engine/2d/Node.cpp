@@ -66,10 +66,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
     child->m_parent = this;
     child->m_tag = tag;
     child->m_zOrder = zOrder;
-    child->m_arrival = m_nextArrival++;
-    auto it = std::upper_bound(m_children.begin(), m_children.end(), zOrder,
-                               [](int z, const Node* n) { return z < n->m_zOrder; });
-    m_children.insert(it, child);
+    insertByZ(child);
     child->updateDisplayedOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
     child->updateDisplayedColor(m_cascadeColor ? m_displayedColor : Color3B::WHITE);
     if (m_running) {
@@ -85,16 +82,7 @@ Node* Node::getChildByTag(int tag) const {
 }
 
 const std::vector<Node*>& Node::getChildren() const {
-    sortChildrenIfNeeded();
     return m_children;
-}
-
-void Node::sortChildrenIfNeeded() const {
-    if (!m_childrenDirty) return;
-    std::stable_sort(m_children.begin(), m_children.end(), [](const Node* a, const Node* b) {
-        return a->m_zOrder != b->m_zOrder ? a->m_zOrder < b->m_zOrder : a->m_arrival < b->m_arrival;
-    });
-    m_childrenDirty = false;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -109,7 +97,11 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (cleanup) child->cleanup();
     // The callbacks above may have changed the list.
     it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) return;
+    if (it != m_children.end()) detachChild(it);
+}
+
+void Node::detachChild(std::vector<Node*>::iterator it) {
+    Node* child = *it;
     m_children.erase(it);
     child->m_parent = nullptr;
     child->updateDisplayedOpacity(255);
@@ -134,12 +126,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     }
     for (auto& c : kids) {
         auto it = std::find(m_children.begin(), m_children.end(), c.get());
-        if (it == m_children.end()) continue;
-        m_children.erase(it);
-        c->m_parent = nullptr;
-        c->updateDisplayedOpacity(255);
-        c->updateDisplayedColor(Color3B::WHITE);
-        c->release();
+        if (it != m_children.end()) detachChild(it);
     }
 }
 
@@ -153,8 +140,11 @@ void Node::reorderChild(Node* child, int zOrder) {
     if (it == m_children.end()) return;
     m_children.erase(it);
     child->m_zOrder = zOrder;
-    child->m_arrival = m_nextArrival++;
-    auto pos = std::upper_bound(m_children.begin(), m_children.end(), zOrder,
+    insertByZ(child);
+}
+
+void Node::insertByZ(Node* child) {
+    auto pos = std::upper_bound(m_children.begin(), m_children.end(), child->m_zOrder,
                                 [](int z, const Node* n) { return z < n->m_zOrder; });
     m_children.insert(pos, child);
 }
@@ -291,6 +281,16 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     onChildrenColorOpacityChanged();
 }
 
+Color4B Node::displayedColor4B(const BlendFunc& blend) const {
+    Color4B c(m_displayedColor.r, m_displayedColor.g, m_displayedColor.b, m_displayedOpacity);
+    if (blend.src == BF_ONE && blend.dst != BF_ZERO) {  // premultiplied: scale rgb too
+        c.r = static_cast<uint8_t>(c.r * c.a / 255);
+        c.g = static_cast<uint8_t>(c.g * c.a / 255);
+        c.b = static_cast<uint8_t>(c.b * c.a / 255);
+    }
+    return c;
+}
+
 void Node::setCascadeOpacityEnabled(bool on) {
     if (m_cascadeOpacity == on) return;
     m_cascadeOpacity = on;
@@ -343,7 +343,6 @@ void Node::cleanup() {
 void Node::visit(Renderer* renderer, const AffineTransform& parentToWorld) {
     if (!m_visible) return;
     AffineTransform toWorld = parentToWorld.concat(nodeToParentTransform());
-    sortChildrenIfNeeded();
     // Drawing must not change the tree (indices are re-checked so a careless draw cannot
     // run off the end).
     size_t i = 0;

@@ -31,7 +31,7 @@ class Renderer;
 class Scheduler;
 
 class Node : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
 
     static Node* create();
@@ -46,7 +46,7 @@ public:
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int zOrder);
     virtual void addChild(Node* child, int zOrder, int tag);
-    Node* getChildByTag(int tag) const;  // first child with the tag, or null
+    Node* getChildByTag(int tag) const;             // first child with the tag, or null
     const std::vector<Node*>& getChildren() const;  // sorted by z, then arrival
     size_t getChildrenCount() const { return m_children.size(); }
     Node* getParent() const { return m_parent; }
@@ -165,17 +165,16 @@ public:
     void resumeSchedulerAndActions();
     Scheduler* getScheduler() const;
 
-protected:
+  protected:
     Node();
-    void sortChildrenIfNeeded() const;
     virtual void onChildrenColorOpacityChanged() {}
+    // The displayed colour and opacity as a vertex colour for `blend` (rgb scaled by alpha
+    // for a premultiplied blend).
+    Color4B displayedColor4B(const BlendFunc& blend) const;
 
     Node* m_parent = nullptr;
-    mutable std::vector<Node*> m_children;
-    mutable bool m_childrenDirty = false;
+    std::vector<Node*> m_children;  // kept sorted by z, then arrival, on insert and reorder
     int m_zOrder = 0;
-    unsigned m_arrival = 0;
-    unsigned m_nextArrival = 0;
     int m_tag = INVALID_TAG;
     std::string m_name;
     Ref* m_userObject = nullptr;
@@ -193,6 +192,12 @@ protected:
     bool m_cascadeOpacity = true, m_cascadeColor = true;
 
     bool m_running = false;
+
+  private:
+    // Puts the child into the list after the children of lower or equal z.
+    void insertByZ(Node* child);
+    // Takes the child at `it` out of the list: no parent, own colours, released.
+    void detachChild(std::vector<Node*>::iterator it);
 };
 
 }  // namespace ze

@@ -200,12 +200,7 @@ void Sprite::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
         std::swap(uv[1], uv[3]);
     }
 
-    Color4B c(m_displayedColor.r, m_displayedColor.g, m_displayedColor.b, m_displayedOpacity);
-    if (m_blend.src == BF_ONE && m_blend.dst != BF_ZERO) {  // premultiplied: scale rgb too
-        c.r = static_cast<uint8_t>(c.r * c.a / 255);
-        c.g = static_cast<uint8_t>(c.g * c.a / 255);
-        c.b = static_cast<uint8_t>(c.b * c.a / 255);
-    }
+    Color4B c = displayedColor4B(m_blend);
     Vec2 pos[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     Vertex v[4];
     for (int i = 0; i < 4; ++i) {

@@ -23,18 +23,15 @@ void Action::stop() {
 bool ActionInterval::initWithDuration(float d) {
     m_duration = d <= 0 ? FLT_EPSILON : d;
     m_elapsed = 0;
-    m_firstTick = true;
     return true;
 }
 
 void ActionInterval::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     m_elapsed = 0;
-    m_firstTick = true;
 }
 
 void ActionInterval::step(float dt) {
-    m_firstTick = false;
     m_elapsed += dt;
     float d = std::max(m_duration, FLT_EPSILON);
     float t = m_elapsed / d;

@@ -24,7 +24,7 @@ namespace ze {
 class Node;
 
 class Action : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
 
     virtual Action* clone() const = 0;  // autoreleased
@@ -42,7 +42,7 @@ public:
     int getTag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-protected:
+  protected:
     Action() = default;
     Node* m_target = nullptr;  // not retained (the manager keeps the target alive)
     Node* m_originalTarget = nullptr;
@@ -50,18 +50,18 @@ protected:
 };
 
 class FiniteTimeAction : public Action {
-public:
+  public:
     float getDuration() const { return m_duration; }
     void setDuration(float d) { m_duration = d; }
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override { return nullptr; }
 
-protected:
+  protected:
     float m_duration = 0;
 };
 
 class ActionInterval : public FiniteTimeAction {
-public:
+  public:
     bool initWithDuration(float d);
     float getElapsed() const { return m_elapsed; }
     bool isDone() const override { return m_elapsed >= m_duration; }
@@ -70,20 +70,19 @@ public:
     ActionInterval* clone() const override = 0;
     ActionInterval* reverse() const override { return nullptr; }
 
-protected:
+  protected:
     float m_elapsed = 0;
-    bool m_firstTick = true;
 };
 
 class ActionInstant : public FiniteTimeAction {
-public:
+  public:
     bool isDone() const override { return m_done; }
     void step(float dt) override;
     void startWithTarget(Node* target) override;
     ActionInstant* clone() const override = 0;
     ActionInstant* reverse() const override { return nullptr; }
 
-protected:
+  protected:
     bool m_done = false;
 };
 
@@ -91,7 +90,7 @@ protected:
 // Actions run in the order they were added to a target; targets in the order they first got
 // an action. Adding or removing actions during update is safe.
 class ActionManager {
-public:
+  public:
     ActionManager();
     ~ActionManager();
     void addAction(Action* action, Node* target, bool paused);  // retains both
@@ -105,7 +104,7 @@ public:
     void resumeTarget(Node* target);
     void update(float dt);
 
-private:
+  private:
     struct Entry;
     std::vector<Entry*> m_entries;
     Entry* find(const Node* target) const;

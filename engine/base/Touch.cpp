@@ -130,15 +130,7 @@ void TouchDispatcher::touchMoved(int id, Vec2 p) {
         if (t->id == id) at = t.get();
     if (!at) return;
     at->touch.setTouchInfo(id, p);
-    ++m_dispatching;
-    std::vector<TouchDelegate*> claimed = at->claimed;
-    for (TouchDelegate* d : claimed) {
-        // Removed (or its claim dropped) by an earlier handler: no more events.
-        if (!isLive(d)) continue;
-        if (std::find(at->claimed.begin(), at->claimed.end(), d) == at->claimed.end()) continue;
-        d->ccTouchMoved(&at->touch, &g_event);
-    }
-    endDispatch();
+    sendToClaimers(*at, &TouchDelegate::ccTouchMoved);
 }
 
 void TouchDispatcher::touchEnded(int id, Vec2 p) {
@@ -158,15 +150,19 @@ void TouchDispatcher::finishTouch(int id, Vec2 p, bool cancelled) {
     std::unique_ptr<ActiveTouch> at = std::move(*it);
     m_active.erase(it);
     at->touch.setTouchInfo(id, p);
+    sendToClaimers(*at,
+                   cancelled ? &TouchDelegate::ccTouchCancelled : &TouchDelegate::ccTouchEnded);
+}
+
+void TouchDispatcher::sendToClaimers(ActiveTouch& at,
+                                     void (TouchDelegate::*event)(Touch*, Event*)) {
     ++m_dispatching;
-    std::vector<TouchDelegate*> claimed = at->claimed;
+    std::vector<TouchDelegate*> claimed = at.claimed;
     for (TouchDelegate* d : claimed) {
+        // Removed (or its claim dropped) by an earlier handler: no more events.
         if (!isLive(d)) continue;
-        if (std::find(at->claimed.begin(), at->claimed.end(), d) == at->claimed.end()) continue;
-        if (cancelled)
-            d->ccTouchCancelled(&at->touch, &g_event);
-        else
-            d->ccTouchEnded(&at->touch, &g_event);
+        if (std::find(at.claimed.begin(), at.claimed.end(), d) == at.claimed.end()) continue;
+        (d->*event)(&at.touch, &g_event);
     }
     endDispatch();
 }

@@ -24,7 +24,7 @@
 namespace ze {
 
 class Touch {
-public:
+  public:
     int getID() const { return m_id; }
     // Design points, origin bottom-left.
     Vec2 getLocation() const { return m_point; }
@@ -43,7 +43,7 @@ public:
         }
     }
 
-private:
+  private:
     int m_id = 0;
     Vec2 m_point, m_prevPoint, m_startPoint;
     bool m_started = false;
@@ -52,22 +52,35 @@ private:
 class Event {};
 
 class TouchDelegate {
-public:
+  public:
     virtual ~TouchDelegate() = default;
-    virtual bool ccTouchBegan(Touch* touch, Event* event) { (void)touch; (void)event; return false; }
-    virtual void ccTouchMoved(Touch* touch, Event* event) { (void)touch; (void)event; }
-    virtual void ccTouchEnded(Touch* touch, Event* event) { (void)touch; (void)event; }
-    virtual void ccTouchCancelled(Touch* touch, Event* event) { (void)touch; (void)event; }
+    virtual bool ccTouchBegan(Touch* touch, Event* event) {
+        (void)touch;
+        (void)event;
+        return false;
+    }
+    virtual void ccTouchMoved(Touch* touch, Event* event) {
+        (void)touch;
+        (void)event;
+    }
+    virtual void ccTouchEnded(Touch* touch, Event* event) {
+        (void)touch;
+        (void)event;
+    }
+    virtual void ccTouchCancelled(Touch* touch, Event* event) {
+        (void)touch;
+        (void)event;
+    }
 };
 
 class KeypadDelegate {
-public:
+  public:
     virtual ~KeypadDelegate() = default;
     virtual void keyBackClicked() {}
 };
 
 class TouchDispatcher {
-public:
+  public:
     static TouchDispatcher* getInstance();
 
     void addTargetedDelegate(TouchDelegate* d, int priority, bool swallowsTouches);
@@ -90,7 +103,7 @@ public:
     void dispatchKeyBackClicked();
     void removeAllKeypadDelegates() { m_keypad.clear(); }
 
-private:
+  private:
     struct Handler {
         TouchDelegate* delegate;
         int priority;
@@ -102,14 +115,16 @@ private:
         Touch touch;
         std::vector<TouchDelegate*> claimed;
     };
-    std::vector<Handler> m_handlers;         // sorted: priority, then most recent first
-    std::vector<Handler> m_pendingAdds;      // added while dispatching
+    std::vector<Handler> m_handlers;     // sorted: priority, then most recent first
+    std::vector<Handler> m_pendingAdds;  // added while dispatching
     int m_dispatching = 0;
     std::vector<std::unique_ptr<ActiveTouch>> m_active;
     std::vector<KeypadDelegate*> m_keypad;
     int m_keypadDispatching = 0;
     bool m_enabled = true;
     void finishTouch(int id, Vec2 p, bool cancelled);
+    // Sends `event` to each delegate that claimed the touch and still holds its claim.
+    void sendToClaimers(ActiveTouch& at, void (TouchDelegate::*event)(Touch*, Event*));
     void insertHandler(const Handler& h);
     bool isLive(const TouchDelegate* d) const;
     void endDispatch();
