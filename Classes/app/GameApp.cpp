@@ -7,7 +7,6 @@
 
 #include "Classes/app/GameOptions.h"
 #include "Classes/app/IntroLayer.h"
-#include "Classes/play/PlayScene.h"
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
@@ -15,6 +14,7 @@
 #include "Classes/host/JniUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/host/MobClickCppDelegate.h"
+#include "Classes/play/PlayScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Director.h"
