@@ -234,4 +234,5 @@ void PlayScene::installDriver() {
     driver->addStateProvider("audio", addAudio);
     driver->addCommand("play", playCommand);
     driver->addCommand("set", setCommand);
+    installMoveDriver();
 }
