@@ -6,21 +6,19 @@
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
 
-namespace board {
-
-ze::ParticleSystem* addEffect(ze::Node* parent, const char* plist, float scale,
-                              const ze::Vec2& position) {
+ze::ParticleSystem* BoardEffects::addEffect(ze::Node* parent, const char* plist, float scale,
+                                            const ze::Vec2& position) {
     if (!parent) return nullptr;
     ze::ParticleSystem* effect = ze::ParticleSystem::create(plist);
     if (!effect) return nullptr;
     effect->setScale(scale);
     effect->setPosition(position);
     effect->setAutoRemoveOnFinish(true);
-    parent->addChild(effect, kZEffect);
+    parent->addChild(effect, BoardGeometry::kZEffect);
     return effect;
 }
 
-ze::Animate* frameAnimation(const char* format, int first, int last, float delay) {
+ze::Animate* BoardEffects::frameAnimation(const char* format, int first, int last, float delay) {
     ze::Animation* animation = ze::Animation::create();
     animation->setDelayPerUnit(delay);
     const int stepBy = first <= last ? 1 : -1;
@@ -32,5 +30,3 @@ ze::Animate* frameAnimation(const char* format, int first, int last, float delay
     }
     return ze::Animate::create(animation);
 }
-
-}  // namespace board
