@@ -6,19 +6,21 @@
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
 
-ze::ParticleSystem* BoardEffects::addEffect(ze::Node* parent, const char* plist, float scale,
-                                            const ze::Vec2& position) {
+namespace board {
+
+ze::ParticleSystem* addEffect(ze::Node* parent, const char* plist, float scale,
+                              const ze::Vec2& position) {
     if (!parent) return nullptr;
     ze::ParticleSystem* effect = ze::ParticleSystem::create(plist);
     if (!effect) return nullptr;
     effect->setScale(scale);
     effect->setPosition(position);
     effect->setAutoRemoveOnFinish(true);
-    parent->addChild(effect, BoardGeometry::kZEffect);
+    parent->addChild(effect, kZEffect);
     return effect;
 }
 
-ze::Animate* BoardEffects::frameAnimation(const char* format, int first, int last, float delay) {
+ze::Animate* frameAnimation(const char* format, int first, int last, float delay) {
     ze::Animation* animation = ze::Animation::create();
     animation->setDelayPerUnit(delay);
     const int stepBy = first <= last ? 1 : -1;
@@ -30,3 +32,5 @@ ze::Animate* BoardEffects::frameAnimation(const char* format, int first, int las
     }
     return ze::Animate::create(animation);
 }
+
+}  // namespace board

@@ -12,14 +12,15 @@ class Node;
 class ParticleSystem;
 }  // namespace ze
 
-class BoardEffects {
-  public:
-    // A particle effect from `plist` at `position` on `parent` (z-order 10), removing itself when
-    // finished. Null (nothing added) when the file cannot be loaded or there is no parent.
-    static ze::ParticleSystem* addEffect(ze::Node* parent, const char* plist, float scale,
-                                         const ze::Vec2& position);
+namespace board {
 
-    // Frames printf(format, i) for i from `first` to `last` (either direction), each shown for
-    // `delay` seconds. Frames missing from the cache are skipped (with a log line).
-    static ze::Animate* frameAnimation(const char* format, int first, int last, float delay);
-};
+// A particle effect from `plist` at `position` on `parent` (z-order 10), removing itself when
+// finished. Null (nothing added) when the file cannot be loaded or there is no parent.
+ze::ParticleSystem* addEffect(ze::Node* parent, const char* plist, float scale,
+                              const ze::Vec2& position);
+
+// Frames printf(format, i) for i from `first` to `last` (either direction), each shown for
+// `delay` seconds. Frames missing from the cache are skipped (with a log line).
+ze::Animate* frameAnimation(const char* format, int first, int last, float delay);
+
+}  // namespace board

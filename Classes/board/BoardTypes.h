@@ -5,8 +5,6 @@
 // Board geometry shared by the board classes: cells of 69 × 69 points, a margin of 6 points
 // around the grid on the board image; column 0 at the left, row 0 at the bottom.
 
-#include "engine/base/Types.h"
-
 enum CandyType {
     Fruit0 = 0,
     Fruit1 = 1,
@@ -81,25 +79,26 @@ enum GameState {
     StateCompleted = 5,
 };
 
-// Where things lie on the board image.
-struct BoardGeometry {
-    static constexpr float kCellSize = 69.f;
-    static constexpr float kMargin = 6.f;
-    // The centre of cell (x, y) on the board image (computed in double precision).
-    static ze::Vec2 cellCentre(int x, int y) {
-        return ze::Vec2(static_cast<float>(6.0 + (x + 0.5) * 69.0),
-                        static_cast<float>(6.0 + (y + 0.5) * 69.0));
-    }
-    // The board image's size in points for a grid of columns × rows.
-    static ze::Size boardImageSize(unsigned columns, unsigned rows) {
-        return ze::Size(static_cast<float>(static_cast<int>(12 + columns * 69 + 1)),
-                        static_cast<float>(static_cast<int>(12 + rows * 69)));
-    }
-    // z-orders on the board image.
-    static constexpr int kZCover = 1;
-    static constexpr int kZCandy = 3;
-    static constexpr int kZBurst = 4;
-    static constexpr int kZObstruct = 4;
-    static constexpr int kZColorRing = 7;
-    static constexpr int kZEffect = 10;
-};
+#include "engine/base/Types.h"
+
+namespace board {
+constexpr float kCellSize = 69.f;
+constexpr float kMargin = 6.f;
+// The centre of cell (x, y) on the board image (computed in double precision).
+inline ze::Vec2 cellCentre(int x, int y) {
+    return ze::Vec2(static_cast<float>(6.0 + (x + 0.5) * 69.0),
+                    static_cast<float>(6.0 + (y + 0.5) * 69.0));
+}
+// The board image's size in points for a grid of columns × rows.
+inline ze::Size boardImageSize(unsigned columns, unsigned rows) {
+    return ze::Size(static_cast<float>(static_cast<int>(12 + columns * 69 + 1)),
+                    static_cast<float>(static_cast<int>(12 + rows * 69)));
+}
+// z-orders on the board image.
+constexpr int kZCover = 1;
+constexpr int kZCandy = 3;
+constexpr int kZBurst = 4;
+constexpr int kZObstruct = 4;
+constexpr int kZColorRing = 7;
+constexpr int kZEffect = 10;
+}  // namespace board

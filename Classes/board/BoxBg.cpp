@@ -205,7 +205,7 @@ int BoxBg::getTileFrameType(MyTile* tile) {
 }
 
 ze::Vec2 BoxBg::convertToPosition(int x, int y) {
-    return BoardGeometry::cellCentre(x, y);
+    return board::cellCentre(x, y);
 }
 
 ze::Vec2 BoxBg::convertToPosition2(int x, int y) {
@@ -218,7 +218,7 @@ bool BoxBg::needCorrectPos() const {
 }
 
 ze::Size BoxBg::getPictureSize() const {
-    return BoardGeometry::boardImageSize(m_width, m_height);
+    return board::boardImageSize(m_width, m_height);
 }
 
 void BoxBg::buildPiece(MyTile* tile, int type) {

@@ -128,18 +128,17 @@ void Candy::disappear() {
             DataManager* data = DataManager::getInstance();
             const int columns = data->getBoxWidth(), rows = data->getBoxHeight();
             auto snap = [](float p, int count) {
-                int i = static_cast<int>(
-                    std::floor((p - BoardGeometry::kMargin) / BoardGeometry::kCellSize));
+                int i = static_cast<int>(std::floor((p - board::kMargin) / board::kCellSize));
                 if (count > 0) i = std::min(i, count - 1);
                 return std::max(i, 0);
             };
             const int c = snap(getPositionX(), columns), r = snap(getPositionY(), rows);
             burst->setScale(1.65f);
-            burst->setPosition(BoardGeometry::cellCentre(c, r));
-            parent->addChild(burst, BoardGeometry::kZBurst);
-            burst->runAction(ze::Sequence::create(
-                {BoardEffects::frameAnimation("candy_explode%d.png", 0, 14, 0.05f),
-                 ze::RemoveSelf::create()}));
+            burst->setPosition(board::cellCentre(c, r));
+            parent->addChild(burst, board::kZBurst);
+            burst->runAction(
+                ze::Sequence::create({board::frameAnimation("candy_explode%d.png", 0, 14, 0.05f),
+                                      ze::RemoveSelf::create()}));
         }
     }
     runAction(ze::Sequence::create(
@@ -151,7 +150,7 @@ void Candy::explode() {
     if (const ExplodeLook* look = explodeLook(m_bombType)) {
         DataManager::getInstance()->playEffect(look->sound);
         for (const char* plist : look->effects)
-            if (plist) BoardEffects::addEffect(getParent(), plist, look->scale, getPosition());
+            if (plist) board::addEffect(getParent(), plist, look->scale, getPosition());
     }
     m_bombType = BombNone;
     disappear();
@@ -160,7 +159,7 @@ void Candy::explode() {
 void Candy::changeToBomb(BombType type, bool playSound) {
     stopActionByTag(kDirtyTag);
     stopActionByTag(kCleanTag);
-    BoardEffects::addEffect(getParent(), "disappear.plist", 2, getPosition());
+    board::addEffect(getParent(), "disappear.plist", 2, getPosition());
     m_bombType = type;
     setCandyAdd(0);
     m_isDirty = false;
@@ -246,7 +245,7 @@ void Candy::dirtyFruit() {
     DataManager::getInstance()->playEffect(sound);
     stopActionByTag(kCleanTag);
     const std::string frames = "fruit_" + std::to_string(m_candyType) + "_%d.png";
-    ze::Action* animation = BoardEffects::frameAnimation(frames.c_str(), 0, 8, 0.05f);
+    ze::Action* animation = board::frameAnimation(frames.c_str(), 0, 8, 0.05f);
     animation->setTag(kDirtyTag);
     runAction(animation);
 }
@@ -255,7 +254,7 @@ void Candy::cleanFruit() {
     m_isDirty = false;
     stopActionByTag(kDirtyTag);
     const std::string frames = "fruit_" + std::to_string(m_candyType) + "_%d.png";
-    ze::Action* animation = BoardEffects::frameAnimation(frames.c_str(), 8, 0, 0.05f);
+    ze::Action* animation = board::frameAnimation(frames.c_str(), 8, 0, 0.05f);
     animation->setTag(kCleanTag);
     runAction(animation);
 }

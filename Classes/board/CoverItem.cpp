@@ -37,7 +37,7 @@ void CoverItem::disappear() {
     ZLOG("CoverItem disappear:type=%d", static_cast<int>(m_coverType));
     if (m_coverType != CoverIce && m_coverType != CoverTwiceIce) return;
     ze::RefPtr<CoverItem> keep(this);
-    BoardEffects::addEffect(getParent(), "mudDrop.plist", 2, getPosition());
+    board::addEffect(getParent(), "mudDrop.plist", 2, getPosition());
     DataManager* data = DataManager::getInstance();
     data->playEffect("mudCrush.mp3");
     if (m_coverType == CoverTwiceIce) {

@@ -108,7 +108,7 @@ void Obstruct::disappear() {
         default:
             break;
     }
-    if (effect) BoardEffects::addEffect(getParent(), effect, 1, getPosition());
+    if (effect) board::addEffect(getParent(), effect, 1, getPosition());
 
     if (m_blockType == ObstructDoubleStone) {
         setSpriteFrame("obstruct_stone_0.png");
@@ -118,10 +118,10 @@ void Obstruct::disappear() {
     const bool monster = m_blockType == ObstructMonster;
     m_blockType = ObstructNone;
     stopAllActions();
-    ze::FiniteTimeAction* vanish =
-        monster ? static_cast<ze::FiniteTimeAction*>(
-                      BoardEffects::frameAnimation("monster_vanish_%i.png", 0, 20, 0.05f))
-                : ze::ScaleTo::create(0.1f, 0.f);
+    ze::FiniteTimeAction* vanish = monster
+                                       ? static_cast<ze::FiniteTimeAction*>(board::frameAnimation(
+                                             "monster_vanish_%i.png", 0, 20, 0.05f))
+                                       : ze::ScaleTo::create(0.1f, 0.f);
     runAction(
         ze::Sequence::create({vanish, ze::CallFunc::create([this] { onDisappearAnimEnd(); })}));
 }
@@ -140,7 +140,7 @@ void Obstruct::influencedBySurrounding() {
     // Stages: frames 1-4, then 4-8, then 8-12.
     const int first = m_influencedCount == 1 ? 1 : 4 * (m_influencedCount - 1);
     const int last = 4 * m_influencedCount;
-    runAction(BoardEffects::frameAnimation("flw%i.png", first, last, 0.05f));
+    runAction(board::frameAnimation("flw%i.png", first, last, 0.05f));
 }
 
 void Obstruct::onDisappearAnimEnd() {

@@ -50,7 +50,7 @@ namespace screens {
 
 constexpr float kDesignWidth = 852.f;
 constexpr float kDesignHeight = 1136.f;
-constexpr float kCell = BoardGeometry::kCellSize;
+constexpr float kCell = board::kCellSize;
 constexpr const char* kFont = "DR_Agu.ttf";
 
 struct SurfaceDeleter {
@@ -288,12 +288,12 @@ struct BoardShape {
 
 // Centre of cell (x, y) in the board picture (the board's own geometry).
 inline ze::Vec2 cellCentre(int x, int y) {
-    return BoardGeometry::cellCentre(x, y);
+    return board::cellCentre(x, y);
 }
 
 inline ze::Size boardPictureSize(const BoardShape& shape) {
-    return BoardGeometry::boardImageSize(static_cast<unsigned>(shape.width),
-                                         static_cast<unsigned>(shape.height));
+    return board::boardImageSize(static_cast<unsigned>(shape.width),
+                                 static_cast<unsigned>(shape.height));
 }
 
 // The board's background picture as the game composes it (BoxBg): colour squares framed along
@@ -351,7 +351,7 @@ inline void addCellLook(ze::Sprite* image, const CellLook& look, int x, int y) {
             noteProblem("no candy of kind " + std::to_string(look.kind));
         } else {
             candy->setPosition(c);
-            image->addChild(candy, BoardGeometry::kZCandy);
+            image->addChild(candy, board::kZCandy);
             if (look.bomb != BombNone) candy->changeToBomb(look.bomb, false);
             if (look.candyAdd) candy->setCandyAdd(look.candyAdd);
         }
@@ -359,7 +359,7 @@ inline void addCellLook(ze::Sprite* image, const CellLook& look, int x, int y) {
     if (look.cover != CoverNone) {
         if (CoverItem* cover = CoverItem::create(look.cover)) {
             cover->setPosition(c);
-            image->addChild(cover, BoardGeometry::kZCover);
+            image->addChild(cover, board::kZCover);
         } else {
             noteProblem("no cover of type " + std::to_string(look.cover));
         }
@@ -367,7 +367,7 @@ inline void addCellLook(ze::Sprite* image, const CellLook& look, int x, int y) {
     if (look.obstruct != ObstructNone) {
         if (Obstruct* o = Obstruct::create(look.obstruct)) {
             o->setPosition(c);
-            image->addChild(o, BoardGeometry::kZObstruct);
+            image->addChild(o, board::kZObstruct);
         } else {
             noteProblem("no obstruction of type " + std::to_string(look.obstruct));
         }

@@ -19,7 +19,7 @@ class PiecesTest : public boardtest::BoardTest {
         Candy* candy = Candy::create(type, BombNone, dirty);
         if (!candy) return nullptr;
         candy->setPosition(cellCentre(x, y));
-        m_board->addChild(candy, BoardGeometry::kZCandy);
+        m_board->addChild(candy, board::kZCandy);
         return candy;
     }
     // A tile at (x, y) holding a candy (and optionally a cover and an obstruction), pieces on
@@ -34,14 +34,14 @@ class PiecesTest : public boardtest::BoardTest {
         if (cover != CoverNone) {
             CoverItem* item = CoverItem::create(cover);
             item->setPosition(cellCentre(x, y));
-            m_board->addChild(item, BoardGeometry::kZCover);
+            m_board->addChild(item, board::kZCover);
             tile->setCoverItem(item);
             tile->setCoverType(cover);
         }
         if (lock != ObstructNone) {
             Obstruct* o = Obstruct::create(lock);
             o->setPosition(cellCentre(x, y));
-            m_board->addChild(o, BoardGeometry::kZObstruct);
+            m_board->addChild(o, board::kZObstruct);
             tile->setObstruct(o);
             tile->setObstructType(lock);
         }
@@ -285,7 +285,7 @@ TEST_F(PiecesTest, CoversLoseOneIceLayerAtATimeAndCountTheLastForTheJellyGoal) {
     ASSERT_NE(ice, nullptr);
     EXPECT_EQ(ice->getDisplayFrameName(), "cover_twice_ice.png");
     ice->setPosition(cellCentre(1, 0));
-    m_board->addChild(ice.get(), BoardGeometry::kZCover);
+    m_board->addChild(ice.get(), board::kZCover);
 
     ice->disappear();
     EXPECT_EQ(ice->getCoverType(), CoverIce);
@@ -364,7 +364,7 @@ TEST_F(PiecesTest, ObstructionsBreakWithTheirEffectAndGoAway) {
     for (const Case& c : cases) {
         ze::Audio::getInstance()->clearRecord();
         ze::RefPtr<Obstruct> o = Obstruct::create(c.type);
-        m_board->addChild(o.get(), BoardGeometry::kZObstruct);
+        m_board->addChild(o.get(), board::kZObstruct);
         const size_t before = effectCount();
         o->disappear();
         EXPECT_EQ(effects(), Strings{"ice_crush.mp3"}) << c.type;
@@ -381,7 +381,7 @@ TEST_F(PiecesTest, ObstructionsBreakWithTheirEffectAndGoAway) {
     }
 
     ze::RefPtr<Obstruct> stones = Obstruct::create(ObstructDoubleStone);
-    m_board->addChild(stones.get(), BoardGeometry::kZObstruct);
+    m_board->addChild(stones.get(), board::kZObstruct);
     const size_t before = effectCount();
     stones->disappear();
     EXPECT_EQ(stones->getBlockType(), ObstructStone);
