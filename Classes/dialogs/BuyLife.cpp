@@ -28,7 +28,7 @@ bool BuyLife::init() {
     m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
     if (!m_pBg) m_pBg = ze::Sprite::create();
     m_pBg->setPosition(-m_winSize.width * 0.5f, m_winSize.height * 0.5f);
-    addChild(m_pBg);
+    addChild(m_pBg, 0, 1);
     ze::Size s = m_pBg->getContentSize();
     if (ze::Sprite* title = ze::Sprite::createWithSpriteFrameName("buy_life_title.png")) {
         title->setPosition(s.width * 0.5f, s.height * 0.9f);
@@ -41,7 +41,7 @@ bool BuyLife::init() {
 
     ze::Menu* menu = ze::Menu::create();
     menu->setPosition(0, 0);
-    m_pBg->addChild(menu);
+    m_pBg->addChild(menu, 1, 3);
     if (auto* upgrade = UIUtils::createMenuItemSpriteWithAnim(
             "get_live_upgrade.png", ze::menuCallback(this, &BuyLife::onAddLimitLife))) {
         upgrade->setAnchorPoint(ze::Vec2(0.5f, 0.5f));

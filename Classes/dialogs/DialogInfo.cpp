@@ -8,13 +8,13 @@
 #include "engine/runtime/Driver.h"
 
 namespace {
-constexpr int kPlayLayerTag = 110;
 
-void collect(ze::Node* parent, std::vector<ze::Node*>* out) {
+// Dialogs sit on the running scene or on its main layer (the map, the play layer).
+void collect(ze::Node* parent, std::vector<ze::Node*>* out, bool recurse) {
     for (ze::Node* child : parent->getChildren()) {
         bool dialog = dynamic_cast<DialogInfo*>(child) != nullptr;
         if (dialog || DialogInfo::isDialogTag(child->getTag())) out->push_back(child);
-        if (child->getTag() == kPlayLayerTag) collect(child, out);
+        if (recurse) collect(child, out, false);
     }
 }
 }  // namespace
@@ -37,7 +37,8 @@ bool DialogInfo::isDialogTag(int tag) {
 
 std::vector<ze::Node*> DialogInfo::openDialogs() {
     std::vector<ze::Node*> out;
-    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene()) collect(scene, &out);
+    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene())
+        collect(scene, &out, true);
     return out;
 }
 

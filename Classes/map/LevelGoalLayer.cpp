@@ -37,7 +37,7 @@ bool LevelGoalLayer::init() {
     m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
     if (!m_pBg) m_pBg = ze::Sprite::create();
     m_pBg->setPosition(-m_winSize.width * 0.5f, m_winSize.height * 0.5f);
-    addChild(m_pBg);
+    addChild(m_pBg, 0, 1);
     const ze::Size s = m_pBg->getContentSize();
 
     // Title and level number.
