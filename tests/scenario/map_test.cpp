@@ -315,20 +315,33 @@ TEST_F(MapFlow, LivesPanelRaisesTheLimitAndFullLivesRefuseTheRefill) {
 TEST_F(MapFlow, LivesRegenerateWithTheClockAndTheCountdownShows) {
     start();
     toMapAndClaim();
-    ask("level 1");
-    ask("advance 0.5");
-    tapNode("100/105/1/3/1");
-    ask("advance 0.1");
-    EXPECT_EQ(num("data.lives"), 4);
-    ask("back");  // the level stand-in goes back to the map
-    ask("advance 0.1");
+    ask("advance 1");  // the coin count-up ends
+    ask("coins 150");  // the balance went down: shown at once, no flying coins
+    EXPECT_EQ(text("map.coins"), "150");
+    // A life taken at 00:10:04 (the clock's low 32 bits, as stored).
+    Json c = ask("clock +0");
+    double taken = at(c.get(), "clock")->valuedouble;
+    ask("lives 4");
+    ask("lasttime " + std::to_string(static_cast<long long>(taken)));
+    stop();
+    // The next run starts a little later, so the stored clock value is in its past.
+    start("2027-01-01T00:10:30Z");
+    ask("advance 3.4");
+    auto countdown = [&] {
+        double now = at(ask("clock +0").get(), "clock")->valuedouble;
+        long left = 300 - static_cast<long>(now - taken) / 1000;
+        char text[40];
+        std::snprintf(text, sizeof text, "%02ld:%02ld", left / 60, left % 60);
+        return std::string(text);
+    };
     EXPECT_EQ(text("map.lifeCount"), "4");
-    EXPECT_EQ(text("map.lifeTimer"), "05:00");
+    EXPECT_EQ(text("map.lifeTimer"), countdown());
     ask("advance 1");
-    EXPECT_EQ(text("map.lifeTimer"), "04:59");
+    EXPECT_EQ(text("map.lifeTimer"), countdown());
     ask("clock +60000");
     ask("advance 1");
-    EXPECT_EQ(text("map.lifeTimer"), "03:58");
+    EXPECT_EQ(text("map.lifeTimer"), countdown());
+    EXPECT_EQ(text("map.lifeTimer").substr(0, 2), "03");
     ask("clock +240000");
     ask("advance 1");
     EXPECT_EQ(text("map.lifeCount"), "5");
