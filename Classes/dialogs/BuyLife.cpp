@@ -116,11 +116,13 @@ void BuyLife::onAddLimitLife(ze::Ref* sender) {
 }
 
 void BuyLife::showNotEnoughCoins() {
-    // A friendly word instead of silence: the label fades after a moment.
+    // A friendly word instead of silence, between the two buttons; it fades after a moment.
     removeChildByTag(kMessageTag);
-    ze::Node* text = dialogs::gameText("Not enough coins", 40, 255, 255, 255);
+    ze::Node* text = dialogs::gameText("Not enough coins", 36, 200, 50, 30);
     if (!text) return;
-    text->setPosition(m_winSize.width * 0.5f, m_winSize.height * 0.5f + 20);
+    ze::Vec2 panel = m_pBg->getPosition();
+    ze::Size s = m_pBg->getContentSize();
+    text->setPosition(panel.x, panel.y - s.height * 0.5f + s.height * 0.232f);
     addChild(text, 10, kMessageTag);
     text->runAction(ze::Sequence::create(
         {ze::DelayTime::create(1.2f), ze::FadeOut::create(0.5f), ze::RemoveSelf::create()}));
