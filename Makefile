@@ -16,8 +16,10 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Until the level map lands, the window opens straight in level 1 (PLAY_ARGS= for the launch).
+PLAY_ARGS ?= --play 1
 play: build
-	./$(BUILD)/zestoria
+	./$(BUILD)/zestoria $(PLAY_ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

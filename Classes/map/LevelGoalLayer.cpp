@@ -5,8 +5,8 @@
 
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/BuyLife.h"
-#include "Classes/map/LevelEntry.h"
 #include "Classes/map/MapScene.h"
+#include "Classes/play/PlayScene.h"
 #include "Classes/ui/GTAnimSprite.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "engine/2d/Sprite.h"
@@ -218,7 +218,7 @@ void LevelGoalLayer::onStart(ze::Ref* sender) {
         retain();
         removeFromParent();
         std::string error;
-        if (!startLevel(data->getCurLevel(), &error))
+        if (!PlayScene::startLevel(data->getCurLevel(), &error))
             ZLOGE("level did not start: %s", error.c_str());
         release();
     } else {
@@ -293,6 +293,8 @@ void LevelGoalLayer::updateCoin() {
     if (auto* map = dynamic_cast<MapScene*>(getParent())) {
         map->updateLifeUI(0);
         map->updateCoinUI();
+    } else if (auto* play = dynamic_cast<PlayScene*>(getParent())) {
+        play->updateCoinUI();
     }
 }
 
