@@ -449,6 +449,30 @@ TEST_F(MapFlow, ProgressSurvivesARestartAndAWonLevelUnlocksTheNext) {
     EXPECT_EQ(cJSON_GetArrayItem(at(s.get(), "map.buttons"), 2)->valueint, 0);
 }
 
+TEST_F(MapFlow, EnteringWithoutLivesResetsThePlayTimerAndShowsTheInterstitial) {
+    start();
+    toMapAndClaim();
+    Json c = ask("clock +0");
+    std::string now = std::to_string(static_cast<long long>(at(c.get(), "clock")->valuedouble));
+    ask("unlock 12");  // interstitials start after level 10
+    ask("lives 0");
+    ask("lasttime " + now);
+    ask("lastplaytime " + now);
+    ask("advance 0.1");
+    stop();
+    start("2027-01-01T00:11:00Z");
+    ask("advance 4");
+    Json s = state();
+    EXPECT_EQ(at(s.get(), "data.lastPlayTime")->valuedouble, 0);
+    int interstitials = 0;
+    const cJSON* call = nullptr;
+    cJSON_ArrayForEach(call, at(s.get(), "host.calls")) {
+        if (std::string(at(call, "method")->valuestring) == "displayInterstitial") ++interstitials;
+    }
+    EXPECT_EQ(interstitials, 1);
+    EXPECT_EQ(text("map.lifeCount"), "0");
+}
+
 TEST_F(MapFlow, BackKeyClosesTheDialogsAndThenLeaves) {
     start();
     toMapAndClaim();
