@@ -217,6 +217,13 @@ TEST_F(MapFlow, LevelButtonOpensTheGoalDialogAndStartingTakesALife) {
             started = true;
     }
     EXPECT_TRUE(started) << cJSON_PrintUnformatted(at(s.get(), "analytics.events"));
+
+    // The level opens with its goal tip, reported like the other dialogs.
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"TargetTipLayer:in:10"});
+    ask("advance 1.2");
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"TargetTipLayer:open:10"});
+    ask("advance 2");
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"TargetTipLayer:out:10"});
 }
 
 TEST_F(MapFlow, LevelCommandRefusals) {
