@@ -435,6 +435,33 @@ TEST_F(MapFlow, ScrollingLimitsCoastingAndSpringBack) {
     EXPECT_EQ(cJSON_GetArrayItem(at(s.get(), "map.visibleLevels"), 1)->valueint, 250);
 }
 
+TEST_F(MapFlow, ADragThatStartsOnALevelButtonScrollsInsteadOfOpeningIt) {
+    start();
+    toMapAndClaim();
+    Json r = ask("level 1");
+    ASSERT_TRUE(r && at(r.get(), "position"));
+    double x = cJSON_GetArrayItem(at(r.get(), "position"), 0)->valuedouble;
+    double y = cJSON_GetArrayItem(at(r.get(), "position"), 1)->valuedouble;
+    ask("back");
+    ask("advance 1");
+    ASSERT_TRUE(dialogs().empty());
+    double before = scrollY();
+    ask("down " + std::to_string(x) + " " + std::to_string(y));
+    ask("advance 0.05");
+    ask("move " + std::to_string(x) + " " + std::to_string(y - 40));
+    ask("move " + std::to_string(x) + " " + std::to_string(y - 120));
+    ask("advance 0.05");
+    ask("up " + std::to_string(x) + " " + std::to_string(y - 120));
+    ask("advance 0.5");
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_NEAR(scrollY(), before - 120, 1e-3);
+    // A press that wanders a few points is still a press.
+    ask("down " + std::to_string(x) + " " + std::to_string(y - 120));
+    ask("move " + std::to_string(x + 3) + " " + std::to_string(y - 124));
+    ask("up " + std::to_string(x + 3) + " " + std::to_string(y - 124));
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"LevelGoalLayer:in:105"});
+}
+
 TEST_F(MapFlow, ProgressSurvivesARestartAndAWonLevelUnlocksTheNext) {
     start();
     toMapAndClaim();
