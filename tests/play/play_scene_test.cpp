@@ -524,3 +524,14 @@ TEST(TargetTip, UnknownKindStillTimesOutAndCallsItsHandlerOnce) {
     g.ask("advance 4");
     EXPECT_EQ(calls, 1);
 }
+
+TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
+    Game& g = Game::get();
+    g.writeLevel(43, Level{});
+    PlayScene* s = playAndCloseTip(43);
+    g.ask("background");
+    EXPECT_NE(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+    g.ask("foreground");
+    g.ask("tap 426 568");
+    EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+}
