@@ -16,8 +16,9 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Until the level map lands, the window opens straight in level 1 (PLAY_ARGS= for the launch).
-PLAY_ARGS ?= --play 1
+# The window opens on the loading scene and then the map; PLAY_ARGS="--play 1" goes straight
+# into a level.
+PLAY_ARGS ?=
 play: build
 	./$(BUILD)/zestoria $(PLAY_ARGS)
 
