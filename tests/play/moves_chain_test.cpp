@@ -434,7 +434,9 @@ TEST(Chain, DelaysAndComboSounds) {
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "combo_1.mp3");
     EXPECT_EQ(names[1], "combo_2.mp3");
-    if (names.size() == 2) EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    if (names.size() == 2) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    }
     EXPECT_NEAR(combo1 - t0, 0.28, 2 * kFrame);
     EXPECT_NEAR(cleared - combo1, 0.125, 2 * kFrame);
     EXPECT_NEAR(fell - cleared, 0.2, 2 * kFrame);
@@ -460,10 +462,11 @@ TEST(Chain, PraiseByRefillWaves) {
         std::vector<std::string> praise;
         for (auto& [name, t] : effectsSince(seq))
             if (name.rfind("praise_", 0) == 0) praise.push_back(name);
-        if (*expected)
+        if (*expected) {
             EXPECT_EQ(praise, std::vector<std::string>{expected});
-        else
+        } else {
             EXPECT_TRUE(praise.empty());
+        }
         EXPECT_EQ(box()->getPraiseCount(), 0);
         EXPECT_EQ(box()->getComboCount(), 1);
     }

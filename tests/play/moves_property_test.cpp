@@ -88,9 +88,11 @@ void checkAtRest(const std::string& where) {
         if (auto* c = dynamic_cast<Candy*>(n)) drawn.insert(c);
     EXPECT_EQ(drawn, inCells) << "a piece is drawn that no cell holds, or lost";
     // Every entrance is filled (or blocked).
-    for (int x = 0; x < W; ++x)
-        if (MyTile* e = b->entranceForNewCandy(x))
+    for (int x = 0; x < W; ++x) {
+        if (MyTile* e = b->entranceForNewCandy(x)) {
             EXPECT_TRUE(holdsPiece(e) || e->getObstructType() != ObstructNone) << "entrance " << x;
+        }
+    }
     // No run of three is left.
     auto kindAt = [&](int x, int y) {
         MyTile* t = b->getTile(x, y);
