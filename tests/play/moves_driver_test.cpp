@@ -2,6 +2,8 @@
 // `wait idle` answering idle, timeout and result, and a few rules of the cascade check that a
 // scenario reaches only by chance (the combo cap, the grass bonus time, the animal drop rule).
 
+#include <algorithm>
+
 #include "engine/base/Value.h"
 #include "tests/play/MovesTestSupport.h"
 
@@ -123,4 +125,43 @@ TEST(CascadeCheck, AnimalDropRule) {
     pt::Game::get().ask("wait idle 20");
     set(5, 5, 8);  // an animal on the board
     EXPECT_FALSE(box()->isShouldGenAnimal());
+}
+
+// A level whose goals the move meets: the board rests, sets off what is left, and shows the
+// level complete result.
+TEST(MovesDriver, GoalsMetEndInTheCompleteResult) {
+    pt::Game& g = pt::Game::get();
+    pt::Level l = plainLevel();
+    l.targets = R"([{"candyType":6,"candyNum":3}])";
+    start(55, l);
+    paint({{{2, 1}, K}, {{2, 2}, K}, {{3, 3}, K}});
+    ASSERT_TRUE(started(swap(3, 3, 2, 3)));
+    pt::Json r = g.ask("wait idle 30");
+    EXPECT_STREQ(until(r), "result");
+    EXPECT_NE(g.scene()->getChildByTag(PlayScene::kCompleteTag), nullptr);
+}
+
+// The swap analysis compares kinds only: a colour bomb moved onto two colour bombs lines up
+// with them there (the cascade scan never would).
+TEST(MovesDriver, SwapAnalysisComparesKindsOnly) {
+    start(56, plainLevel());
+    paint();
+    set(2, 1, 0, 4);
+    set(2, 2, 0, 4);
+    set(3, 3, 0, 4);
+    bool found = false;
+    for (const Box::MoveInfo& m : box()->listMoves()) {
+        if (!(m.fromX == 2 && m.fromY == 3 && m.toX == 3 && m.toY == 3)) continue;
+        found = true;
+        for (Cell c : std::vector<Cell>{{2, 1}, {2, 2}, {2, 3}, {3, 3}})
+            EXPECT_NE(std::find(m.clears.begin(), m.clears.end(), c), m.clears.end())
+                << c.first << "," << c.second;
+    }
+    EXPECT_TRUE(found);
+    // The cascade scan finds no run in the column of three colour bombs ...
+    box()->setReadyToRemoveTiles(ze::Set::create());
+    set(2, 3, 0, 4);
+    box()->resetMatchCount();
+    box()->checkColMatchCount();
+    EXPECT_EQ(box()->getReadyToRemoveTiles()->count(), 0u);
 }

@@ -118,7 +118,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
     int levelNo = 40;
     for (const Shape& shape : shapes()) {
         for (int kinds = 3; kinds <= 7; ++kinds) {
-            for (unsigned seed : {1u, 2u}) {
+            for (unsigned seed : {1u, 2u, 3u, 4u}) {
                 const std::string where = std::string(shape.name) + ", " + std::to_string(kinds) +
                                           " kinds, seed " + std::to_string(seed);
                 SCOPED_TRACE(where);
@@ -166,7 +166,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
             }
         }
     }
-    EXPECT_GT(movesPlayed, 200);
+    EXPECT_GT(movesPlayed, 450);
     RecordProperty("movesPlayed", movesPlayed);
     RecordProperty("longestRestSeconds", std::to_string(longest));
 }
