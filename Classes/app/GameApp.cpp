@@ -6,10 +6,13 @@
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
+#include "Classes/dialogs/DialogInfo.h"
 #include "Classes/host/GameServices.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/host/MobClickCppDelegate.h"
+#include "Classes/map/MapDriver.h"
+#include "Classes/map/MapScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Director.h"
@@ -32,6 +35,9 @@ bool GameApp::applicationDidFinishLaunching() {
 
     initSearchPath();
 
+    MapDriver::install();
+    DialogInfo::registerDriverState();
+    IntroLayer::setNextSceneFactory(&MapScene::createScene);
     director->runWithScene(IntroLayer::createScene());
 
     initThirdPartyModules();
@@ -77,10 +83,15 @@ void GameApp::initLifeWhenFirstLaunch() {
     data->flushCoins();
 }
 
+void GameApp::pausePlayLayer(ze::Node* play) {
+    play->pauseSchedulerAndActions();
+}
+
 void GameApp::applicationDidEnterBackground() {
     ze::Director::getInstance()->stopAnimation();
     umeng::MobClickCpp::applicationDidEnterBackground();
-    // The play layer (tag 110) is paused here once the play scene exists.
+    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene())
+        if (ze::Node* play = scene->getChildByTag(kPlayLayerTag)) pausePlayLayer(play);
     ze::Audio::getInstance()->pauseBackgroundMusic();
 }
 
