@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Classes/app/GameApp.h"
+#include "Classes/app/GameOptions.h"
 #include "engine/runtime/Runtime.h"
 
 #ifndef ZESTORIA_DEFAULT_RESOURCES
@@ -12,11 +14,22 @@
 #endif
 
 int main(int argc, char** argv) {
-    ze::RuntimeOptions options;
+    // The game's own options first; the runtime reads what is left.
+    std::vector<std::string> args(argv, argv + argc);
     std::string text;
-    int parsed = ze::parseCommandLine(argc, argv, &options, &text);
+    if (!GameOptions::take(&args, &text)) {
+        std::fprintf(stderr, "zestoria: %s\nTry 'zestoria --help'.\n", text.c_str());
+        return 2;
+    }
+    std::vector<char*> rest;
+    for (std::string& a : args) rest.push_back(a.data());
+    rest.push_back(nullptr);
+
+    ze::RuntimeOptions options;
+    int parsed = ze::parseCommandLine(static_cast<int>(args.size()), rest.data(), &options, &text);
     if (parsed > 0) {
         std::fputs(text.c_str(), stdout);
+        if (text.rfind("Usage:", 0) == 0) std::fputs(GameOptions::helpText(), stdout);
         return 0;
     }
     if (parsed < 0) {

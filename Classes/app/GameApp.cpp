@@ -1,8 +1,13 @@
 #include "Classes/app/GameApp.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
+#include "Classes/app/GameOptions.h"
 #include "Classes/app/IntroLayer.h"
+#include "Classes/play/PlayScene.h"
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
@@ -45,6 +50,13 @@ bool GameApp::applicationDidFinishLaunching() {
 
     ConfigManager::getInstanse()->update();
     ConfigManager::getInstanse()->setupConfigFile();
+
+    PlayScene::installDriver();
+    // --play N: straight into the level (the sprite sheets are loaded by now).
+    if (int level = GameOptions::get().playLevel) {
+        std::string error;
+        if (!PlayScene::startLevel(level, &error)) ZLOGE("--play %d: %s", level, error.c_str());
+    }
     return true;
 }
 
@@ -67,8 +79,19 @@ void GameApp::initSearchPath() {
     director->setContentScaleFactor(scale);
     ZLOG("scaleFactor:%f", scale);
 
+    // --levels DIR takes the place of the resources' level folder.
+    std::string levels = "level";
+    const std::string& dir = GameOptions::get().levelsDir;
+    if (!dir.empty()) {
+        levels = dir;
+        if (dir[0] != '/') {
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd)) levels = std::string(cwd) + "/" + dir;
+        }
+        ZLOG("level files from %s", levels.c_str());
+    }
     ze::FileUtils::getInstance()->setSearchPaths(
-        {kMediumResource.directory, "font", "sound", "level", "effect", "numbers"});
+        {kMediumResource.directory, "font", "sound", levels, "effect", "numbers"});
 }
 
 void GameApp::initThirdPartyModules() {
@@ -88,10 +111,13 @@ void GameApp::pausePlayLayer(ze::Node* play) {
 }
 
 void GameApp::applicationDidEnterBackground() {
-    ze::Director::getInstance()->stopAnimation();
+    auto* director = ze::Director::getInstance();
+    director->stopAnimation();
     umeng::MobClickCpp::applicationDidEnterBackground();
-    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene())
-        if (ze::Node* play = scene->getChildByTag(kPlayLayerTag)) pausePlayLayer(play);
+    // A running level opens its pause dialog (which it refuses while the board is busy).
+    if (ze::Scene* scene = director->getRunningScene())
+        if (auto* play = dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)))
+            play->onPause();
     ze::Audio::getInstance()->pauseBackgroundMusic();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Classes/JSON/JsonConverter.h"
+#include "Classes/data/EffectLog.h"
 #include "Classes/data/StringUtils.h"
 #include "Classes/data/TimeUtils.h"
 #include "Classes/host/MobClickCpp.h"
@@ -184,6 +185,21 @@ void DataManager::purgeLevelCache() {
     s_cacheLevel = 0;
     ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
     m_levelError.clear();
+}
+
+bool DataManager::checkLevel(int level, std::string* error) {
+    if (level < 1 || level > kLastLevel) {
+        *error = "level " + std::to_string(level) + " is outside 1 to " + std::to_string(kLastLevel);
+        return false;
+    }
+    if (static_cast<unsigned>(level) == s_cacheLevel && m_curLevelConfig) return true;
+    std::string why;
+    ze::Dictionary* config = loadLevel(static_cast<unsigned>(level), &why);
+    if (!config) {
+        *error = levelUnavailableText(level) + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 ze::Dictionary* DataManager::getCurLevelConfig() {
@@ -468,7 +484,9 @@ void DataManager::playMusic(const std::string& file) {
 }
 
 void DataManager::playEffect(const std::string& file) {
-    if (isSoundOn()) ze::Audio::getInstance()->playEffect(file);
+    if (!isSoundOn()) return;
+    ze::Audio::getInstance()->playEffect(file);
+    EffectLog::get().record(file);
 }
 
 bool DataManager::getIsShowRater() {

@@ -83,6 +83,9 @@ class DataManager {
     // Forgets the parsed level, so that the next request reads the file again (for tools
     // that change level files while running, and tests).
     void purgeLevelCache();
+    // Whether the file of `level` loads and is complete, without making it the current level
+    // or touching the parsed one; *error says why not.
+    bool checkLevel(int level, std::string* error);
 
     // Goal look-ups by candy type: the first entry's "candyNum", or -1.
     int getCandyTargetNum(int candyType);

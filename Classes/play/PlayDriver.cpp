@@ -1,0 +1,236 @@
+// The automation driver's view of a level: the commands `play` and `set`, and the state
+// fields `board`, `play` and `audio` (see README, "Levels and the board").
+
+#include <cJSON.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Classes/board/Box.h"
+#include "Classes/board/Candy.h"
+#include "Classes/board/MyTile.h"
+#include "Classes/data/DataManager.h"
+#include "Classes/data/EffectLog.h"
+#include "Classes/play/PlayScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/audio/Audio.h"
+#include "engine/base/Director.h"
+#include "engine/base/Value.h"
+#include "engine/media/LabelTTF.h"
+#include "engine/media/ProgressTimer.h"
+#include "engine/runtime/Driver.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool parseInt(const std::string& s, int lo, int hi, int* out) {
+    if (s.empty() || s.size() > 6) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size() || s.find_first_not_of("0123456789", i) != std::string::npos) return false;
+    int v = std::stoi(s);
+    if (v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+PlayScene* runningPlayScene() {
+    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
+    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+}
+
+void addBoard(cJSON* state) {
+    PlayScene* play = runningPlayScene();
+    Box* box = play ? play->getBox() : nullptr;
+    if (!box) return;
+    cJSON* o = cJSON_AddObjectToObject(state, "board");
+    cJSON_AddNumberToObject(o, "width", box->getBoxWidth());
+    cJSON_AddNumberToObject(o, "height", box->getBoxHeight());
+    cJSON_AddNumberToObject(o, "gameState", box->getGameState());
+    cJSON_AddBoolToObject(o, "isLocked", box->getIsLocked());
+    cJSON* cells = cJSON_AddArrayToObject(o, "cells");
+    for (int y = 0; y < box->getBoxHeight(); ++y) {
+        for (int x = 0; x < box->getBoxWidth(); ++x) {
+            MyTile* t = box->getTile(x, y);
+            if (!t) continue;
+            cJSON* c = cJSON_CreateObject();
+            cJSON_AddNumberToObject(c, "x", t->getX());
+            cJSON_AddNumberToObject(c, "y", t->getY());
+            cJSON_AddNumberToObject(c, "tileType", t->getTileType());
+            cJSON_AddNumberToObject(c, "itemType", t->getItemType());
+            Candy* candy = t->getItemType() != ItemNone ? t->getCandy() : nullptr;
+            if (candy) {
+                cJSON_AddNumberToObject(c, "candyType", candy->getCandyType());
+                cJSON_AddNumberToObject(c, "bombType", candy->getBombType());
+                cJSON_AddBoolToObject(c, "isDirty", candy->getIsDirty());
+                cJSON_AddNumberToObject(c, "candyAdd", candy->getCandyAdd());
+            } else {
+                for (const char* key : {"candyType", "bombType", "isDirty", "candyAdd"})
+                    cJSON_AddNullToObject(c, key);
+            }
+            cJSON_AddNumberToObject(c, "coverType", t->getCoverType());
+            cJSON_AddNumberToObject(c, "obstructType", t->getObstructType());
+            cJSON_AddItemToArray(cells, c);
+        }
+    }
+    cJSON* ready = cJSON_AddArrayToObject(o, "readyToRemove");
+    if (ze::Set* set = box->getReadyToRemoveTiles()) {
+        for (const auto& item : *set) {
+            auto* t = dynamic_cast<MyTile*>(item.get());
+            if (!t) continue;
+            cJSON* xy = cJSON_CreateArray();
+            cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getX()));
+            cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getY()));
+            cJSON_AddItemToArray(ready, xy);
+        }
+    }
+}
+
+void addPlay(cJSON* state) {
+    PlayScene* play = runningPlayScene();
+    if (!play) return;
+    DataManager* data = DataManager::getInstance();
+    cJSON* o = cJSON_AddObjectToObject(state, "play");
+    cJSON_AddNumberToObject(o, "level", data->getCurLevel());
+    cJSON_AddNumberToObject(o, "mode", play->getGameMode());
+    cJSON_AddNumberToObject(o, "moveLimit", play->getMoveLimit());
+    cJSON_AddNumberToObject(o, "timeLimit", play->getTimeLimit());
+    cJSON_AddNumberToObject(o, "score", data->getCurLevelScore());
+    cJSON* scores = cJSON_AddArrayToObject(o, "starScores");
+    cJSON* lit = cJSON_AddArrayToObject(o, "starsLit");
+    for (int i = 0; i < 3; ++i) {
+        cJSON_AddItemToArray(scores, cJSON_CreateNumber(play->getStarScore(i)));
+        ze::Sprite* star = play->getStar(i);
+        cJSON_AddItemToArray(lit, cJSON_CreateBool(star && star->getTag() == 1));
+    }
+    cJSON_AddNumberToObject(o, "gauge", play->getProgress() ? play->getProgress()->getPercentage() : 0);
+    cJSON* goals = cJSON_AddArrayToObject(o, "goals");
+    ze::Sprite* panel = play->getGoalBg();
+    if (!panel) return;
+    for (ze::Node* icon : panel->getChildren()) {
+        int type = icon->getTag();
+        cJSON* g = cJSON_CreateObject();
+        cJSON_AddNumberToObject(g, "type", type);
+        int required = type == PlayScene::kIceGoalType ? static_cast<int>(data->getCurJerryGoal())
+                                                       : data->getCandyTargetNum(type);
+        cJSON_AddNumberToObject(g, "required", required);
+        cJSON_AddNumberToObject(g, "collected", data->getCandyGatherNum(type));
+        auto* counter = dynamic_cast<ze::LabelTTF*>(icon->getChildByTag(10));
+        cJSON_AddNumberToObject(g, "shown", counter ? std::atoi(counter->getString().c_str()) : 0);
+        ze::Node* check = icon->getChildByTag(11);
+        cJSON_AddBoolToObject(g, "checked", check && check->isVisible());
+        cJSON_AddItemToArray(goals, g);
+    }
+}
+
+void addAudio(cJSON* state) {
+    ze::Audio* audio = ze::Audio::getInstance();
+    cJSON* o = cJSON_AddObjectToObject(state, "audio");
+    if (audio->isBackgroundMusicPlaying() && !audio->getCurrentMusic().empty())
+        cJSON_AddStringToObject(o, "music", audio->getCurrentMusic().c_str());
+    else
+        cJSON_AddNullToObject(o, "music");
+    const EffectLog& log = EffectLog::get();
+    cJSON_AddNumberToObject(o, "effectCount", log.getCount());
+    cJSON* effects = cJSON_AddArrayToObject(o, "effects");
+    for (const auto& e : log.getEntries()) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "seq", e.seq);
+        cJSON_AddStringToObject(item, "name", e.name.c_str());
+        cJSON_AddNumberToObject(item, "time", e.time);
+        cJSON_AddItemToArray(effects, item);
+    }
+}
+
+bool playCommand(const Args& args, cJSON* reply, std::string* error) {
+    int level = 0;
+    if (args.size() != 1 || !parseInt(args[0], -99999, 99999, &level)) {
+        *error = "play needs a level number";
+        return false;
+    }
+    if (!PlayScene::startLevel(level, error)) return false;
+    cJSON_AddNumberToObject(reply, "level", level);
+    return true;
+}
+
+bool setCommand(const Args& args, cJSON* reply, std::string* error) {
+    if (args.size() < 3 || args.size() > 5) {
+        *error = "set needs C R KIND [BOMB [DIRTY]]";
+        return false;
+    }
+    PlayScene* play = runningPlayScene();
+    Box* box = play ? play->getBox() : nullptr;
+    if (!box) {
+        *error = "set: no board";
+        return false;
+    }
+    int c = 0, r = 0, kind = 0, bomb = 0, dirty = 0;
+    if (!parseInt(args[0], 0, 999, &c) || !parseInt(args[1], 0, 999, &r)) {
+        *error = "set: C and R must be cell coordinates";
+        return false;
+    }
+    if (!parseInt(args[2], 0, 8, &kind) || kind == 7) {
+        *error = "set: KIND must be 0 to 6 (a fruit) or 8 (an animal)";
+        return false;
+    }
+    if (args.size() > 3 && !parseInt(args[3], 0, 4, &bomb)) {
+        *error = "set: BOMB must be 0 to 4";
+        return false;
+    }
+    if (args.size() > 4 && !parseInt(args[4], 0, 1, &dirty)) {
+        *error = "set: DIRTY must be 0 or 1";
+        return false;
+    }
+    if (kind == AnimalCandy && bomb != 0) {
+        *error = "set: an animal takes BOMB 0";
+        return false;
+    }
+    if (dirty && (kind > Fruit5 || bomb != 0)) {
+        *error = "set: only a plain fruit of kind 0 to 5 can be dirty";
+        return false;
+    }
+    if (box->getIsLocked()) {
+        *error = "set: the board is locked";
+        return false;
+    }
+    MyTile* tile = box->getTile(c, r);
+    if (!tile || tile->getTileType() == TileNone) {
+        *error = "set: there is no cell at " + args[0] + "," + args[1];
+        return false;
+    }
+    if (tile->getObstructType() != ObstructNone) {
+        *error = "set: the cell has an obstruction";
+        return false;
+    }
+    if (Candy* old = tile->getCandy())
+        if (old->getParent()) old->removeFromParentAndCleanup(true);
+    Candy* candy = Candy::create(static_cast<CandyType>(kind), BombNone, dirty != 0);
+    if (!candy) {
+        *error = "set: the piece could not be made";
+        return false;
+    }
+    tile->setCandy(candy);
+    tile->setItemType(kind == AnimalCandy ? ItemAnimal : ItemFruit);
+    candy->setPosition(box->convertToPosition(c, r));
+    box->getBoxBgImage()->addChild(candy, board::kZCandy);
+    if (bomb != 0) candy->changeToBomb(static_cast<BombType>(bomb), false);
+    // The hint found before no longer holds.
+    box->setReadyToRemoveTiles(ze::Set::create());
+    box->stopTipsTimer();
+    box->addTipsTimer();
+    cJSON_AddNumberToObject(reply, "x", c);
+    cJSON_AddNumberToObject(reply, "y", r);
+    return true;
+}
+
+}  // namespace
+
+void PlayScene::installDriver() {
+    ze::Driver* driver = ze::Driver::getInstance();
+    driver->addStateProvider("board", addBoard);
+    driver->addStateProvider("play", addPlay);
+    driver->addStateProvider("audio", addAudio);
+    driver->addCommand("play", playCommand);
+    driver->addCommand("set", setCommand);
+}

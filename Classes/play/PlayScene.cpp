@@ -1,0 +1,452 @@
+#include "Classes/play/PlayScene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/board/Box.h"
+#include "Classes/data/DataManager.h"
+#include "Classes/host/MobClickCpp.h"
+#include "Classes/play/StandInDialog.h"
+#include "Classes/play/TargetTipLayer.h"
+#include "Classes/ui/NumberChangeTo.h"
+#include "Classes/ui/NumberLabelAtlas.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/base/Value.h"
+#include "engine/media/LabelTTF.h"
+#include "engine/media/Menu.h"
+#include "engine/media/MenuItem.h"
+#include "engine/platform/Random.h"
+
+namespace {
+
+const char* const kUpdateTime = "updateTime";
+const char* const kBackKeyEnd = "onKeyBackClickedEnd";
+
+std::string number(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", n);
+    return text;
+}
+
+ze::Sprite* frameSprite(const char* name, float scale = 1.f) {
+    ze::Sprite* s = ze::Sprite::createWithSpriteFrameName(name);
+    if (s) s->setScale(scale);
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Starting a level
+
+bool PlayScene::startLevel(int level, std::string* error) {
+    DataManager* data = DataManager::getInstance();
+    if (level < 1 || level > DataManager::kLastLevel) {
+        *error = "level " + std::to_string(level) + " is outside 1 to 250";
+        return false;
+    }
+    if (!data->checkLevel(level, error)) return false;
+    if (data->getLifeCount() == 0) {
+        *error = "no life is left";
+        return false;
+    }
+    data->setCurLevel(static_cast<unsigned>(level));
+    data->takeLife(1);
+    data->setLastPlayTime();
+    umeng::MobClickCpp::startLevel(number(level).c_str());
+    ze::Scene* scene = createScene();
+    if (!scene) {
+        *error = "the play scene could not be created";
+        return false;
+    }
+    ze::Director* director = ze::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and layout
+
+ze::Scene* PlayScene::createScene() {
+    ze::Scene* scene = ze::Scene::create();
+    PlayScene* layer = PlayScene::create();
+    if (!layer) return scene;
+    layer->setTag(kLayerTag);
+    scene->addChild(layer);
+    return scene;
+}
+
+PlayScene* PlayScene::create() {
+    return ze::createWithInit<PlayScene>();
+}
+
+PlayScene::~PlayScene() {
+    ze::setRetained<ze::Array>(m_pMarkedTiles, nullptr);
+}
+
+bool PlayScene::init() {
+    if (!ze::Layer::init()) return false;
+    DataManager* data = DataManager::getInstance();
+    ze::Director* director = ze::Director::getInstance();
+
+    // 1. Input, booster state, screen quantities.
+    setTouchEnabled(true);
+    setTouchMode(1);
+    setKeypadEnabled(true);
+    ze::setRetained(m_pMarkedTiles, ze::Array::create());
+    m_bShowBanner = true;
+    m_fBannerHeight = data->getBannerHeight();
+    ze::Size win = director->getWinSize();
+    m_visibleSize = director->getVisibleSize();
+    m_visibleOrigin = director->getVisibleOrigin();
+    const float W = win.width, H = win.height;
+    const float ox = m_visibleOrigin.x, oy = m_visibleOrigin.y;
+    const float vw = m_visibleSize.width, vh = m_visibleSize.height;
+    const float B = m_fBannerHeight;
+
+    // 2. Background, covering the visible area.
+    char bgName[32];
+    std::snprintf(bgName, sizeof bgName, "game_bg_%u.jpg", (ze::Random::getInstance()->next() & 1u) + 1u);
+    if (ze::Sprite* bg = ze::Sprite::create(bgName)) {
+        bg->setPosition(W * 0.5f, H * 0.5f);
+        ze::Size s = bg->getContentSize();
+        if (s.width > 0 && s.height > 0) bg->setScale(std::max(vw / s.width, vh / s.height));
+        addChild(bg, 0);
+    }
+
+    // 3. Dimming layer.
+    m_pGreyLayer = ze::LayerColor::create(ze::Color4B(0, 0, 0, 50));
+    addChild(m_pGreyLayer, 0);
+
+    // 4. Board size and the level.
+    m_nBoxWidth = data->getBoxWidth();
+    m_nBoxHeight = data->getBoxHeight();
+    ze::Dictionary* levelConfig = data->getCurLevelConfig();
+    ZASSERT(levelConfig != nullptr, "Current level config cannot be NULL");
+
+    // 5. Goal panel.
+    m_pGoalBg = frameSprite("topBtnBgOrange.png");
+    if (!m_pGoalBg) m_pGoalBg = ze::Sprite::create();
+    m_pGoalBg->setPosition(W * 5 / 10, oy + vh - m_pGoalBg->getContentSize().height * 0.5f);
+    addChild(m_pGoalBg, 1);
+
+    // 6. Limit panel.
+    m_nGameMode = data->getGameMode();
+    int limit = levelConfig ? levelConfig->intForKey("Limit") : 0;
+    ze::Sprite* limitBg;
+    if (isTimedLevel()) {
+        limitBg = frameSprite("timesLeft.png");
+        timeLimit = limit;
+    } else {
+        limitBg = frameSprite("moveLeft.png");
+        moveLimit = limit;
+    }
+    if (!limitBg) limitBg = ze::Sprite::create();
+
+    // 7. Limit number.
+    float csf = director->getContentScaleFactor();
+    if (csf <= 0) csf = 1;
+    m_pLimitLabel = NumberLabelAtlas::create(number(moveLimit), "number_moves.png",
+                                             static_cast<unsigned>(90 / csf),
+                                             static_cast<unsigned>(102 / csf), '0');
+    if (m_pLimitLabel) {
+        m_pLimitLabel->setAnchorPoint(ze::Vec2(0.5f, 0.5f));
+        ze::Size ps = limitBg->getContentSize();
+        m_pLimitLabel->setPosition(0.35f * ps.width, ps.height * 6 / 10);
+        m_pLimitLabel->setScale(0.7f * m_pLimitLabel->getScaleX());
+        limitBg->addChild(m_pLimitLabel);
+    }
+
+    // 8. Limit panel at the top-left corner of the visible area.
+    {
+        ze::Size s = limitBg->getContentSize();
+        limitBg->setPosition(ox + s.width * 0.5f, oy + vh - s.height * 0.5f);
+        addChild(limitBg, 1);
+    }
+
+    // 9. Advertising strip.
+    if (ze::Sprite* ad = ze::Sprite::create("ad_banner.jpg")) {
+        ze::Size s = ad->getContentSize();
+        if (s.width > 0 && s.height > 0) ad->setScale(std::max(vw / s.width, B / s.height));
+        ad->setPosition(ox + vw * 0.5f, B * 0.5f);
+        addChild(ad, 0);
+    }
+
+    // 10. Booster bar (the boosters on it are built by the booster logic).
+    ze::Sprite* boosterBar = frameSprite("btnBgOrange.png");
+    if (!boosterBar) boosterBar = ze::Sprite::create();
+    boosterBar->setPosition(W * 5 / 10, oy + boosterBar->getContentSize().height * 0.5f + B);
+    addChild(boosterBar, 0);
+
+    // 11. The board between the panels.
+    float boxW = m_nBoxWidth * 69.f, boxH = m_nBoxHeight * 69.f;
+    m_fBoxX = (W - boxW) * 0.5f;
+    m_fBoxY = B + (H - B - boxH) * 0.5f + 5;
+    if (levelConfig) {
+        m_pBox = Box::create(ze::Rect(m_fBoxX, m_fBoxY, boxW, boxH), this, 2);
+        if (m_pBox) addChild(m_pBox, -1);
+    }
+
+    // 12. Goals and the star gauge.
+    initLevelGoals(levelConfig);
+    initLevelProgress();
+
+    // 13. Observers.
+    auto* centre = ze::NotificationCenter::getInstance();
+    centre->addObserver(this, "CandySumChanged", [this](ze::Ref* o) { updateCandySum(o); });
+    centre->addObserver(this, "CoinNumberChanged", [this](ze::Ref*) { updateCoinUI(); });
+
+    // 14, 15. Pause and help buttons.
+    m_pPauseItem = ze::MenuItemSprite::create(frameSprite("button_pause.png", 0.95f),
+                                              frameSprite("button_pause.png", 1.f),
+                                              [this](ze::Ref*) { onPause(); });
+    ze::MenuItemSprite* helpItem = ze::MenuItemSprite::create(
+        frameSprite("help.png"), frameSprite("help.png", 1.05f), [this](ze::Ref*) { onHelp(); });
+
+    // 16. Coin panel.
+    ze::Sprite* coinBg = ze::Sprite::create("play_coin_bg.png");
+    if (!coinBg) coinBg = ze::Sprite::create();
+    ze::Size cs = coinBg->getContentSize();
+    if (ze::Sprite* coin = ze::Sprite::create("map_coin.png")) {
+        coin->setScale(0.85f);
+        coin->setPosition(coin->getBoundingBox().size.width / 10, cs.height * 0.5f);
+        coinBg->addChild(coin);
+    }
+    m_pCoinLabel = ze::LabelTTF::create(number(static_cast<int>(data->getCurCoins())),
+                                        "DR_Agu.ttf", 31);
+    if (m_pCoinLabel) {
+        m_pCoinLabel->setColor(ze::Color3B(100, 0, 0));
+        m_pCoinLabel->setPosition(cs.width * 0.5f, cs.height * 0.5f);
+        coinBg->addChild(m_pCoinLabel);
+    }
+
+    // 17. Booster-tip close button, just above the visible area.
+    m_pBoosterTipClose = ze::MenuItemSprite::create(frameSprite("button_close.png"),
+                                                    frameSprite("button_close.png", 1.05f),
+                                                    [](ze::Ref*) { ZLOG("onBoosterTips"); });
+    if (m_pBoosterTipClose) {
+        ze::Size s = m_pBoosterTipClose->getContentSize();
+        m_pBoosterTipClose->setPosition(ox + vw - s.width * 0.5f, oy + vh + s.height * 0.6f);
+    }
+
+    // 18. Menus and the coin panel.
+    ze::Menu* menu = ze::Menu::create(m_pPauseItem, helpItem);
+    menu->setPosition(0, 0);
+    addChild(menu, 2);
+    ze::Menu* closeMenu = ze::Menu::create(m_pBoosterTipClose);
+    closeMenu->setPosition(0, 0);
+    addChild(closeMenu, 3);
+    addChild(coinBg, 3);
+
+    // 19. Positions of the buttons and the coin panel.
+    if (m_pPauseItem) {
+        ze::Size s = m_pPauseItem->getContentSize();
+        m_pPauseItem->setPosition(ox + vw - s.width * 0.6f, m_pGoalBg->getPositionY() + s.height * 0.1f);
+    }
+    if (helpItem) {
+        ze::Size s = helpItem->getContentSize();
+        helpItem->setPosition(ox + vw - s.width * 0.55f,
+                              oy + boosterBar->getContentSize().height * 1.1f + B);
+    }
+    coinBg->setPosition(ox + vw * 0.5f, oy + vh + cs.height * 1.1f);
+
+    // 20. The opening goal tip.
+    initTargetTips();
+
+    // 21. Music.
+    data->playMusic("game_bg.mp3");
+    return true;
+}
+
+void PlayScene::onEnter() {
+    ze::Layer::onEnter();
+    ze::NotificationCenter::getInstance()->addObserver(
+        this, "onCurrencyBalanceChanged", [this](ze::Ref* o) { updateCurrencyBalance(o); });
+}
+
+void PlayScene::onExit() {
+    if (m_pBox) m_pBox->stopTipsTimer();
+    unschedule(kUpdateTime);
+    auto* centre = ze::NotificationCenter::getInstance();
+    centre->removeObserver(this, "CandySumChanged");
+    centre->removeObserver(this, "CoinNumberChanged");
+    centre->removeObserver(this, "onCurrencyBalanceChanged");
+    ze::Layer::onExit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Goal tip and the start of play
+
+void PlayScene::initTargetTips() {
+    GoalType kind = (m_nGameMode == 3 || m_nGameMode == 4) ? GoalMud : GoalCollect;
+    TargetTipLayer* tip =
+        isTimedLevel() ? TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV1)
+                       : TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV2);
+    ZASSERT(tip != nullptr, "Target tips layer cannot be NULL!");
+    if (tip) addChild(tip, 5, kTargetTipTag);
+    if (m_pBox) m_pBox->lock();
+}
+
+// Timed levels run the same start-of-play pass as move levels (the first cascade check ends
+// by unlocking the board), then their clock starts.
+void PlayScene::onTargetTipsCloseV1() {
+    if (m_pBox) m_pBox->initCandyValue();
+    startClock();
+}
+
+void PlayScene::onTargetTipsCloseV2() {
+    if (m_pBox) m_pBox->initCandyValue();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limit and clock
+
+void PlayScene::startClock() {
+    schedule([this](float dt) { updateTime(dt); }, 1.0f, kUpdateTime);
+}
+
+void PlayScene::stopClock() {
+    unschedule(kUpdateTime);
+}
+
+bool PlayScene::isClockRunning() const {
+    return isScheduled(kUpdateTime);
+}
+
+void PlayScene::updateTime(float) {
+    if (timeLimit > 0) {
+        --timeLimit;
+        if (m_pLimitLabel) m_pLimitLabel->setString(number(timeLimit));
+    }
+    if (timeLimit <= 0) {
+        stopClock();
+        if (!m_pBox) return;
+        if (m_pBox->getGameState() == StatePlaying) m_pBox->setGameState(StateLimitReached);
+        if (!m_pBox->getIsLocked()) {
+            m_pBox->stopTipsTimer();
+            m_pBox->haveMore(0);
+        }
+    }
+}
+
+void PlayScene::updateMoveStep() {
+    if (moveLimit >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moveLimit));
+    if (moveLimit <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
+        m_pBox->setGameState(StateLimitReached);
+}
+
+ze::Vec2 PlayScene::getCrazyPoint() {
+    if (!m_pLimitLabel || !m_pLimitLabel->getParent()) return ze::Vec2();
+    return m_pLimitLabel->getParent()->convertToWorldSpace(m_pLimitLabel->getPosition());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs and the back key
+
+void PlayScene::openDialog(int tag, const char* title, bool restartClock) {
+    StandInDialog* dialog = StandInDialog::create(title, [this, restartClock] {
+        if (restartClock) startClock();
+    });
+    if (dialog) addChild(dialog, 4, tag);
+}
+
+void PlayScene::onPause() {
+    if ((m_pBox && m_pBox->getIsLocked()) || getChildByTag(kPauseTag)) return;
+    DataManager::getInstance()->playEffect("click.mp3");
+    ZLOG("pause dialog, banner %d", m_bShowBanner ? 1 : 0);
+    m_bShowBanner = !m_bShowBanner;
+    bool timed = isTimedLevel();
+    if (timed) stopClock();
+    openDialog(kPauseTag, "Paused", timed);
+}
+
+void PlayScene::onHelp() {
+    bool timed = isTimedLevel();
+    if (timed) stopClock();
+    openDialog(kHelpTag, "Help", timed);
+}
+
+void PlayScene::onPauseLayerClose() {
+    startClock();
+}
+
+void PlayScene::onHelpLayerClosed() {
+    startClock();
+}
+
+void PlayScene::keyBackClicked() {
+    for (int tag : {kQuitTag, kHelpTag, kPauseTag, kFailedTag, kPlayOnTag})
+        if (getChildByTag(tag)) return;
+    if (m_pBox && m_pBox->getIsLocked()) return;
+    if (m_bBackKeyBusy) return;
+    m_bBackKeyBusy = true;
+    scheduleOnce([this](float dt) { onKeyBackClickedEnd(dt); }, 1.0f, kBackKeyEnd);
+    openDialog(kQuitTag, "Quit level?", false);
+    m_bShowBanner = !m_bShowBanner;
+}
+
+void PlayScene::onKeyBackClickedEnd(float) {
+    m_bBackKeyBusy = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coins
+
+void PlayScene::updateCoinUI() {
+    if (!m_pCoinLabel) return;
+    unsigned shown = static_cast<unsigned>(std::strtoul(m_pCoinLabel->getString().c_str(), nullptr, 10));
+    unsigned balance = DataManager::getInstance()->getCurCoins();
+    if (balance > shown) {
+        if (ze::Node* panel = m_pCoinLabel->getParent())
+            panel->runAction(ze::Sequence::create({ze::ScaleTo::create(0.5f, 1.25f),
+                                                   ze::DelayTime::create(1.0f),
+                                                   ze::ScaleTo::create(0.5f, 1.0f)}));
+        m_pCoinLabel->runAction(ze::Sequence::create(
+            {ze::DelayTime::create(0.5f), NumberChangeTo::create(1.0f, static_cast<int>(balance))}));
+    } else if (balance < shown) {
+        m_pCoinLabel->setString(number(static_cast<int>(balance)));
+    }
+}
+
+void PlayScene::updateCurrencyBalance(ze::Ref*) {
+    updateCoinUI();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations other screens call
+
+void PlayScene::playOnGame() {
+    moveLimit += 5;
+    if (m_pLimitLabel) m_pLimitLabel->setString(number(moveLimit));
+    if (!m_pBox) return;
+    m_pBox->setGameState(StatePlaying);
+    m_pBox->isHaveAnyMatched(0);
+}
+
+void PlayScene::candyMoveAway() {
+    if (m_pBox) m_pBox->moveToOutside();
+}
+
+void PlayScene::clearBox(float) {
+    if (m_pBox) m_pBox->clearBombs();
+}
+
+int PlayScene::jerryGoal() {
+    if (!m_pBox || !m_pBox->getContent()) return 0;
+    int count = 0;
+    for (const auto& item : *m_pBox->getContent()) {
+        auto* tile = dynamic_cast<MyTile*>(item.get());
+        if (tile && (tile->getCoverType() == CoverIce || tile->getCoverType() == CoverTwiceIce))
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The in-level screen: the head-up display (goal panel with the star gauge, limit panel,
+// booster bar, pause and help buttons, coin panel), the board between the panels, the move or
+// time limit, the pause, help and quit dialogs and the opening goal tip. Its layer carries
+// tag 110 in its engine scene; dialogs are its children, found by tag.
+//
+// A level starts through startLevel(), which the level goal dialog, the driver's `play` and
+// `--play` share: it refuses a level that cannot be played before anything is charged.
+
+#include <string>
+
+#include "engine/2d/Layer.h"
+#include "engine/base/Types.h"
+
+namespace ze {
+class Array;
+class Dictionary;
+class LabelTTF;
+class LayerColor;
+class MenuItemSprite;
+class ProgressTimer;
+class Ref;
+class Scene;
+class Sprite;
+}  // namespace ze
+class Box;
+class NumberLabelAtlas;
+
+// Called by the help dialog when it closes.
+class HelpLayerDelegate {
+  public:
+    virtual ~HelpLayerDelegate() = default;
+    virtual void onHelpLayerClosed() = 0;
+};
+
+class PlayScene : public ze::Layer, public HelpLayerDelegate {
+  public:
+    static constexpr int kLayerTag = 110;
+    static constexpr int kTargetTipTag = 10;
+    static constexpr int kQuitTag = 103;
+    static constexpr int kHelpTag = 105;
+    static constexpr int kPauseTag = 106;
+    static constexpr int kFailedTag = 107;
+    static constexpr int kPlayOnTag = 108;
+    static constexpr int kCompleteTag = 109;
+    static constexpr int kIceGoalType = 20;
+
+    // Starts level N as the goal dialog's play button does: refuses (changing nothing, reason
+    // in *error) when N is outside 1-250, its file cannot be loaded or no life is left;
+    // otherwise stores N as the current level, takes one life, records the last-play time,
+    // reports the level start and replaces the running scene with a new play scene at once.
+    static bool startLevel(int level, std::string* error);
+    // The driver's `play`, `set` and the `board`, `play` and `audio` state fields.
+    static void installDriver();
+
+    static ze::Scene* createScene();
+    static PlayScene* create();
+    bool init() override;
+    const char* getClassName() const override { return "PlayScene"; }
+    ~PlayScene() override;
+
+    void onEnter() override;
+    void onExit() override;
+    void keyBackClicked() override;
+
+    // --- virtual operations of the play scene ---
+    void onHelpLayerClosed() override;
+    virtual int jerryGoal();
+    virtual void updateTime(float dt);
+    virtual void clearBox(float dt);
+    virtual void updateCandyNumber(ze::Ref* typeText);
+    virtual int getTimeLimit() { return timeLimit; }
+    virtual void setTimeLimit(int v) { timeLimit = v; }
+    virtual int getMoveLimit() { return moveLimit; }
+    virtual void setMoveLimit(int v) { moveLimit = v; }
+    virtual bool getIsFirstClick() { return isFirstClick; }
+    virtual void setIsFirstClick(bool v) { isFirstClick = v; }
+
+    void updateMoveStep();
+    ze::Vec2 getCrazyPoint();
+    void onPause();
+    void onHelp();
+    void onPauseLayerClose();
+    void onKeyBackClickedEnd(float dt);
+    void updateCoinUI();
+    void updateCurrencyBalance(ze::Ref* balance);
+    void playOnGame();
+    void candyMoveAway();
+
+    void initTargetTips();
+    void onTargetTipsCloseV1();
+    void onTargetTipsCloseV2();
+
+    // --- goals and the star gauge ---
+    void initLevelGoals(ze::Dictionary* levelConfig);
+    void initLevelProgress();
+    void updateCandySum(ze::Ref* payload);
+    void onCandyNumberUpdateEnd(ze::Node* piece);
+    void updateProgressBar();
+
+    // --- for the driver and tests ---
+    Box* getBox() const { return m_pBox; }
+    int getGameMode() const { return m_nGameMode; }
+    ze::Sprite* getGoalBg() const { return m_pGoalBg; }
+    ze::ProgressTimer* getProgress() const { return m_pProgress; }
+    ze::Sprite* getStar(int i) const;
+    float getStarScore(int i) const;
+    NumberLabelAtlas* getLimitLabel() const { return m_pLimitLabel; }
+    ze::LabelTTF* getCoinLabel() const { return m_pCoinLabel; }
+    bool isClockRunning() const;
+    void setFlyIndex(int i) { m_nFlyIndex = i; }
+    int getFlyIndex() const { return m_nFlyIndex; }
+
+  protected:
+    PlayScene() = default;
+
+  private:
+    // The stand-in pause, help and quit dialogs (closing on a tap).
+    void openDialog(int tag, const char* title, bool restartClock);
+    bool isTimedLevel() const { return m_nGameMode == 2 || m_nGameMode == 4; }
+    void startClock();
+    void stopClock();
+    // The goal icon of a type on the goal panel, or null.
+    ze::Sprite* goalIcon(int type) const;
+
+    int timeLimit = 0;
+    int moveLimit = 0;
+    bool isFirstClick = false;
+    Box* m_pBox = nullptr;
+    NumberLabelAtlas* m_pLimitLabel = nullptr;
+    int m_nGameMode = 0;
+    ze::Sprite* m_pGoalBg = nullptr;
+    int m_nBoxWidth = 0, m_nBoxHeight = 0;
+    ze::LayerColor* m_pGreyLayer = nullptr;
+    ze::LabelTTF* m_pCoinLabel = nullptr;
+    float m_fBoxX = 0, m_fBoxY = 0;
+    bool m_bBackKeyBusy = false;
+    bool m_bShowBanner = true;
+    ze::Size m_visibleSize;
+    ze::Vec2 m_visibleOrigin;
+    float m_fBannerHeight = 0;
+    ze::MenuItemSprite* m_pBoosterTipClose = nullptr;
+    ze::MenuItemSprite* m_pPauseItem = nullptr;
+
+    // Marked tiles of the boosters (retained).
+    ze::Array* m_pMarkedTiles = nullptr;
+
+    // Goals and progress.
+    ze::ProgressTimer* m_pProgress = nullptr;
+    ze::Sprite* m_pStar1 = nullptr;
+    ze::Sprite* m_pStar2 = nullptr;
+    ze::Sprite* m_pStar3 = nullptr;
+    float m_fStar1Score = 0, m_fStar2Score = 0, m_fStar3Score = 0;
+    float m_fFullScore = 0;
+    int m_nFlyIndex = 0;
+};

@@ -1,0 +1,140 @@
+#include "tests/play/PlayTestSupport.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "Classes/app/GameApp.h"
+#include "Classes/app/GameOptions.h"
+#include "Classes/data/DataManager.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/runtime/Driver.h"
+#include "engine/runtime/Runtime.h"
+
+namespace pt {
+
+namespace {
+std::vector<std::string>& logLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::string gridJson(const Grid& g, int w, int h, int fill) {
+    std::string s = "[";
+    for (int r = 0; r < h; ++r) {
+        s += r ? ",[" : "[";
+        for (int c = 0; c < w; ++c) {
+            int v = (r < static_cast<int>(g.size()) && c < static_cast<int>(g[r].size())) ? g[r][c]
+                                                                                            : fill;
+            s += (c ? "," : "") + std::to_string(v);
+        }
+        s += "]";
+    }
+    return s + "]";
+}
+}  // namespace
+
+std::string Level::json() const {
+    // Cells default to fruit, except holes and obstructed cells.
+    Grid items = candy;
+    if (items.empty()) {
+        items.assign(height, std::vector<int>(width, 1));
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                bool hole = r < static_cast<int>(bg.size()) && c < static_cast<int>(bg[r].size()) &&
+                            bg[r][c] == 0;
+                bool locked = r < static_cast<int>(lock.size()) &&
+                              c < static_cast<int>(lock[r].size()) && lock[r][c] != 0 &&
+                              lock[r][c] != 1;
+                if (hole || locked) items[r][c] = 0;
+            }
+    }
+    return "{\"gameModeName\":" + std::to_string(mode) + ",\"boxWidth\":" + std::to_string(width) +
+           ",\"boxHeight\":" + std::to_string(height) + ",\"tile_bg\":" + gridJson(bg, width, height, 1) +
+           ",\"tile_jelly\":" + gridJson(jelly, width, height, 0) +
+           ",\"tile_candy\":" + gridJson(items, width, height, 1) +
+           ",\"tile_lock\":" + gridJson(lock, width, height, 0) +
+           ",\"numberOfColours\":" + std::to_string(colours) + ",\"Limit\":" + std::to_string(limit) +
+           ",\"randomSeed\":1,\"candyTarget\":" + targets + "}";
+}
+
+Game& Game::get() {
+    static Game* game = new Game();  // lives to the end of the process
+    return *game;
+}
+
+Game::Game() {
+    m_levels = m_dir / "levels";
+    testsupport::writeFile(m_levels + "/.keep", "");
+    GameOptions::get().levelsDir = m_levels;
+    ze::setLogSink([](ze::LogLevel, const char* line) { logLines().push_back(line); });
+    ze::RuntimeOptions options;
+    options.headless = true;
+    options.seedSet = true;
+    options.seed = 11;
+    options.dataDir = m_dir / "data";
+    const char* res = std::getenv("ZESTORIA_RESOURCES");
+    options.resourcesDir = res ? res : "build/resources";
+    options.logLevel = ze::LogLevel::Debug;
+    ze::Runtime::getInstance()->init(new GameApp(), options);
+    ask("advance 0.1");
+}
+
+void Game::writeLevel(int n, const Level& level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/level%03d.txt", n);
+    testsupport::writeFile(m_levels + name, level.json());
+    DataManager::getInstance()->purgeLevelCache();
+}
+
+Json Game::ask(const std::string& line) {
+    bool quit = false;
+    std::string reply = ze::Driver::getInstance()->execute(line, &quit);
+    Json j(cJSON_Parse(reply.c_str()), cJSON_Delete);
+    EXPECT_TRUE(j) << line << " -> " << reply;
+    return j;
+}
+
+PlayScene* Game::play(int n) {
+    ask("lives 5");
+    Json reply = ask("play " + std::to_string(n));
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(reply.get(), "ok")))
+        << "play " << n << ": " << cJSON_PrintUnformatted(reply.get());
+    ask("advance 0.02");  // the new scene runs from the next frame
+    return scene();
+}
+
+PlayScene* Game::scene() const {
+    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
+    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+}
+
+std::vector<std::string> Game::takeLog() {
+    std::vector<std::string> out;
+    out.swap(logLines());
+    return out;
+}
+
+const cJSON* at(const cJSON* o, const std::string& path) {
+    size_t start = 0;
+    while (o) {
+        size_t dot = path.find('.', start);
+        std::string key = path.substr(start, dot - start);
+        if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos)
+            o = cJSON_GetArrayItem(o, std::stoi(key));
+        else
+            o = cJSON_GetObjectItemCaseSensitive(o, key.c_str());
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return o;
+}
+
+double num(const cJSON* o, const std::string& path) {
+    const cJSON* v = at(o, path);
+    EXPECT_TRUE(cJSON_IsNumber(v)) << path;
+    return v ? v->valuedouble : 0;
+}
+
+}  // namespace pt
