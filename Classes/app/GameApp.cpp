@@ -7,7 +7,6 @@
 
 #include "Classes/app/GameOptions.h"
 #include "Classes/app/IntroLayer.h"
-#include "Classes/play/PlayScene.h"
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"

@@ -3,7 +3,10 @@
 
 #include "Classes/board/Box.h"
 
+#if __has_include("Classes/board/BoxBg.h")
 #include "Classes/board/BoxBg.h"
+#define ZESTORIA_HAVE_BOXBG 1
+#endif
 #include "Classes/board/Candy.h"
 #include "Classes/board/CoverItem.h"
 #include "Classes/board/MyTile.h"
@@ -35,7 +38,13 @@ uint32_t randomNumber() {
 }  // namespace
 
 Box* Box::create(const ze::Rect& rect, PlayScene* layer, int unused) {
-    return ze::createWithInit<Box>(rect, layer, unused);
+    Box* p = new Box();
+    if (p->init(rect, layer, unused)) {
+        p->autorelease();
+        return p;
+    }
+    delete p;
+    return nullptr;
 }
 
 Box::~Box() {
@@ -81,12 +90,15 @@ bool Box::init(const ze::Rect& rect, PlayScene* layer, int) {
     ZLOG("Box:width = %d,height=%d", m_boxWidth, m_boxHeight);
 
     // 3. The board image, just left of the screen.
+#ifdef ZESTORIA_HAVE_BOXBG
     BoxBg* bg = BoxBg::create();
     m_boxBgImage = bg ? bg->getSpriteFromLayer() : nullptr;
+#endif
     if (!m_boxBgImage) {
         ZLOGE("the board frame could not be drawn; the board has no background");
         m_boxBgImage = ze::Sprite::create();
-        m_boxBgImage->setContentSize(ze::Size(13 + m_boxWidth * kCellSize, 12 + m_boxHeight * kCellSize));
+        m_boxBgImage->setContentSize(
+            ze::Size(13 + m_boxWidth * kCellSize, 12 + m_boxHeight * kCellSize));
     } else {
         if (ze::Texture2D* texture = m_boxBgImage->getTexture())
             texture->setFilter(ze::TextureFilter::Nearest);
@@ -144,7 +156,8 @@ void Box::initTiles() {
     for (int y = 0; y < m_boxHeight; ++y) {
         for (int x = 0; x < m_boxWidth; ++x) {
             auto type = static_cast<TileType>(gridValue(bg, m_boxHeight, x, y));
-            MyTile* tile = MyTile::create(ze::Vec2(static_cast<float>(x), static_cast<float>(y)), type);
+            MyTile* tile =
+                MyTile::create(ze::Vec2(static_cast<float>(x), static_cast<float>(y)), type);
             if (type == TileExit) {
                 ze::Sprite* marker = ze::Sprite::createWithSpriteFrameName("exitIndict.png");
                 if (marker) {
@@ -197,8 +210,8 @@ void Box::initCandys() {
                 }
                 if (draws == kMaxDraws && isMatchedForeCandy(k, x, y)) {
                     ++m_drawLimitHits;
-                    ZLOGW("init Candys: no kind without a run at %d,%d after %d draws; kept %d", x, y,
-                          kMaxDraws, k);
+                    ZLOGW("init Candys: no kind without a run at %d,%d after %d draws; kept %d", x,
+                          y, kMaxDraws, k);
                 }
                 bool dirty = mode == 5 && k != Fruit6 && randomNumber() % 8 == 0;
                 Candy* c = Candy::create(static_cast<CandyType>(k), BombNone, dirty);
@@ -302,17 +315,17 @@ void Box::initCandyValue() {
 void Box::moveToCenter() {
     ZLOG("Box::moveToCenter");
     if (!m_boxBgImage) return;
-    m_boxBgImage->runAction(ze::EaseBackInOut::create(ze::MoveTo::create(
-        0.4f, ze::Vec2(m_rect.origin.x + m_rect.size.width / 2,
-                       m_rect.origin.y + m_rect.size.height / 2))));
+    m_boxBgImage->runAction(ze::EaseBackInOut::create(
+        ze::MoveTo::create(0.4f, ze::Vec2(m_rect.origin.x + m_rect.size.width / 2,
+                                          m_rect.origin.y + m_rect.size.height / 2))));
 }
 
 void Box::moveToOutside() {
     ZLOG("Box::moveToOutside");
     if (!m_boxBgImage) return;
     float w = ze::Director::getInstance()->getWinSize().width;
-    m_boxBgImage->runAction(ze::EaseBackInOut::create(ze::MoveTo::create(
-        0.4f, ze::Vec2(1.5f * w, m_rect.origin.y + m_rect.size.height / 2))));
+    m_boxBgImage->runAction(ze::EaseBackInOut::create(
+        ze::MoveTo::create(0.4f, ze::Vec2(1.5f * w, m_rect.origin.y + m_rect.size.height / 2))));
 }
 
 void Box::lock() {

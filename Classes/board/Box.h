@@ -113,8 +113,8 @@ class Box : public ze::Node {
     bool m_bonusStarted = false;
     int m_bonusBatch = 0;
     int m_shuffleTries = 0;
-    ze::Array* m_bonusTiles = nullptr;    // retained
-    ze::Set* m_lineHitTiles = nullptr;    // retained
+    ze::Array* m_bonusTiles = nullptr;  // retained
+    ze::Set* m_lineHitTiles = nullptr;  // retained
     bool m_animalGenerated = false;
     int m_animalsToGenerate = 0;
     int m_animalInterval = 0;

@@ -189,7 +189,8 @@ void DataManager::purgeLevelCache() {
 
 bool DataManager::checkLevel(int level, std::string* error) {
     if (level < 1 || level > kLastLevel) {
-        *error = "level " + std::to_string(level) + " is outside 1 to " + std::to_string(kLastLevel);
+        *error =
+            "level " + std::to_string(level) + " is outside 1 to " + std::to_string(kLastLevel);
         return false;
     }
     if (static_cast<unsigned>(level) == s_cacheLevel && m_curLevelConfig) return true;

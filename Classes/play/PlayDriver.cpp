@@ -104,7 +104,8 @@ void addPlay(cJSON* state) {
         ze::Sprite* star = play->getStar(i);
         cJSON_AddItemToArray(lit, cJSON_CreateBool(star && star->getTag() == 1));
     }
-    cJSON_AddNumberToObject(o, "gauge", play->getProgress() ? play->getProgress()->getPercentage() : 0);
+    cJSON_AddNumberToObject(o, "gauge",
+                            play->getProgress() ? play->getProgress()->getPercentage() : 0);
     cJSON* goals = cJSON_AddArrayToObject(o, "goals");
     ze::Sprite* panel = play->getGoalBg();
     if (!panel) return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Classes/board/Box.h"
+#include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/StandInDialog.h"
@@ -21,6 +22,7 @@
 #include "engine/media/LabelTTF.h"
 #include "engine/media/Menu.h"
 #include "engine/media/MenuItem.h"
+#include "engine/media/SpriteFrameCache.h"
 #include "engine/platform/Random.h"
 
 namespace {
@@ -34,8 +36,11 @@ std::string number(int n) {
     return text;
 }
 
+// A sprite of a sheet frame, else of a picture file of that name.
 ze::Sprite* frameSprite(const char* name, float scale = 1.f) {
-    ze::Sprite* s = ze::Sprite::createWithSpriteFrameName(name);
+    ze::Sprite* s = ze::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)
+                        ? ze::Sprite::createWithSpriteFrameName(name)
+                        : ze::Sprite::create(name);
     if (s) s->setScale(scale);
     return s;
 }
@@ -57,6 +62,7 @@ bool PlayScene::startLevel(int level, std::string* error) {
         return false;
     }
     data->setCurLevel(static_cast<unsigned>(level));
+    primeLevelGoals();
     data->takeLife(1);
     data->setLastPlayTime();
     umeng::MobClickCpp::startLevel(number(level).c_str());
@@ -73,6 +79,17 @@ bool PlayScene::startLevel(int level, std::string* error) {
     return true;
 }
 
+void PlayScene::primeLevelGoals() {
+    DataManager* data = DataManager::getInstance();
+    ze::Dictionary* config = data->getCurLevelConfig();
+    ze::Array* targets = config ? config->get<ze::Array>("candyTarget") : nullptr;
+    data->setCandyTarget(targets ? targets : ze::Array::create());
+    int mode = data->getGameMode();
+    data->setCurJerryGoal(
+        mode == 3 || mode == 4 ? static_cast<unsigned>(DataManager::getJerryGoal()) : 0u);
+    data->setCurJerryClear(0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation and layout
 
@@ -86,7 +103,13 @@ ze::Scene* PlayScene::createScene() {
 }
 
 PlayScene* PlayScene::create() {
-    return ze::createWithInit<PlayScene>();
+    PlayScene* p = new PlayScene();
+    if (p->init()) {
+        p->autorelease();
+        return p;
+    }
+    delete p;
+    return nullptr;
 }
 
 PlayScene::~PlayScene() {
@@ -115,7 +138,8 @@ bool PlayScene::init() {
 
     // 2. Background, covering the visible area.
     char bgName[32];
-    std::snprintf(bgName, sizeof bgName, "game_bg_%u.jpg", (ze::Random::getInstance()->next() & 1u) + 1u);
+    std::snprintf(bgName, sizeof bgName, "game_bg_%u.jpg",
+                  (ze::Random::getInstance()->next() & 1u) + 1u);
     if (ze::Sprite* bg = ze::Sprite::create(bgName)) {
         bg->setPosition(W * 0.5f, H * 0.5f);
         ze::Size s = bg->getContentSize();
@@ -213,16 +237,16 @@ bool PlayScene::init() {
         frameSprite("help.png"), frameSprite("help.png", 1.05f), [this](ze::Ref*) { onHelp(); });
 
     // 16. Coin panel.
-    ze::Sprite* coinBg = ze::Sprite::create("play_coin_bg.png");
+    ze::Sprite* coinBg = frameSprite("play_coin_bg.png");
     if (!coinBg) coinBg = ze::Sprite::create();
     ze::Size cs = coinBg->getContentSize();
-    if (ze::Sprite* coin = ze::Sprite::create("map_coin.png")) {
+    if (ze::Sprite* coin = frameSprite("map_coin.png")) {
         coin->setScale(0.85f);
         coin->setPosition(coin->getBoundingBox().size.width / 10, cs.height * 0.5f);
         coinBg->addChild(coin);
     }
-    m_pCoinLabel = ze::LabelTTF::create(number(static_cast<int>(data->getCurCoins())),
-                                        "DR_Agu.ttf", 31);
+    m_pCoinLabel =
+        ze::LabelTTF::create(number(static_cast<int>(data->getCurCoins())), "DR_Agu.ttf", 31);
     if (m_pCoinLabel) {
         m_pCoinLabel->setColor(ze::Color3B(100, 0, 0));
         m_pCoinLabel->setPosition(cs.width * 0.5f, cs.height * 0.5f);
@@ -250,7 +274,8 @@ bool PlayScene::init() {
     // 19. Positions of the buttons and the coin panel.
     if (m_pPauseItem) {
         ze::Size s = m_pPauseItem->getContentSize();
-        m_pPauseItem->setPosition(ox + vw - s.width * 0.6f, m_pGoalBg->getPositionY() + s.height * 0.1f);
+        m_pPauseItem->setPosition(ox + vw - s.width * 0.6f,
+                                  m_pGoalBg->getPositionY() + s.height * 0.1f);
     }
     if (helpItem) {
         ze::Size s = helpItem->getContentSize();
@@ -288,9 +313,9 @@ void PlayScene::onExit() {
 
 void PlayScene::initTargetTips() {
     GoalType kind = (m_nGameMode == 3 || m_nGameMode == 4) ? GoalMud : GoalCollect;
-    TargetTipLayer* tip =
-        isTimedLevel() ? TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV1)
-                       : TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV2);
+    TargetTipLayer* tip = isTimedLevel()
+                              ? TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV1)
+                              : TargetTipLayer::create(kind, this, &PlayScene::onTargetTipsCloseV2);
     ZASSERT(tip != nullptr, "Target tips layer cannot be NULL!");
     if (tip) addChild(tip, 5, kTargetTipTag);
     if (m_pBox) m_pBox->lock();
@@ -403,15 +428,17 @@ void PlayScene::onKeyBackClickedEnd(float) {
 
 void PlayScene::updateCoinUI() {
     if (!m_pCoinLabel) return;
-    unsigned shown = static_cast<unsigned>(std::strtoul(m_pCoinLabel->getString().c_str(), nullptr, 10));
+    unsigned shown =
+        static_cast<unsigned>(std::strtoul(m_pCoinLabel->getString().c_str(), nullptr, 10));
     unsigned balance = DataManager::getInstance()->getCurCoins();
     if (balance > shown) {
         if (ze::Node* panel = m_pCoinLabel->getParent())
-            panel->runAction(ze::Sequence::create({ze::ScaleTo::create(0.5f, 1.25f),
-                                                   ze::DelayTime::create(1.0f),
-                                                   ze::ScaleTo::create(0.5f, 1.0f)}));
-        m_pCoinLabel->runAction(ze::Sequence::create(
-            {ze::DelayTime::create(0.5f), NumberChangeTo::create(1.0f, static_cast<int>(balance))}));
+            panel->runAction(
+                ze::Sequence::create({ze::ScaleTo::create(0.5f, 1.25f), ze::DelayTime::create(1.0f),
+                                      ze::ScaleTo::create(0.5f, 1.0f)}));
+        m_pCoinLabel->runAction(
+            ze::Sequence::create({ze::DelayTime::create(0.5f),
+                                  NumberChangeTo::create(1.0f, static_cast<int>(balance))}));
     } else if (balance < shown) {
         m_pCoinLabel->setString(number(static_cast<int>(balance)));
     }

@@ -50,6 +50,10 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     // otherwise stores N as the current level, takes one life, records the last-play time,
     // reports the level start and replaces the running scene with a new play scene at once.
     static bool startLevel(int level, std::string* error);
+    // Hands the current level's targets and ice goal to the data layer, as building the level
+    // goal dialog does; startLevel() does it, so that a level started without the dialog reads
+    // its own targets.
+    static void primeLevelGoals();
     // The driver's `play`, `set` and the `board`, `play` and `audio` state fields.
     static void installDriver();
 

@@ -112,7 +112,8 @@ void PlayScene::initLevelGoals(ze::Dictionary* levelConfig) {
         sum += static_cast<unsigned>(std::max(0, k));
     }
     // 6. The ice icon in the last place.
-    if (data->getCurJerryGoal() != 0) addIcon(kIceGoalType, DataManager::getJerryGoal(), icons - 0.5f, -8);
+    if (data->getCurJerryGoal() != 0)
+        addIcon(kIceGoalType, DataManager::getJerryGoal(), icons - 0.5f, -8);
 
     // 7. Goal and score.
     data->setCurLevelGoal(sum);
@@ -200,8 +201,8 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
          ze::ScaleTo::create(0.125f, 1.0f), ze::ScaleTo::create(0.125f, 0.7f),
          ze::CallFunc::create([this, typeText] { updateCandyNumber(typeText); }),
          ze::CallFuncN::create([this](ze::Node* n) { onCandyNumberUpdateEnd(n); })}));
-    piece->runAction(ze::Sequence::create(
-        {ze::DelayTime::create(k * 0.1f), ze::RotateBy::create(c, -360)}));
+    piece->runAction(
+        ze::Sequence::create({ze::DelayTime::create(k * 0.1f), ze::RotateBy::create(c, -360)}));
 
     // 10. Every goal met.
     if (data->isCompleteGather() && m_pBox && !m_pBox->getIsTargetComplete())
@@ -220,8 +221,8 @@ void PlayScene::updateCandyNumber(ze::Ref* typeText) {
     ZASSERT(check != nullptr, "pCandyPassed cannot be NULL!");
     if (!counter || !check) return;
     DataManager* data = DataManager::getInstance();
-    int required = t == kIceGoalType ? static_cast<int>(data->getCurJerryGoal())
-                                     : data->getCandyTargetNum(t);
+    int required =
+        t == kIceGoalType ? static_cast<int>(data->getCurJerryGoal()) : data->getCandyTargetNum(t);
     int collected = data->getCandyGatherNum(t);
     char shown[32];
     std::snprintf(shown, sizeof shown, "%d/%d", collected, required);
@@ -243,8 +244,8 @@ void PlayScene::onCandyNumberUpdateEnd(ze::Node* piece) {
 void PlayScene::updateProgressBar() {
     float score = static_cast<float>(DataManager::getInstance()->getCurLevelScore());
     if (!m_pProgress || m_pProgress->getPercentage() >= kGaugeEnd) return;
-    float target = m_fFullScore > 0 ? std::floor(kGaugeStart + score / m_fFullScore * kGaugeSpan)
-                                    : kGaugeEnd;
+    float target =
+        m_fFullScore > 0 ? std::floor(kGaugeStart + score / m_fFullScore * kGaugeSpan) : kGaugeEnd;
     m_pProgress->runAction(ze::ProgressTo::create(0.2f, std::min(kGaugeEnd, target)));
 
     ze::Sprite* star;

@@ -26,7 +26,7 @@ std::string gridJson(const Grid& g, int w, int h, int fill) {
         s += r ? ",[" : "[";
         for (int c = 0; c < w; ++c) {
             int v = (r < static_cast<int>(g.size()) && c < static_cast<int>(g[r].size())) ? g[r][c]
-                                                                                            : fill;
+                                                                                          : fill;
             s += (c ? "," : "") + std::to_string(v);
         }
         s += "]";
@@ -51,12 +51,14 @@ std::string Level::json() const {
             }
     }
     return "{\"gameModeName\":" + std::to_string(mode) + ",\"boxWidth\":" + std::to_string(width) +
-           ",\"boxHeight\":" + std::to_string(height) + ",\"tile_bg\":" + gridJson(bg, width, height, 1) +
+           ",\"boxHeight\":" + std::to_string(height) +
+           ",\"tile_bg\":" + gridJson(bg, width, height, 1) +
            ",\"tile_jelly\":" + gridJson(jelly, width, height, 0) +
            ",\"tile_candy\":" + gridJson(items, width, height, 1) +
            ",\"tile_lock\":" + gridJson(lock, width, height, 0) +
-           ",\"numberOfColours\":" + std::to_string(colours) + ",\"Limit\":" + std::to_string(limit) +
-           ",\"randomSeed\":1,\"candyTarget\":" + targets + "}";
+           ",\"numberOfColours\":" + std::to_string(colours) +
+           ",\"Limit\":" + std::to_string(limit) + ",\"randomSeed\":1,\"candyTarget\":" + targets +
+           "}";
 }
 
 Game& Game::get() {

@@ -55,11 +55,18 @@ TEST(LevelStart, RefusedLevelsChargeNothing) {
         EXPECT_EQ(num(s.get(), "data.curLevel"), 1) << cmd;
     }
     Json broken = g.ask("play 2");
-    EXPECT_NE(std::string(at(broken.get(), "error")->valuestring).find("Level 2 could not be loaded"),
-              std::string::npos);
+    ASSERT_TRUE(cJSON_IsString(at(broken.get(), "error")));
+    EXPECT_NE(
+        std::string(at(broken.get(), "error")->valuestring).find("Level 2 could not be loaded"),
+        std::string::npos);
+    // No life left (and none regenerated: the last one went just now).
+    Json clock = g.ask("state");
+    g.ask("lasttime " + std::to_string(static_cast<unsigned>(num(clock.get(), "clock"))));
     g.ask("lives 0");
     Json none = g.ask("play 1");
+    ASSERT_TRUE(cJSON_IsString(at(none.get(), "error")));
     EXPECT_STREQ(at(none.get(), "error")->valuestring, "no life is left");
+    EXPECT_EQ(num(g.ask("state").get(), "data.lives"), 0);
 }
 
 TEST(LevelStart, PlayStoresTheLevelTakesALifeAndReplacesTheScene) {
@@ -94,9 +101,10 @@ TEST(BoardSetUp, FirstFillHasNoRunsOverShapesAndKinds) {
     rect.width = rect.height = 9;
     shapes.push_back(rect);
     Level holes = rect;
-    holes.bg = {{0, 2, 2, 2, 2, 2, 2, 2, 0}, {2, 1, 1, 1, 1, 1, 1, 1, 2}, {1, 1, 0, 1, 1, 1, 0, 1, 1},
-                {1, 1, 1, 0, 0, 0, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1, 1},
-                {1, 1, 0, 1, 1, 1, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1, 0, 0}};
+    holes.bg = {
+        {0, 2, 2, 2, 2, 2, 2, 2, 0}, {2, 1, 1, 1, 1, 1, 1, 1, 2}, {1, 1, 0, 1, 1, 1, 0, 1, 1},
+        {1, 1, 1, 0, 0, 0, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1, 1}, {1, 1, 1, 0, 0, 0, 1, 1, 1},
+        {1, 1, 0, 1, 1, 1, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1, 0, 0}};
     shapes.push_back(holes);
     Level gaps = rect;  // animals and empty cells between fruits
     gaps.candy.assign(9, std::vector<int>(9, 1));
@@ -130,9 +138,9 @@ TEST(BoardSetUp, FirstFillHasNoRunsOverShapesAndKinds) {
                     for (int y = 0; y < box->getBoxHeight(); ++y)
                         for (int x = 0; x < box->getBoxWidth(); ++x) {
                             int k = kindAt(box, x, y);
-                            if (k >= 0)
-                                EXPECT_FALSE(box->isMatchedForeCandy(k, x, y)) << x << "," << y;
-                            if (k >= 0) EXPECT_LT(k, kinds);
+                            if (k < 0) continue;
+                            EXPECT_FALSE(box->isMatchedForeCandy(k, x, y)) << x << "," << y;
+                            EXPECT_LT(k, kinds);
                         }
                 }
             }
@@ -178,7 +186,9 @@ TEST(BoardSetUp, RunTestLooksPastCellsWithoutFruit) {
     EXPECT_NE(kindAt(box, 0, 2), below);
     // Row check after a column without a run.
     int left = kindAt(box, 0, 2), mid = kindAt(box, 1, 2);
-    if (left == mid) EXPECT_TRUE(box->isMatchedForeCandy(left, 2, 2));
+    if (left == mid) {
+        EXPECT_TRUE(box->isMatchedForeCandy(left, 2, 2));
+    }
 }
 
 TEST(BoardSetUp, HolesGetNoPiecesButKeepTheirItemType) {
