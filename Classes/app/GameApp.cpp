@@ -17,6 +17,7 @@
 #include "Classes/host/MobClickCppDelegate.h"
 #include "Classes/map/MapDriver.h"
 #include "Classes/map/MapScene.h"
+#include "Classes/play/PlayScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Director.h"
