@@ -120,7 +120,6 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
 
   private:
     // The stand-in pause, help and quit dialogs (closing on a tap).
-    void openDialog(int tag, const char* title, bool restartClock);
     bool isTimedLevel() const { return m_nGameMode == 2 || m_nGameMode == 4; }
     void startClock();
     void stopClock();
