@@ -71,6 +71,13 @@ void GiftLayer::createWatchMovieItem() {
             m_pLabelHolder->addChild(go, 0, kTagGo);
         flushMovieItemState();
     }
+    // A word on how the offer works, in the room under the row.
+    if (m_nItemCount == 0)
+        if (ze::Node* hint = dialogs::gameText(
+                "Watch a video to the end,\nthen claim your coins here.", 34, 140, 110, 90)) {
+            hint->setPosition({p.width * 0.5f, p.height * 0.4f});
+            bg->addChild(hint, 1, kTagHint);
+        }
     ++m_nItemCount;
 }
 

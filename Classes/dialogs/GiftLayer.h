@@ -16,6 +16,7 @@ class GiftLayer : public CommonLayer {
     static constexpr int kTagOffer = 10;  // the offer button, in the menu
     static constexpr int kTagClose = 11;
     static constexpr int kTagMenu = 20;
+    static constexpr int kTagHint = 21;              // the word under the row, on the panel
     static constexpr int kTagHolder = 7;             // the label holder, in the offer button
     static constexpr int kTagClaim = 5, kTagGo = 6;  // the labels, in the holder
     static constexpr unsigned kMovieCoins = 50;

@@ -289,13 +289,44 @@ TEST_F(DialogFlows, AWatchedVideoStaysClaimableAcrossARestart) {
     toMap();
     press("button_gift.png");
     ask("advance 0.5");
-    // "CLAIM " shows; claiming pays 50 once.
+    // "CLAIM " shows; claiming pays 50 once: a quick second press finds "GO " and asks
+    // for a video (none is available now).
     EXPECT_TRUE(visible("-1/104/-1/20/10/7/5"));
     EXPECT_FALSE(visible("-1/104/-1/20/10/7/6"));
+    ask("host showRewardedVideo false");
+    press("store_button.png");
     press("store_button.png");
     EXPECT_EQ(number("data.coins.inventory"), 50);
     EXPECT_EQ(number("data.movieState"), 0);
     EXPECT_TRUE(visible("-1/104/-1/20/10/7/6"));
+    EXPECT_EQ(hostCalls("showRewardedVideo"), 1);
+    EXPECT_EQ(lastMessage(), "Please wait for a moment and check the network .");
+}
+
+TEST_F(DialogFlows, TheCompleteDialogAsksForARatingOrShowsAnInterstitial) {
+    ask("unlock 30");
+    struct Case {
+        int level;
+        bool rater;
+        int rate, interstitial;
+    } cases[] = {
+        {9, true, 1, 0}, {10, true, 0, 1}, {15, true, 1, 0}, {20, false, 0, 1}, {11, true, 0, 1},
+    };
+    int rates = 0, ads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ask(std::string("rater ") + (c.rater ? "on" : "off"));
+        ask("host rateNow none");
+        ask("curlevel " + std::to_string(c.level));
+        ask("dialog complete 100 100");
+        rates += c.rate;
+        ads += c.interstitial;
+        EXPECT_EQ(hostCalls("rateNow"), rates);
+        EXPECT_EQ(hostCalls("displayInterstitial"), ads);
+        ask("advance 2");           // an interstitial's overlay holds touches for 1.5 s
+        press("button_close.png");  // to a new map
+        ask("advance 0.1");
+    }
 }
 
 TEST_F(DialogFlows, TheBackKeyClosesEveryDialog) {
