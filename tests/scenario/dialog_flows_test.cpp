@@ -84,6 +84,22 @@ TEST_F(DialogFlows, AWinPaysLeadsToTheNextLevelAndUnlocksIt) {
     EXPECT_EQ(number("play.level"), 2);
 }
 
+TEST_F(DialogFlows, ClosingAWinGoesToTheMapWhichUnlocksTheNextLevel) {
+    playLevel(1);
+    ask("dialog complete 100 100");
+    ask("advance 1.5");
+    press("button_close.png");
+    ask("advance 0.1");
+    ASSERT_EQ(sceneLayer(), "MapScene");
+    ask("advance 0.6");
+    EXPECT_EQ(number("data.farthest"), 2);
+    Json s = ask("state");
+    EXPECT_EQ(cJSON_GetArrayItem(at(s.get(), "map.buttons"), 0)->valueint, 2);  // one star
+    EXPECT_EQ(cJSON_GetArrayItem(at(s.get(), "map.buttons"), 1)->valueint, 1);
+    // The indicator moved on to level 2 and announced it.
+    EXPECT_EQ(count(at(s.get(), "audio.effects"), "name", "new_stage.mp3"), 1);
+}
+
 TEST_F(DialogFlows, RetryFromTheCompleteDialogReplaysTheSameLevel) {
     playLevel(1);
     ask("dialog complete 100 100");
@@ -171,6 +187,16 @@ TEST_F(DialogFlows, RetryAfterALossTakesALifeOrOpensTheLivesDialog) {
     EXPECT_TRUE(hasDialog("LevelFailedLayer"));
     EXPECT_EQ(sceneLayer(), "PlayScene");
     EXPECT_EQ(number("data.lives"), 0);
+    // Lives bought there close it; the next retry starts the level.
+    ask("coins 300");
+    press("get_live_fill.png");
+    ask("advance 0.6");
+    EXPECT_FALSE(hasNode(playPath(107) + "/101"));
+    EXPECT_EQ(number("data.lives"), 5);
+    press("button_retry.png");
+    ask("advance 0.1");
+    EXPECT_FALSE(hasDialog("LevelFailedLayer"));
+    EXPECT_EQ(number("data.lives"), 4);
 }
 
 TEST_F(DialogFlows, PauseStopsATimedLevelsClockAndResumeRestartsIt) {
