@@ -106,10 +106,6 @@ void GameApp::initLifeWhenFirstLaunch() {
     data->flushCoins();
 }
 
-void GameApp::pausePlayLayer(ze::Node* play) {
-    play->pauseSchedulerAndActions();
-}
-
 void GameApp::applicationDidEnterBackground() {
     auto* director = ze::Director::getInstance();
     director->stopAnimation();

@@ -4,10 +4,6 @@
 
 #include "engine/runtime/Application.h"
 
-namespace ze {
-class Node;
-}
-
 class GameApp : public ze::Application {
   public:
     static constexpr float kDesignWidth = 852;
@@ -23,12 +19,6 @@ class GameApp : public ze::Application {
     void initThirdPartyModules();
     // Makes sure the life limit exists and refreshes the cached coin balance.
     void initLifeWhenFirstLaunch();
-
-    // The running scene's child with this tag is the play layer, paused in the background.
-    static constexpr int kPlayLayerTag = 110;
-
-  private:
-    static void pausePlayLayer(ze::Node* play);
 };
 
 // A resource profile: a screen size in pixels and the directory of its pictures.

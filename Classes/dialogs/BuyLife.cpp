@@ -28,7 +28,7 @@ bool BuyLife::init() {
     m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
     if (!m_pBg) m_pBg = ze::Sprite::create();
     m_pBg->setPosition(-m_winSize.width * 0.5f, m_winSize.height * 0.5f);
-    addChild(m_pBg);
+    addChild(m_pBg, 0, 1);
     ze::Size s = m_pBg->getContentSize();
     if (ze::Sprite* title = ze::Sprite::createWithSpriteFrameName("buy_life_title.png")) {
         title->setPosition(s.width * 0.5f, s.height * 0.9f);
@@ -41,7 +41,7 @@ bool BuyLife::init() {
 
     ze::Menu* menu = ze::Menu::create();
     menu->setPosition(0, 0);
-    m_pBg->addChild(menu);
+    m_pBg->addChild(menu, 1, 3);
     if (auto* upgrade = UIUtils::createMenuItemSpriteWithAnim(
             "get_live_upgrade.png", ze::menuCallback(this, &BuyLife::onAddLimitLife))) {
         upgrade->setAnchorPoint(ze::Vec2(0.5f, 0.5f));
@@ -116,11 +116,13 @@ void BuyLife::onAddLimitLife(ze::Ref* sender) {
 }
 
 void BuyLife::showNotEnoughCoins() {
-    // A friendly word instead of silence: the label fades after a moment.
+    // A friendly word instead of silence, between the two buttons; it fades after a moment.
     removeChildByTag(kMessageTag);
-    ze::Node* text = dialogs::gameText("Not enough coins", 40, 255, 255, 255);
+    ze::Node* text = dialogs::gameText("Not enough coins", 36, 200, 50, 30);
     if (!text) return;
-    text->setPosition(m_winSize.width * 0.5f, m_winSize.height * 0.5f + 20);
+    ze::Vec2 panel = m_pBg->getPosition();
+    ze::Size s = m_pBg->getContentSize();
+    text->setPosition(panel.x, panel.y - s.height * 0.5f + s.height * 0.232f);
     addChild(text, 10, kMessageTag);
     text->runAction(ze::Sequence::create(
         {ze::DelayTime::create(1.2f), ze::FadeOut::create(0.5f), ze::RemoveSelf::create()}));

@@ -28,7 +28,7 @@ void CommonLayer::initLayerBG() {
     m_pLayerBG = ze::Sprite::createWithSpriteFrameName(frame);
     if (!m_pLayerBG) m_pLayerBG = ze::Sprite::create();
     m_pLayerBG->setPosition(-m_winSize.width * 0.5f, m_winSize.height * 0.5f);
-    addChild(m_pLayerBG);
+    addChild(m_pLayerBG, 0, 1);
 }
 
 void CommonLayer::moveToCenter() {

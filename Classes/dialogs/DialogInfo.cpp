@@ -2,20 +2,32 @@
 
 #include <cJSON.h>
 
+#include "Classes/play/TargetTipLayer.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/runtime/Driver.h"
 
 namespace {
-constexpr int kPlayLayerTag = 110;
 
-void collect(ze::Node* parent, std::vector<ze::Node*>* out) {
+// Dialogs sit on the running scene or on its main layer (the map, the play layer).
+void collect(ze::Node* parent, std::vector<ze::Node*>* out, bool recurse) {
     for (ze::Node* child : parent->getChildren()) {
         bool dialog = dynamic_cast<DialogInfo*>(child) != nullptr;
         if (dialog || DialogInfo::isDialogTag(child->getTag())) out->push_back(child);
-        if (child->getTag() == kPlayLayerTag) collect(child, out);
+        if (recurse) collect(child, out, false);
     }
+}
+// The phase of a dialog node: its own report, or what the target tip's state says.
+DialogInfo::Phase phaseOf(ze::Node* node) {
+    if (auto* info = dynamic_cast<DialogInfo*>(node)) return info->getDialogPhase();
+    if (auto* tip = dynamic_cast<TargetTipLayer*>(node)) {
+        if (tip->isMovingAway()) return DialogInfo::Phase::Out;
+        ze::Node* picture = tip->getTipSprite();
+        if (picture && picture->getNumberOfRunningActions() > 0) return DialogInfo::Phase::In;
+    }
+    return DialogInfo::Phase::Open;
 }
 }  // namespace
 
@@ -37,7 +49,8 @@ bool DialogInfo::isDialogTag(int tag) {
 
 std::vector<ze::Node*> DialogInfo::openDialogs() {
     std::vector<ze::Node*> out;
-    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene()) collect(scene, &out);
+    if (ze::Scene* scene = ze::Director::getInstance()->getRunningScene())
+        collect(scene, &out, true);
     return out;
 }
 
@@ -52,9 +65,7 @@ void DialogInfo::registerDriverState() {
             cJSON* d = cJSON_CreateObject();
             cJSON_AddNumberToObject(d, "tag", node->getTag());
             cJSON_AddStringToObject(d, "class", node->getClassName());
-            auto* info = dynamic_cast<DialogInfo*>(node);
-            cJSON_AddStringToObject(d, "phase",
-                                    phaseName(info ? info->getDialogPhase() : Phase::Open));
+            cJSON_AddStringToObject(d, "phase", phaseName(phaseOf(node)));
             cJSON_AddItemToArray(list, d);
         }
     });

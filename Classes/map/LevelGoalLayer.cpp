@@ -5,8 +5,8 @@
 
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/BuyLife.h"
-#include "Classes/map/LevelEntry.h"
 #include "Classes/map/MapScene.h"
+#include "Classes/play/PlayScene.h"
 #include "Classes/ui/GTAnimSprite.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "engine/2d/Sprite.h"
@@ -37,7 +37,7 @@ bool LevelGoalLayer::init() {
     m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
     if (!m_pBg) m_pBg = ze::Sprite::create();
     m_pBg->setPosition(-m_winSize.width * 0.5f, m_winSize.height * 0.5f);
-    addChild(m_pBg);
+    addChild(m_pBg, 0, 1);
     const ze::Size s = m_pBg->getContentSize();
 
     // Title and level number.
@@ -218,7 +218,7 @@ void LevelGoalLayer::onStart(ze::Ref* sender) {
         retain();
         removeFromParent();
         std::string error;
-        if (!startLevel(data->getCurLevel(), &error))
+        if (!PlayScene::startLevel(data->getCurLevel(), &error))
             ZLOGE("level did not start: %s", error.c_str());
         release();
     } else {
@@ -293,6 +293,8 @@ void LevelGoalLayer::updateCoin() {
     if (auto* map = dynamic_cast<MapScene*>(getParent())) {
         map->updateLifeUI(0);
         map->updateCoinUI();
+    } else if (auto* play = dynamic_cast<PlayScene*>(getParent())) {
+        play->updateCoinUI();
     }
 }
 

@@ -44,6 +44,9 @@ void addMapState(cJSON* state) {
     cJSON_AddBoolToObject(m, "coasting", map->isCoasting());
     cJSON_AddBoolToObject(m, "springing", map->isSpringing());
     cJSON_AddNumberToObject(m, "velocity", round3(map->getVelocity()));
+    cJSON_AddStringToObject(m, "lifeCount", map->getLifeCountText().c_str());
+    cJSON_AddStringToObject(m, "lifeTimer", map->getLifeTimerText().c_str());
+    cJSON_AddStringToObject(m, "coins", map->getCoinText().c_str());
 }
 
 bool levelCommand(const std::vector<std::string>& args, cJSON* reply, std::string* error) {

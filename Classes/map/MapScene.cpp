@@ -50,7 +50,7 @@ float rnd() {
 
 ze::Scene* MapScene::createScene() {
     ze::Scene* scene = ze::Scene::create();
-    if (MapScene* layer = MapScene::create()) scene->addChild(layer);
+    if (MapScene* layer = MapScene::create()) scene->addChild(layer, 0, kMapLayerTag);
     return scene;
 }
 
@@ -608,4 +608,16 @@ bool MapScene::isCovered() const {
     for (int tag : {kDailyGiftTag, kLivesDialogTag, kSettingTag, kGiftTag, kLevelGoalTag})
         if (getChildByTag(tag)) return true;
     return false;
+}
+
+std::string MapScene::getLifeCountText() const {
+    return m_pLifeCountLabel ? m_pLifeCountLabel->getString() : "";
+}
+
+std::string MapScene::getLifeTimerText() const {
+    return m_pLifeTimerLabel ? m_pLifeTimerLabel->getString() : "";
+}
+
+std::string MapScene::getCoinText() const {
+    return m_pCoinLabel ? m_pCoinLabel->getString() : "";
 }

@@ -9,6 +9,7 @@
 // 107 daily gift panel. While the daily gift panel is up the map neither scrolls nor reacts
 // to its buttons.
 
+#include <string>
 #include <vector>
 
 #include "Classes/dialogs/BuyLifeDelegate.h"
@@ -27,6 +28,7 @@ class Set;
 
 class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDelegate {
   public:
+    static constexpr int kMapLayerTag = 100;  // the map layer on its scene
     static constexpr int kLevelCount = 250;
     static constexpr int kPictureCount = 23;
     static constexpr int kLivesDialogTag = 101;
@@ -93,6 +95,10 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     void scrollContentTo(float y);
     // True when a dialog or the daily gift panel covers the map.
     bool isCovered() const;
+    // The texts of the HUD: life count, life timer, coins.
+    std::string getLifeCountText() const;
+    std::string getLifeTimerText() const;
+    std::string getCoinText() const;
 
   private:
     void initMap();
