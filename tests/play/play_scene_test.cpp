@@ -537,6 +537,7 @@ TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
     g.ask("background");
     EXPECT_NE(s->getChildByTag(PlayScene::kPauseTag), nullptr);
     g.ask("foreground");
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
 }

@@ -251,7 +251,7 @@ TEST_F(DialogFlows, HelpPagesWrapBothWays) {
     press("help.png");
     ask("advance 0.5");
     ASSERT_TRUE(hasDialog("HelpLayer"));
-    auto page = [&](int n) { return visible(playPath(105) + "/-1/" + std::to_string(n)); };
+    auto page = [&](int n) { return visible(playPath(105) + "/1/" + std::to_string(n)); };
     EXPECT_TRUE(page(1));
     press("manual_next.png");  // the right arrow is drawn last
     EXPECT_TRUE(page(2));
@@ -260,7 +260,7 @@ TEST_F(DialogFlows, HelpPagesWrapBothWays) {
     press("manual_next.png");
     EXPECT_TRUE(page(1));
     // The left arrow: tap it by its position.
-    Json prev = ask("node " + playPath(105) + "/-1/20/12");
+    Json prev = ask("node " + playPath(105) + "/1/20/12");
     ASSERT_TRUE(prev);
     const cJSON* w = at(prev.get(), "world");
     char line[64];
@@ -276,7 +276,7 @@ TEST_F(DialogFlows, HelpPagesWrapBothWays) {
 TEST_F(DialogFlows, SettingsSwitchesHoldAcrossARestart) {
     press("button_setting.png");
     ask("advance 0.5");
-    ASSERT_TRUE(hasNode("-1/103"));  // on the map layer
+    ASSERT_TRUE(hasNode("100/103"));  // on the map layer
     press("music_on.png");
     press("sound_on.png");
     press("button_close.png");
@@ -302,7 +302,7 @@ TEST_F(DialogFlows, AWatchedVideoStaysClaimableAcrossARestart) {
     ask("host showRewardedVideo false");
     press("button_gift.png");
     ask("advance 0.5");
-    ASSERT_TRUE(hasNode("-1/104"));
+    ASSERT_TRUE(hasNode("100/104"));
     press("store_button.png");
     EXPECT_EQ(lastMessage(), "Please wait for a moment and check the network .");
     EXPECT_EQ(number("data.movieState"), 0);
@@ -317,14 +317,14 @@ TEST_F(DialogFlows, AWatchedVideoStaysClaimableAcrossARestart) {
     ask("advance 0.5");
     // "CLAIM " shows; claiming pays 50 once: a quick second press finds "GO " and asks
     // for a video (none is available now).
-    EXPECT_TRUE(visible("-1/104/-1/20/10/7/5"));
-    EXPECT_FALSE(visible("-1/104/-1/20/10/7/6"));
+    EXPECT_TRUE(visible("100/104/1/20/10/7/5"));
+    EXPECT_FALSE(visible("100/104/1/20/10/7/6"));
     ask("host showRewardedVideo false");
     press("store_button.png");
     press("store_button.png");
     EXPECT_EQ(number("data.coins.inventory"), 50);
     EXPECT_EQ(number("data.movieState"), 0);
-    EXPECT_TRUE(visible("-1/104/-1/20/10/7/6"));
+    EXPECT_TRUE(visible("100/104/1/20/10/7/6"));
     EXPECT_EQ(hostCalls("showRewardedVideo"), 1);
     EXPECT_EQ(lastMessage(), "Please wait for a moment and check the network .");
 }
@@ -360,7 +360,7 @@ TEST_F(DialogFlows, TheBackKeyClosesEveryDialog) {
     for (const char* name : {"settings", "gift"}) {
         SCOPED_TRACE(name);
         Json opened = ask(std::string("dialog ") + name);
-        std::string path = "-1/" + std::to_string(at(opened.get(), "tag")->valueint);
+        std::string path = "100/" + std::to_string(at(opened.get(), "tag")->valueint);
         ask("advance 0.5");
         EXPECT_TRUE(hasNode(path));
         ask("back");
