@@ -1,6 +1,6 @@
 #include "Classes/dialogs/HelpLayer.h"
 
-#include "Classes/play/PlayScene.h"
+#include "Classes/dialogs/HelpLayerDelegate.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"

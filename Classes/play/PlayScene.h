@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "Classes/dialogs/HelpLayerDelegate.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
 
@@ -25,13 +26,6 @@ class Sprite;
 }  // namespace ze
 class Box;
 class NumberLabelAtlas;
-
-// Called by the help dialog when it closes.
-class HelpLayerDelegate {
-  public:
-    virtual ~HelpLayerDelegate() = default;
-    virtual void onHelpLayerClosed() = 0;
-};
 
 class PlayScene : public ze::Layer, public HelpLayerDelegate {
   public:
