@@ -64,6 +64,7 @@ TEST_F(DialogFlows, AWinPaysLeadsToTheNextLevelAndUnlocksIt) {
     EXPECT_EQ(analytics("finishLevel"), 1);
 
     press("button_next.png");
+    press("button_next.png");  // a second press while the panel leaves moves on no further
     ask("advance 0.8");
     EXPECT_EQ(number("data.curLevel"), 2);
     EXPECT_EQ(number("data.farthest"), 2);
