@@ -21,6 +21,9 @@
 
 #include "Classes/board/BoardTypes.h"
 #include "Classes/board/BoxBg.h"
+#include "Classes/board/Candy.h"
+#include "Classes/board/CoverItem.h"
+#include "Classes/board/Obstruct.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -39,6 +42,7 @@
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -105,6 +109,9 @@ inline bool startEngine(const std::string& resources, uint64_t seed, std::string
     }
     director->setRenderer(renderer);
     ze::Random::getInstance()->seed(seed);
+    // The game's pieces read settings (the sound switch): a store of this run only, so that
+    // previews and tests never touch a player's save.
+    ze::UserDefault::getInstance()->open(":memory:");
     return true;
 }
 
@@ -294,6 +301,147 @@ inline ze::Size boardPictureSize(const BoardShape& shape) {
 inline ze::Sprite* composeBoardImage(const BoardShape& shape) {
     BoxBg* frame = BoxBg::createWithShape(shape.tileRows());
     return frame ? frame->getBoardImage() : nullptr;
+}
+
+// ----------------------------------------------------------------------------------------
+// Board frames of several shapes with the game's own pieces on them
+
+// What one cell shows: a candy (kind < 0: none) with its special, dirt and extra goal count,
+// a cover and an obstruction.
+struct CellLook {
+    int kind;
+    BombType bomb;
+    bool dirty;
+    int candyAdd;
+    CoverType cover;
+    ObstructType obstruct;
+};
+
+// Every piece kind, the densest combinations first so that small boards still show most.
+inline const std::vector<CellLook>& cellLooks() {
+    static const std::vector<CellLook> looks = {
+        {0, BombNone, false, 0, CoverIce, ObstructCage},
+        {1, BombHorn, false, 0, CoverTwiceIce, ObstructNone},
+        {2, BombNone, false, 1, CoverGrass, ObstructNone},
+        {3, BombNone, true, 0, CoverDust, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructMonster},
+        {5, BombVert, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructFlower},
+        {6, BombRect, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructIceMachine},
+        {4, BombColor, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructStone},
+        {AnimalCandy, BombNone, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructDoubleStone},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine7},
+        {-1, BombNone, false, 0, CoverIce, ObstructIce},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine4},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine5},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine6},
+    };
+    return looks;
+}
+
+// Puts the pieces of `look` on the board image at cell (x, y), as the board places them.
+inline void addCellLook(ze::Sprite* image, const CellLook& look, int x, int y) {
+    const ze::Vec2 c = cellCentre(x, y);
+    if (look.kind >= 0) {
+        Candy* candy = Candy::create(static_cast<CandyType>(look.kind), BombNone, look.dirty);
+        if (!candy) {
+            noteProblem("no candy of kind " + std::to_string(look.kind));
+        } else {
+            candy->setPosition(c);
+            image->addChild(candy, board::kZCandy);
+            if (look.bomb != BombNone) candy->changeToBomb(look.bomb, false);
+            if (look.candyAdd) candy->setCandyAdd(look.candyAdd);
+        }
+    }
+    if (look.cover != CoverNone) {
+        if (CoverItem* cover = CoverItem::create(look.cover)) {
+            cover->setPosition(c);
+            image->addChild(cover, board::kZCover);
+        } else {
+            noteProblem("no cover of type " + std::to_string(look.cover));
+        }
+    }
+    if (look.obstruct != ObstructNone) {
+        if (Obstruct* o = Obstruct::create(look.obstruct)) {
+            o->setPosition(c);
+            image->addChild(o, board::kZObstruct);
+        } else {
+            noteProblem("no obstruction of type " + std::to_string(look.obstruct));
+        }
+    }
+}
+
+struct FrameShape {
+    const char* name;
+    std::vector<std::string> rows;  // '.' hole, anything else a cell; top row first
+};
+
+// Boards of five shapes: holes in the middle and on the edges, a diamond, a board split in two,
+// one column and one row of the largest size.
+inline const std::vector<FrameShape>& frameShapes() {
+    static const std::vector<FrameShape> shapes = {
+        {"holes",
+         {"#.#######", "##.####.#", "#########", ".###.####", "###...###", "####.###.", "#########",
+          "#.#####.#", "##.###.##"}},
+        {"diamond",
+         {"....#....", "...###...", "..#####..", ".#######.", "#########", ".#######.", "..#####..",
+          "...###...", "....#...."}},
+        {"split",
+         {"####.####", "####.####", "###...###", "####.####", "####.####", "###...###",
+          "####.####"}},
+        {"column", std::vector<std::string>(16, "#")},
+        {"row", {std::string(16, '#')}},
+    };
+    return shapes;
+}
+
+// Draws the framed board of `shape` with pieces on every cell (each piece kind once, then plain
+// fruits) over the play background, 24 points around it, at one point per pixel, and writes it
+// upright as a PNG.
+inline bool writeFramePicture(const FrameShape& shape, const std::string& path,
+                              std::string* error) {
+    BoardShape s = BoardShape::fromRows(shape.rows);
+    ze::Sprite* image = composeBoardImage(s);
+    if (!image) {
+        *error = "the board picture could not be composed";
+        return false;
+    }
+    const std::vector<CellLook>& looks = cellLooks();
+    size_t k = 0;
+    for (int y = s.height - 1; y >= 0; --y)
+        for (int x = 0; x < s.width; ++x) {
+            if (!s.isCell(x, y)) continue;
+            CellLook plain{
+                static_cast<int>((x * 3 + y * 5) % 7), BombNone, false, 0, CoverNone, ObstructNone};
+            addCellLook(image, k < looks.size() ? looks[k] : plain, x, y);
+            ++k;
+        }
+    const float pad = 24;
+    const ze::Size size = image->getContentSize();
+    const int w = static_cast<int>(size.width + 2 * pad),
+              h = static_cast<int>(size.height + 2 * pad);
+    ze::RefPtr<ze::RenderTexture> target = ze::RenderTexture::create(w, h);
+    if (!target) {
+        *error = "no render target";
+        return false;
+    }
+    ze::Sprite* backdrop = fileSprite("game_bg_1.jpg");
+    const ze::Size b = backdrop->getContentSize();
+    if (b.width > 0 && b.height > 0) backdrop->setScale(std::max(w / b.width, h / b.height));
+    backdrop->setPosition(w * 0.5f, h * 0.5f);
+    image->setPosition(pad + size.width * 0.5f, pad + size.height * 0.5f);
+    target->beginWithClear(0, 0, 0, 1);
+    target->visitNode(backdrop);
+    target->visitNode(image);
+    target->end();
+    if (!target->saveToFile(std::filesystem::absolute(path).string())) {
+        *error = "could not write " + path;
+        return false;
+    }
+    return true;
 }
 
 // ----------------------------------------------------------------------------------------

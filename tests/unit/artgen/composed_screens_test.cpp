@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "generated_resources.h"
+#include "support/Files.h"
 #include "tools/screens/Compose.h"
 
 namespace {
@@ -379,6 +382,37 @@ TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
         EXPECT_GE(k.minY, ey - trimmed.height / 2 - 1.5f) << where;
         EXPECT_LE(k.maxY, ey + trimmed.height / 2 + 1.5f) << where;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComposedPlayScreen, FramePicturesOfEveryShapeCarryEveryPieceKindWithArtThatExists) {
+    testsupport::TempDir out("zframes");
+    screens::problems().clear();
+    for (const screens::FrameShape& shape : screens::frameShapes()) {
+        std::string error;
+        const std::string path = out / (std::string(shape.name) + ".png");
+        EXPECT_TRUE(screens::writeFramePicture(shape, path, &error)) << shape.name << ": " << error;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << shape.name;
+    }
+    for (const std::string& p : screens::problems()) ADD_FAILURE() << p;
+    // The looks hold every candy kind class, special, cover and obstruction.
+    std::set<int> covers, obstructs, bombs;
+    bool dirty = false, value = false, animal = false;
+    for (const screens::CellLook& l : screens::cellLooks()) {
+        covers.insert(l.cover);
+        obstructs.insert(l.obstruct);
+        bombs.insert(l.bomb);
+        dirty = dirty || l.dirty;
+        value = value || l.candyAdd > 0;
+        animal = animal || l.kind == AnimalCandy;
+    }
+    EXPECT_EQ(covers.size(), 5u);
+    EXPECT_EQ(obstructs.size(), 12u);
+    EXPECT_EQ(bombs.size(), 5u);
+    EXPECT_TRUE(dirty && value && animal);
 }
 
 }  // namespace
