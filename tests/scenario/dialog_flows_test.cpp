@@ -201,7 +201,7 @@ TEST_F(DialogFlows, RetryAfterALossTakesALifeOrOpensTheLivesDialog) {
 }
 
 TEST_F(DialogFlows, PauseStopsATimedLevelsClockAndResumeRestartsIt) {
-    playLevel(5);  // a timed level
+    playLevel(26);  // the first timed level of the shipped set
     ASSERT_EQ(number("play.mode"), 2);
     ask("advance 2");
     int before = number("play.timeLimit");
