@@ -26,7 +26,7 @@ class Ref;
 using SchedulerFunc = std::function<void(float dt)>;
 
 class Scheduler {
-public:
+  public:
     static constexpr unsigned REPEAT_FOREVER = 0xfffffffeu;
     static constexpr int PRIORITY_SYSTEM = -2147483647 - 1;  // the action manager runs first
 
@@ -35,7 +35,11 @@ public:
 
     void update(float dt);
 
-    // Timers are identified by (target, key). Scheduling an existing pair updates its interval.
+    // Timers are identified by (target, key). Scheduling an existing pair reschedules it: the new
+    // callback, interval, repeat and delay replace the old ones and the timer starts over as if
+    // newly scheduled (elapsed time and firings so far are dropped; from inside update() it
+    // starts counting with the next frame). A timer rescheduled from its own last firing is a
+    // new timer.
     void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(SchedulerFunc func, void* target, float interval, bool paused,
@@ -66,7 +70,7 @@ public:
     float getTimeScale() const { return m_timeScale; }
     void setTimeScale(float s) { m_timeScale = s; }
 
-private:
+  private:
     struct Timer;
     struct Update;
     std::vector<Timer*> m_timers;
