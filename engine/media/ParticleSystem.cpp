@@ -22,8 +22,10 @@ constexpr float kDegToRad = 0.01745329251994329577f;
 constexpr unsigned kMaxParticles = 100000;
 constexpr size_t kMaxImageBytes = 64u << 20;
 
+// Effects draw from the engine's own source so that the game's seeded choices do not depend
+// on how many particles were emitted.
 float rnd() {
-    return Random::getInstance()->nextMinus1To1();
+    return Random::effects()->nextMinus1To1();
 }
 
 float clamp01(float v) {

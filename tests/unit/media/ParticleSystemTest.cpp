@@ -258,7 +258,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     k["startParticleSizeVariance"] = "<real>4</real>";
     std::vector<Vec2> runs[2];
     for (auto& positions : runs) {
-        Random::getInstance()->seed(99);
+        Random::effects()->seed(99);
         RefPtr<ParticleSystem> p = load(k);
         run(p.get(), 6);
         for (const auto& particle : p->getParticles()) positions.push_back(particle.pos);
@@ -266,6 +266,26 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     ASSERT_EQ(runs[0].size(), 6u);
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_NE(runs[0][0], runs[0][1]);  // the variance does vary them
+}
+
+TEST_F(ParticleTest, EmittersLeaveTheGameRandomSourceAlone) {
+    Keys k = baseKeys();
+    k["maxParticles"] = "<integer>200</integer>";
+    k["particleLifespan"] = "<real>0.5</real>";
+    k["speedVariance"] = "<real>20</real>";
+    k["angleVariance"] = "<real>180</real>";
+    std::vector<uint32_t> draws[2];
+    for (int withParticles = 0; withParticles < 2; ++withParticles) {
+        Random::getInstance()->seed(7);
+        draws[withParticles].push_back(Random::getInstance()->next());
+        if (withParticles) {
+            RefPtr<ParticleSystem> p = load(k);
+            run(p.get(), 16);
+            EXPECT_GT(p->getParticleCount(), 0u);
+        }
+        for (int i = 0; i < 8; ++i) draws[withParticles].push_back(Random::getInstance()->next());
+    }
+    EXPECT_EQ(draws[0], draws[1]);
 }
 
 TEST_F(ParticleTest, TextureFileBesideThePlist) {
