@@ -4,9 +4,9 @@
 // is on, requests speak HTTP/1.1, redirects are not followed, and connect and total time-outs and a
 // body size cap apply (a body over the cap fails the request).
 //
-// A reply succeeds when the transfer completed and the status code is in [200, 400): a 302 is
-// delivered as it came (its Location is not followed) and counts as succeeded; a 404 or 500
-// fails with the error text "HTTP status <code>" but still carries its code, headers and body.
+// A reply succeeds when the transfer completed and the status code is 2xx. Anything else fails
+// with the error text "HTTP status <code>" but still carries its code, headers and body: a 302
+// is delivered as it came (its Location is not followed), as are a 304, a 404 or a 500.
 // A failed transfer has code 0 (or whatever status line arrived), and curl's error text, or
 // "body too large", or "cancelled". Only http and https addresses are accepted. Logs name the
 // host only, never the path or query.

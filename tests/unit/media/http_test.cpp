@@ -291,7 +291,7 @@ TEST_F(HttpClientTest, DeliversHeaderBlockVerbatimBodyAndTagOnTheMainThread) {
     EXPECT_TRUE(hostLogged);
 }
 
-TEST_F(HttpClientTest, SuccessIsTransferOkAndStatusBelow400) {
+TEST_F(HttpClientTest, SuccessIsTransferOkAndA2xxStatus) {
     struct Case {
         const char* status;
         bool succeed;
@@ -300,10 +300,13 @@ TEST_F(HttpClientTest, SuccessIsTransferOkAndStatusBelow400) {
     const Case cases[] = {
         {"200 OK", true, 200},
         {"204 No Content", true, 204},
-        {"304 Not Modified", true, 304},
+        {"304 Not Modified", false, 304},
+        {"302 Found", false, 302},
+        {"299 Unusual", true, 299},
+        {"300 Multiple Choices", false, 300},
         {"404 Not Found", false, 404},
         {"500 Server Error", false, 500},
-        {"399 Unusual", true, 399},
+        {"399 Unusual", false, 399},
         {"400 Bad Request", false, 400},
     };
     for (const Case& c : cases) {
@@ -332,7 +335,8 @@ TEST_F(HttpClientTest, RedirectIsDeliveredNotFollowed) {
     });
     Delivered& d = get(server.url("/start"));
     ASSERT_TRUE(waitFor(d));
-    EXPECT_TRUE(d.succeed) << d.error;
+    EXPECT_FALSE(d.succeed);
+    EXPECT_EQ(d.error, "HTTP status 302");
     EXPECT_EQ(d.code, 302);
     EXPECT_NE(d.header.find("Location: /target\r\n"), std::string::npos);
     EXPECT_EQ(d.body, "moved");
