@@ -110,6 +110,14 @@ void Scheduler::unscheduleAll() {
         if (u->priority != PRIORITY_SYSTEM) u->alive = false;
     m_pausedTargets.clear();
     purgeDead();
+    ++m_generation;
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        dropped.swap(m_queue);
+    }
+    if (!dropped.empty()) ZLOG("scheduler: %zu queued hand-overs dropped", dropped.size());
+    dropped.clear();  // outside the lock: destroying one may queue another
 }
 
 void Scheduler::pauseTarget(void* target) {

@@ -57,8 +57,13 @@ class Scheduler {
     void unscheduleUpdate(void* target);
 
     void unscheduleAllForTarget(void* target);
-    // Everything except system-priority updates (the action manager's); clears pause states.
+    // Everything except system-priority updates (the action manager's); clears pause states and
+    // drops the hand-overs still queued by performInMainThread (they are destroyed unrun), and
+    // starts a new generation.
     void unscheduleAll();
+    // Counts unscheduleAll calls: work begun in one generation (an HTTP request, say) can tell
+    // at hand-over time that the world it was meant for has been reset.
+    uint64_t getGeneration() const { return m_generation; }
 
     void pauseTarget(void* target);
     void resumeTarget(void* target);
@@ -78,6 +83,7 @@ class Scheduler {
     std::unordered_set<void*> m_pausedTargets;
     bool m_updating = false;
     float m_timeScale = 1.f;
+    uint64_t m_generation = 0;
     std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_queue;
     void purgeDead();

@@ -13,8 +13,13 @@
 //
 // Threads: send, setSettings and cancelAll are called on the main thread, which also runs the
 // callbacks (during Scheduler::update). The worker only fills the response buffers.
+//
+// Late replies: a reply whose request was sent before the scheduler was last reset
+// (Scheduler::unscheduleAll, as a director reset does) is dropped without its callback, and so
+// is one already queued for the main thread at that moment.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,11 +105,14 @@ class HttpClient {
     void waitAll();
     // Aborts the transfers sent so far; each fails with "cancelled" (callbacks still run).
     void cancelAll();
+    // Worker threads not joined yet (running, or finished and waiting for the main thread to
+    // join them, which it does in the frame after they finish).
+    size_t threadCount() const;
 
   private:
     HttpSettings m_settings;
     struct Impl;
-    Impl* m_impl = nullptr;
+    std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace ze

@@ -472,6 +472,42 @@ TEST_F(HttpClientTest, CancelAllEndsTransfersInFlight) {
     EXPECT_TRUE(next.succeed) << next.error;
 }
 
+TEST_F(HttpClientTest, RepliesFromBeforeASchedulerResetAreDropped) {
+    std::atomic<bool> release{false};
+    ScriptedServer server([&](const std::string& head) {
+        if (pathOf(head) == "/slow")
+            while (!release) std::this_thread::sleep_for(1ms);
+        return ScriptedServer::Reply{response("200 OK", "", "late")};
+    });
+    ze::Scheduler* scheduler = ze::Director::getInstance()->getScheduler();
+    Delivered& queued = get(server.url("/quick"));
+    m_client->waitAll();  // its hand-over is queued for the main thread
+    Delivered& inFlight = get(server.url("/slow"));
+    for (int i = 0; i < 5000 && server.requests().size() < 2; ++i)  // no update meanwhile
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(server.requests().size(), 2u);
+    scheduler->unscheduleAll();
+    release = true;
+    m_client->waitAll();
+    pump([] { return false; }, 50ms);
+    EXPECT_FALSE(queued.called);
+    EXPECT_FALSE(inFlight.called);
+    EXPECT_EQ(m_client->pendingCount(), 0u);  // both let go of their request
+
+    Delivered& after = get(server.url("/after"));
+    ASSERT_TRUE(waitFor(after));
+    EXPECT_EQ(after.body, "late");
+}
+
+TEST_F(HttpClientTest, FinishedWorkersAreJoinedWithoutAnotherRequest) {
+    ScriptedServer server(
+        [](const std::string&) { return ScriptedServer::Reply{response("200 OK", "", "x")}; });
+    for (int i = 0; i < 3; ++i) get(server.url("/r" + std::to_string(i)));
+    EXPECT_GE(m_client->threadCount(), 1u);
+    ASSERT_TRUE(pump([&] { return m_client->pendingCount() == 0 && m_client->threadCount() == 0; }))
+        << m_client->threadCount() << " worker threads left unjoined";
+}
+
 TEST(HttpHost, KeepsOnlyTheHost) {
     struct Case {
         const char* url;
