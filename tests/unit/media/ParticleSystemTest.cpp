@@ -1,6 +1,8 @@
 // Particle systems from property lists: emission counts and lives over virtual time, both
 // modes, duration end and auto-remove, position types, textures from a file or embedded.
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "MediaTestSupport.h"
@@ -286,6 +288,47 @@ TEST_F(ParticleTest, EmittersLeaveTheGameRandomSourceAlone) {
         for (int i = 0; i < 8; ++i) draws[withParticles].push_back(Random::getInstance()->next());
     }
     EXPECT_EQ(draws[0], draws[1]);
+}
+
+// Texture names from the file resolve inside the resources only: the outside picture exists,
+// and is never opened.
+TEST_F(ParticleTest, TextureNamesLeavingTheResourcesAreRefused) {
+    const std::string outsideName = std::filesystem::path(dir()).filename().string() + "-out.png";
+    const std::string outside = dir() + "/../" + outsideName;
+    {
+        std::string png = pngBytes(4, 4, [](int, int) { return Color4B(0, 0, 255, 255); });
+        FILE* f = std::fopen(outside.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    writeSolidPng("xhdpi/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    struct Case {
+        std::string name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"../" + outsideName, false},
+        {"../../../../../../.." + std::filesystem::weakly_canonical(outside).string(), false},
+        {std::filesystem::weakly_canonical(outside).string(), false},
+        {"../xhdpi/../../" + outsideName, false},
+        {"../xhdpi/spark.png", true},  // climbs out of effect/ but stays in the resources
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        Keys k = baseKeys();
+        k["textureFileName"] = "<string>" + c.name + "</string>";
+        std::string file = "fx" + std::to_string(++n) + ".plist";
+        RefPtr<ParticleSystem> p = load(k, file);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->getTexture() != nullptr, c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(logged(file)) << "the log names the file that asked";
+        }
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(ParticleTest, TextureFileBesideThePlist) {
