@@ -22,6 +22,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Driver.h"
@@ -393,9 +394,10 @@ bool Runtime::screenshot(const std::string& path, std::string* error) {
     director->drawScene(renderer);
     SDL_Surface* pixels = renderer->readPixels();
     if (!pixels) return fail(std::string("cannot read the frame: ") + SDL_GetError());
-    int rc = IMG_SavePNG(pixels, path.c_str());
+    std::string why;
+    bool saved = savePngFile(pixels, path, &why);
     SDL_FreeSurface(pixels);
-    if (rc != 0) return fail("cannot write " + path + ": " + IMG_GetError());
+    if (!saved) return fail(why);
     return true;
 }
 
@@ -406,7 +408,9 @@ void Runtime::enterBackground() {
     if (m_app) m_app->applicationDidEnterBackground();
 }
 
-bool Runtime::isInBackground() const { return m_impl && m_impl->background; }
+bool Runtime::isInBackground() const {
+    return m_impl && m_impl->background;
+}
 
 void Runtime::enterForeground() {
     if (!m_impl || !m_impl->background) return;
