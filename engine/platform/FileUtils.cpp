@@ -361,7 +361,11 @@ bool FileUtils::createDirectories(const std::string& dir) const {
 std::string FileUtils::getWritablePath() const {
     std::string dir = m_writable.empty() ? withTrailingSlash(defaultDataDir()) : m_writable;
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) createDirectories(dir);
+    if (::stat(dir.c_str(), &st) != 0) {
+        // Quietly: a folder that cannot be made is reported by whoever writes into it.
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
     return dir;
 }
 

@@ -175,10 +175,7 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
 
     FileUtils* files = FileUtils::getInstance();
     std::string dataDir = options.dataDir.empty() ? FileUtils::defaultDataDir() : options.dataDir;
-    if (!files->createDirectories(dataDir))
-        ZLOGE("data directory %s cannot be created; progress will not be saved", dataDir.c_str());
     files->setWritablePath(dataDir);
-    ZLOGI("data directory %s", dataDir.c_str());
 
     std::string resources = options.resourcesDir.empty() ? "." : options.resourcesDir;
     if (!isDirectory(resources))
@@ -188,7 +185,9 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
         ZLOGI("resources %s", resources.c_str());
     files->setResourceRoot(resources);
 
-    UserDefault::getInstance()->open(files->getWritablePath() + "save.db");
+    // The store creates the folder; when it cannot be used, the store says so in one line.
+    if (UserDefault::getInstance()->open(files->getWritablePath() + "save.db"))
+        ZLOGI("data directory %s", dataDir.c_str());
 
     if (options.headless) {
         auto startMillis = static_cast<uint32_t>(static_cast<uint64_t>(kHeadlessEpochSeconds) *
