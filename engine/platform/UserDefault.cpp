@@ -50,7 +50,7 @@ sqlite3* openStore(const std::string& path, Failure* failure) {
         failure->status = st;
         failure->damaged = damaged || st.isDamage();
         failure->reason = reason;
-        sqlite3_close(db);
+        sqlite3_close_v2(db);  // closes once the statements still in scope are finalised
         return nullptr;
     };
     if (rc != SQLITE_OK) {
