@@ -438,7 +438,9 @@ TEST(Chain, DelaysAndComboSounds) {
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "combo_1.mp3");
     EXPECT_EQ(names[1], "combo_2.mp3");
-    if (names.size() == 2) EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    if (names.size() == 2) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    }
     EXPECT_NEAR(combo1 - t0, 0.28, 2 * kFrame);
     EXPECT_NEAR(cleared - combo1, 0.125, 2 * kFrame);
     EXPECT_NEAR(fell - cleared, 0.2, 2 * kFrame);
@@ -464,11 +466,38 @@ TEST(Chain, PraiseByRefillWaves) {
         std::vector<std::string> praise;
         for (auto& [name, t] : effectsSince(seq))
             if (name.rfind("praise_", 0) == 0) praise.push_back(name);
-        if (*expected)
+        if (*expected) {
             EXPECT_EQ(praise, std::vector<std::string>{expected});
-        else
+        } else {
             EXPECT_TRUE(praise.empty());
+        }
         EXPECT_EQ(box()->getPraiseCount(), 0);
         EXPECT_EQ(box()->getComboCount(), 1);
     }
+}
+
+// One dirty fruit in a match makes the whole match dirty; the clear then waits 0.5 s more.
+TEST(Chain, DirtSpreadsWithinTheMatchAndDelaysTheClear) {
+    pt::Level l = plainLevel();
+    l.targets = R"([{"candyType":5,"candyNum":10}])";
+    start(39, l);
+    paint({{{2, 1}, J}, {{2, 2}, J}, {{3, 3}, J}});
+    set(2, 1, J, 0, 1);
+    ASSERT_TRUE(started(swap(3, 3, 2, 3)));
+    const double t0 = now();
+    double decided = -1, cleared = -1;
+    while (now() - t0 < 3 && cleared < 0) {
+        frames();
+        if (decided < 0 && box()->getIsLocked()) {
+            decided = now();
+            EXPECT_TRUE(box()->getTile(2, 2)->getCandy()->getIsDirty());
+            EXPECT_TRUE(box()->getTile(2, 3)->getCandy()->getIsDirty());
+        }
+        if (box()->getTile(2, 2)->getItemType() == ItemNone) cleared = now();
+    }
+    EXPECT_NEAR(cleared - decided, 0.5 + 0.125, 2 * kFrame);
+    pt::Game::get().ask("wait idle 20");
+    // Dirty fruits count for nothing.
+    pt::Json st = pt::Game::get().ask("state");
+    EXPECT_EQ(pt::num(st.get(), "play.goals.0.collected"), 0);
 }

@@ -91,9 +91,11 @@ void checkAtRest(const std::string& where) {
         if (auto* c = dynamic_cast<Candy*>(n)) drawn.insert(c);
     EXPECT_EQ(drawn, inCells) << "a piece is drawn that no cell holds, or lost";
     // Every entrance is filled (or blocked).
-    for (int x = 0; x < W; ++x)
-        if (MyTile* e = b->entranceForNewCandy(x))
+    for (int x = 0; x < W; ++x) {
+        if (MyTile* e = b->entranceForNewCandy(x)) {
             EXPECT_TRUE(holdsPiece(e) || e->getObstructType() != ObstructNone) << "entrance " << x;
+        }
+    }
     // No run of three is left.
     auto kindAt = [&](int x, int y) {
         MyTile* t = b->getTile(x, y);
@@ -120,7 +122,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
     int levelNo = 40;
     for (const Shape& shape : shapes()) {
         for (int kinds = 3; kinds <= 7; ++kinds) {
-            for (unsigned seed : {1u, 2u}) {
+            for (unsigned seed : {1u, 2u, 3u, 4u}) {
                 const std::string where = std::string(shape.name) + ", " + std::to_string(kinds) +
                                           " kinds, seed " + std::to_string(seed);
                 SCOPED_TRACE(where);
@@ -221,7 +223,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
             }
         }
     }
-    EXPECT_GT(movesPlayed, 200);
+    EXPECT_GT(movesPlayed, 450);
     EXPECT_GT(totalBlasts, 80);
     RecordProperty("movesWithSpecials", totalBlasts);
     RecordProperty("movesPlayed", movesPlayed);
