@@ -210,10 +210,13 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                                 << "," << c.second;
                         }
                     }
-                    pt::Json w = g.ask("wait idle 60");
+                    // With three kinds a blast can start cascades that run for a minute and more.
+                    pt::Json w = g.ask("wait idle 600");
                     ASSERT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(w.get(), "until")),
                                  "idle")
-                        << "move " << move;
+                        << "move " << move << ", " << moveText << ": locked "
+                        << box()->getIsLocked() << ", state " << box()->getGameState() << ", step "
+                        << box()->hasPendingStep() << ", moving " << box()->hasMovingPiece();
                     longest = std::max(longest, pt::num(w.get(), "waited"));
                     checkAtRest(where + ", move " + std::to_string(move));
                     if (HasFatalFailure()) return;
