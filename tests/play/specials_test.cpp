@@ -227,3 +227,37 @@ TEST(Specials, TwoColourBombsClearTheBoardKindByKind) {
             EXPECT_NEAR(cleared.when(x, y) - first, k * 0.6 + 0.64, 0.035) << x << "," << y;
         }
 }
+
+TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
+    PlayScene* s = start(104, W, H);
+    Box* box = s->getBox();
+    Trigger t = placeToFire(box, 1, 3, K, BombRect);
+    Candy* beside = box->getTile(1, 4)->getCandy();  // straight above the bomb
+    Candy* edge = box->getTile(5, 3)->getCandy();    // four cells away: the wave's edge
+    Candy* far = box->getTile(6, 3)->getCandy();     // five: outside the 9 × 9 wave
+    const ze::Vec2 besideHome = box->convertToPosition(1, 4);
+    const ze::Vec2 farHome = box->convertToPosition(6, 3);
+    const ze::Vec2 edgeHome = box->convertToPosition(5, 3);
+    float edgeScale = 1, edgeMove = 0;
+    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    float besideScale = 1, farScale = 1, besideLift = 0, farMove = 0;
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    for (int frame = 0; frame < 60; ++frame) {
+        rt->step();
+        if (box->getTile(1, 4)->getItemType() == ItemFruit) {
+            besideScale = std::max(besideScale, beside->getScale());
+            besideLift = std::max(besideLift, beside->getPositionY() - besideHome.y);
+        }
+        farScale = std::max(farScale, far->getScale());
+        edgeScale = std::max(edgeScale, edge->getScale());
+        edgeMove = std::max(edgeMove, edge->getPositionX() - edgeHome.x);
+        farMove = std::max(farMove, far->getPosition().distance(farHome));
+    }
+    // Pushed up by 55.2 × 0.55 ≈ 30.4 points and grown towards 1.5 (peaking at 0.285 s).
+    EXPECT_NEAR(besideLift, 30.36f, 1.5f);
+    EXPECT_NEAR(besideScale, 1.5f, 0.05f);
+    EXPECT_NEAR(edgeScale, 1.1f, 0.01f);
+    EXPECT_NEAR(edgeMove, 55.2f * 0.1f, 0.5f);  // sampled once a frame
+    EXPECT_FLOAT_EQ(farScale, 1.f);
+    EXPECT_LT(farMove, 0.01f);
+}
