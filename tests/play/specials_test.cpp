@@ -261,3 +261,18 @@ TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
     EXPECT_FLOAT_EQ(farScale, 1.f);
     EXPECT_LT(farMove, 0.01f);
 }
+
+TEST(Specials, AColourBombSetOffByABlastStrikesTheFirstKind) {
+    PlayScene* s = start(105, W, H);
+    Box* box = s->getBox();
+    Trigger t = placeToFire(box, 3, 3, K, BombRect);
+    set(2, 4, 1, BombColor);  // inside the area bomb's square
+    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    Clears cleared = recordUntilFall(box);
+    Cells expected = square(3, 3, 1, W, H) + t.run;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (backgroundKind(x, y) == 0 && box->getTile(x, y)) expected.insert({x, y});
+    // The kind-0 fruits outside the square prove the colour bomb went off.
+    EXPECT_EQ(cleared.cells(), expected) << show(cleared.cells()) << " vs " << show(expected);
+}
