@@ -276,3 +276,28 @@ TEST(Specials, AColourBombSetOffByABlastStrikesTheFirstKind) {
     // The kind-0 fruits outside the square prove the colour bomb went off.
     EXPECT_EQ(cleared.cells(), expected) << show(cleared.cells()) << " vs " << show(expected);
 }
+
+TEST(Specials, TwoColourBombsBreakCagesAtThreeSecondsAndLeaveTheirFruit) {
+    pt::Grid lock(H, std::vector<int>(W, 0));
+    lock[0][0] = ObstructCage;  // cell (0, 6)
+    PlayScene* s = start(106, W, H, 50, 1, R"([{"candyType":0,"candyNum":999}])", lock);
+    Box* box = s->getBox();
+    ASSERT_EQ(box->getTile(0, 6)->getObstructType(), ObstructCage);
+    set(3, 3, 0, BombColor);
+    set(3, 4, 0, BombColor);
+    ASSERT_TRUE(swap(3, 3, 3, 4));
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    const double t0 = rt->getElapsedSeconds();
+    double broken = -1, firstClear = -1;
+    while (rt->getElapsedSeconds() - t0 < 6 && !box->hasMovingPiece()) {
+        rt->step();
+        const double t = rt->getElapsedSeconds() - t0;
+        if (firstClear < 0 && box->getTile(0, 0)->getItemType() == ItemNone) firstClear = t;
+        if (broken < 0 && box->getTile(0, 6)->getObstructType() == ObstructNone) broken = t;
+    }
+    // Struck with the obstructions at 3 s, hit 0.64 s later, like the fruits of the first kind
+    // (cleared 0.64 s after their strike at 0 s).
+    ASSERT_GT(broken, 0);
+    EXPECT_NEAR(broken - firstClear, 3.0, 1.5 / 60);
+    EXPECT_EQ(box->getTile(0, 6)->getItemType(), ItemFruit);
+}
