@@ -86,6 +86,7 @@ struct ComboCase {
     int firstBomb, secondBomb;
     int madeBomb;  // what the second cell's special becomes
     Cells (*area)(int x, int y);
+    int x = 3, y = 3;  // the neighbour's cell; the touched one lies below it (above in row 0)
 };
 
 TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
@@ -108,6 +109,19 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
          }},
         {"area + area", BombRect, BombRect, BombBigRect,
          [](int x, int y) { return square(x, y, 2, W, H); }},
+        {"area + area, corner", BombRect, BombRect, BombBigRect,
+         [](int x, int y) { return square(x, y, 2, W, H); }, 0, 0},
+        {"row + area, edge", BombHorn, BombRect, BombBigCross,
+         [](int x, int y) {
+             Cells c;
+             for (int d = -1; d <= 1; ++d)
+                 c = c + (y + d >= 0 && y + d < H ? row(y + d, W) : Cells{}) +
+                     (x + d >= 0 && x + d < W ? column(x + d, H) : Cells{});
+             return c;
+         },
+         6, 4},
+        {"row + column, top corner", BombHorn, BombVert, BombCross,
+         [](int x, int y) { return row(y, W) + column(x, H); }, 6, 6},
     };
     pt::Game& g = pt::Game::get();
     int level = 90;
@@ -115,15 +129,18 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
         SCOPED_TRACE(c.name);
         PlayScene* s = start(level++, W, H);
         Box* box = s->getBox();
-        set(3, 2, 1, c.firstBomb);
-        set(3, 3, 2, c.secondBomb);
+        const int fy = c.y > 0 ? c.y - 1 : c.y + 1;
+        set(c.x, fy, 1, c.firstBomb);
+        set(c.x, c.y, 2, c.secondBomb);
         g.takeLog();
-        ASSERT_TRUE(swap(3, 2, 3, 3));  // the touched special moves up; the other comes down
+        ASSERT_TRUE(swap(c.x, fy, c.x, c.y));  // the touched special and the other trade places
         Clears cleared = recordUntilFall(box);
-        // The merged special is made in the neighbour's cell (3, 3).
-        EXPECT_EQ(cleared.cells(), c.area(3, 3)) << show(cleared.cells());
+        // The merged special is made in the neighbour's cell.
+        EXPECT_EQ(cleared.cells(), c.area(c.x, c.y)) << show(cleared.cells());
         auto log = g.takeLog();
-        EXPECT_EQ(countLines(log, "Box::clearBomb " + std::to_string(c.madeBomb) + " at 3,3"), 1);
+        EXPECT_EQ(countLines(log, "Box::clearBomb " + std::to_string(c.madeBomb) + " at " +
+                                      std::to_string(c.x) + "," + std::to_string(c.y)),
+                  1);
         // The touched cell's special lost its blast: it is cleared, never set off.
         EXPECT_EQ(countLines(log, "Box::clearBomb"), 1);
     }
