@@ -1,0 +1,41 @@
+#pragma once
+// One run of one level by one player: the game started with the run's seed, played to its
+// result through the driver, and what came of it.
+
+#include <string>
+
+namespace sim {
+
+struct RunSpec {
+    int level = 1;
+    int run = 0;
+    unsigned long long seed = 1;
+    std::string player = "greedy";  // greedy | random
+    std::string binary;             // the game
+    std::string levelDir;           // "" = the game's own level files
+    double think = 1.0;             // virtual seconds between moves on timed levels
+};
+
+struct RunResult {
+    int level = 0, run = 0;
+    unsigned long long seed = 0;
+    std::string player;
+    int mode = 0;
+    // "win", "fail", "crash" or "stall"; cause: "" (win), "limit", "shuffle", what crashed, or
+    // which wait stalled ("move" or "end").
+    std::string outcome, cause;
+    int stars = 0;
+    int left = 0;       // moves (or seconds, timed modes) left when the goals were met
+    int movesUsed = 0;  // swaps played
+    int bonus = 0;      // score gained after the goals were met
+    int score = 0;
+    double duration = 0;  // virtual seconds from the start of the level to the result
+    double realSeconds = 0;
+
+    bool ended() const { return outcome == "win" || outcome == "fail"; }
+};
+
+// Plays the run. Never throws; a failure of the game is in the result.
+RunResult playRun(const RunSpec& spec);
+
+}  // namespace sim
