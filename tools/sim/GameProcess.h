@@ -27,6 +27,7 @@ class GameProcess {
     Json ask(const std::string& command, double realTimeout, std::string* why);
     // Ends the game (quit, then a kill if it lingers); answers the exit description.
     std::string finish();
+    bool running() const { return m_pid >= 0; }
 
   private:
     bool readLine(std::string* line, double realTimeout, std::string* why);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <tuple>
@@ -20,7 +19,7 @@ namespace {
 constexpr double kMoveStall = 60;     // virtual seconds a move may take to reach idle or a result
 constexpr double kEndStall = 300;     // virtual seconds from the limit (or goals) to the result
 constexpr double kRealTimeout = 120;  // real seconds one driver command may take
-constexpr double kWaitChunk = 1;
+constexpr double kWaitChunk = 2;
 
 const cJSON* get(const cJSON* o, const char* key) {
     return o ? cJSON_GetObjectItemCaseSensitive(o, key) : nullptr;
@@ -124,7 +123,7 @@ std::vector<Choice> rank(const cJSON* moves, const cJSON* state, const std::stri
 
 }  // namespace
 
-RunResult playRun(const RunSpec& spec) {
+RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir) {
     RunResult r;
     r.level = spec.level;
     r.run = spec.run;
@@ -139,39 +138,27 @@ RunResult playRun(const RunSpec& spec) {
         return r;
     };
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/zestoria-sim.XXXXXX";
-    std::vector<char> dirName(pattern.begin(), pattern.end());
-    dirName.push_back('\0');
-    if (!mkdtemp(dirName.data())) return done("crash", "no scratch folder");
-    const std::string dataDir = dirName.data();
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{dataDir};
-
     std::vector<std::string> args{
         "--seed", std::to_string(spec.seed), "--data-dir", dataDir, "--log", "none"};
     if (!spec.levelDir.empty()) {
         args.push_back("--levels");
         args.push_back(spec.levelDir);
     }
-    GameProcess game;
     std::string why;
-    if (!game.start(spec.binary, args, &why)) return done("crash", why);
+    if (!game.running() && !game.start(spec.binary, args, &why)) return done("crash", why);
     auto crashed = [&](const std::string& what) {
         std::string exit = game.finish();
         return done("crash", what + (exit.empty() ? "" : " (" + exit + ")"));
     };
 
     std::mt19937_64 rng(spec.seed * 0x9E3779B97F4A7C15ull + 17);
+    if (!game.ask("seed " + std::to_string(spec.seed), kRealTimeout, &why)) return crashed(why);
     if (!game.ask("lives 5", kRealTimeout, &why)) return crashed(why);
     Json started = game.ask("play " + std::to_string(spec.level), kRealTimeout, &why);
     if (!started) return crashed(why);
     if (!get(started.get(), "ok")) return crashed("play refused: " + str(started.get(), "error"));
+    // The new play scene runs from the next frame.
+    if (!game.ask("advance 0.02", kRealTimeout, &why)) return crashed(why);
 
     double startTime = -1, endStart = -1;
     int scoreAtGoals = -1;
@@ -187,7 +174,7 @@ RunResult playRun(const RunSpec& spec) {
             if (!w) return "crash:" + why;
             std::string until = str(w.get(), "until");
             double now = num(w.get(), "time");
-            if (startTime < 0) startTime = now;
+            if (startTime < 0) startTime = now - num(w.get(), "waited");
             if (until == "idle" || until == "result") return until;
             waited += num(w.get(), "waited");
             state = game.ask("state", kRealTimeout, &why);
@@ -213,6 +200,7 @@ RunResult playRun(const RunSpec& spec) {
 
     std::string s = settle(kMoveStall);
     double lastTime = 0;
+    int idleWithout = 0;
     while (true) {
         if (s.rfind("crash:", 0) == 0) return crashed(s.substr(6));
         if (s.rfind("stall:", 0) == 0) {
@@ -237,9 +225,7 @@ RunResult playRun(const RunSpec& spec) {
             // The board's own move search shuffles a board without moves; give it time.
             Json a = game.ask("advance 1", kRealTimeout, &why);
             if (!a) return crashed(why);
-            static thread_local int idleWithout = 0;
             if (++idleWithout > kMoveStall) {
-                idleWithout = 0;
                 game.finish();
                 return done("stall", "no move");
             }
@@ -267,7 +253,6 @@ RunResult playRun(const RunSpec& spec) {
     const cJSON* lit = nullptr;
     cJSON_ArrayForEach(lit, get(play, "starsLit")) stars += cJSON_IsTrue(lit) ? 1 : 0;
     r.duration = lastTime - std::max(0.0, startTime);
-    game.finish();
     if (tag == 109) {
         r.stars = stars;
         if (scoreAtGoals >= 0 && goalsMetSeen) r.bonus = std::max(0, r.score - scoreAtGoals);

@@ -35,7 +35,11 @@ struct RunResult {
     bool ended() const { return outcome == "win" || outcome == "fail"; }
 };
 
-// Plays the run. Never throws; a failure of the game is in the result.
-RunResult playRun(const RunSpec& spec);
+class GameProcess;
+
+// Plays the run in `game`, starting it (with its data in `dataDir`) when it is not running;
+// the game is reseeded with the run's seed before the level starts. A game that crashed or
+// stalled is ended, so the next run starts a fresh one. A failure of the game is in the result.
+RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir);
 
 }  // namespace sim

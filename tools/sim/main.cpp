@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/sim/GameProcess.h"
 #include "tools/sim/Report.h"
 #include "tools/sim/Run.h"
 
@@ -31,7 +32,7 @@ const char* const kHelp =
     "       zestoria-sim merge --out DIR [--band LO-HI] DIR...\n"
     "\n"
     "play (the default) plays every level of the range --runs times through the real game\n"
-    "(headless, through its automation driver; one game process and one seed per run, lives\n"
+    "(headless, through its automation driver; one seed per run, lives\n"
     "topped up before each run, never a booster) and writes into --out:\n"
     "  runs.csv                       one line per run\n"
     "  levels.csv, levels.json        per level: win rate, stars, moves (seconds) left, moves\n"
@@ -57,6 +58,8 @@ const char* const kHelp =
     "                    (default 1)\n"
     "  --band LO-HI      target band of the win rate, in percent (default 40-90)\n"
     "  --game PATH       the game binary (default: $ZESTORIA_BINARY, else the build's)\n"
+    "  --fresh           a new game process for every run (default: one per worker, reseeded\n"
+    "                    with the driver's seed command before every run)\n"
     "  --quiet           no progress bar and no summary\n"
     "\n"
     "A stall is a move that does not reach idle or a result within 60 virtual seconds, or a\n"
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
     int first = 1, last = 250;
     long runs = 10, jobs = std::max(1u, std::thread::hardware_concurrency());
     long shardIndex = 0, shardCount = 1;
-    bool shardGiven = false, quiet = false;
+    bool shardGiven = false, quiet = false, fresh = false;
     unsigned long long seed = 1;
     double think = 1.0, bandLow = 0.4, bandHigh = 0.9;
     std::string player = "greedy", levelDir, out = "sim-out";
@@ -213,6 +216,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--quiet") {
             quiet = true;
+            continue;
+        }
+        if (a == "--fresh") {
+            fresh = true;
             continue;
         }
         if (a.rfind("--", 0) != 0) return usage("unexpected argument " + a);
@@ -298,13 +305,40 @@ int main(int argc, char** argv) {
     const long threads = std::min<long>(jobs, static_cast<long>(std::max<size_t>(1, specs.size())));
     for (long t = 0; t < threads; ++t)
         workers.emplace_back([&] {
+            // One game per worker, reseeded for every run (a fresh one after a crash or stall,
+            // or for every run with --fresh).
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern =
+                std::string(tmp && tmp[0] ? tmp : "/tmp") + "/zestoria-sim.XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            if (!mkdtemp(name.data())) {
+                std::fprintf(stderr, "zestoria-sim: cannot make %s\n", pattern.c_str());
+                return;
+            }
+            const std::string dataDir = name.data();
+            sim::GameProcess game;
             for (size_t i; (i = next.fetch_add(1)) < specs.size();) {
-                results[i] = sim::playRun(specs[i]);
+                results[i] = sim::playRun(specs[i], game, dataDir);
+                if (fresh) {
+                    game.finish();
+                    std::error_code ec;
+                    fs::remove_all(dataDir, ec);
+                    fs::create_directories(dataDir, ec);
+                }
                 progress.done.fetch_add(1);
                 progress.draw();
             }
+            game.finish();
+            std::error_code ec;
+            fs::remove_all(dataDir, ec);
         });
     for (std::thread& w : workers) w.join();
+    for (const sim::RunResult& r : results)
+        if (r.outcome.empty()) {
+            std::fprintf(stderr, "zestoria-sim: some runs could not be played\n");
+            return 1;
+        }
     if (progress.on) std::fputs("\n", stderr);
     double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
