@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -252,7 +253,8 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     int stars = 0;
     const cJSON* lit = nullptr;
     cJSON_ArrayForEach(lit, get(play, "starsLit")) stars += cJSON_IsTrue(lit) ? 1 : 0;
-    r.duration = lastTime - std::max(0.0, startTime);
+    // Kept as runs.csv keeps it, so that merged shards give the same figures.
+    r.duration = std::round((lastTime - std::max(0.0, startTime)) * 1000) / 1000;
     if (tag == 109) {
         r.stars = stars;
         if (scoreAtGoals >= 0 && goalsMetSeen) r.bonus = std::max(0, r.score - scoreAtGoals);
@@ -261,7 +263,8 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     r.left = 0;
     bool timed = r.mode == 2 || r.mode == 4;
     const double limitLeft = num(play, timed ? "timeLimit" : "moveLimit");
-    if (tag == 108 || (tag == 107 && timed && limitLeft <= 0)) return done("fail", "limit");
+    // The limit ran out, or the board could not be shuffled into a move with some left.
+    if (tag == 108 || limitLeft <= 0) return done("fail", "limit");
     return done("fail", "shuffle");
 }
 
