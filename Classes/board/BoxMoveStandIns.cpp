@@ -1,15 +1,17 @@
 // The least behaviour of the specials, the obstructions and the level end that lets a move's
 // chain run to rest and the board unlock, until those rules are built. Each stand-in says so
-// in the log. Dirt spreading within a match, animals leaving at exits and the goal check are
-// complete here.
+// in the log. Dirt spreading within a match, animals leaving at exits, the goal check, the
+// end-of-level sweep and the result dialogs are complete here.
 
 #include "Classes/board/Box.h"
 #include "Classes/board/BoxGrid.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/LevelCompleteLayer.h"
+#include "Classes/dialogs/LevelFailedLayer.h"
+#include "Classes/dialogs/LevelProgressLayer.h"
 #include "Classes/play/PlayScene.h"
-#include "Classes/play/StandInDialog.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
 
@@ -156,14 +158,30 @@ void Box::crazyMode(float) {
     completeLevel();
 }
 
-// A plain panel with the result, at the result dialogs' tags.
 void Box::completeLevel() {
-    ZLOGI("Box::completeLevel (stand-in): a plain result panel");
+    ZLOG("completeLevel");
     if (!m_layer) return;
-    const bool won = checkCompleteLevel();
-    const int tag = won ? PlayScene::kCompleteTag : PlayScene::kFailedTag;
-    if (m_layer->getChildByTag(tag)) return;
-    if (won) moveToOutside();
-    StandInDialog* panel = StandInDialog::create(won ? "Level complete" : "Level failed", nullptr);
-    if (panel) m_layer->addChild(panel, 50, tag);
+    DataManager* data = DataManager::getInstance();
+    if (checkCompleteLevel()) {
+        if (m_layer->getChildByTag(LevelCompleteLayer::kTag)) return;
+        moveToOutside();
+        data->playEffect("last_fling_start.mp3");
+        if (LevelCompleteLayer* dialog = LevelCompleteLayer::create())
+            m_layer->addChild(dialog, LevelCompleteLayer::kZOrder, LevelCompleteLayer::kTag);
+        return;
+    }
+    data->playEffect("fail.mp3");
+    const int mode = data->getGameMode();
+    if (mode != 2 && mode != 4 && m_shuffleTries <= 1000) {
+        if (LevelProgressLayer* dialog = LevelProgressLayer::create()) {
+            dialog->setPosition(0, 0);
+            m_layer->addChild(dialog, LevelProgressLayer::kZOrder, LevelProgressLayer::kTag);
+        }
+        return;
+    }
+    moveToOutside();
+    if (LevelFailedLayer* dialog = LevelFailedLayer::create()) {
+        dialog->setPosition(0, 0);
+        m_layer->addChild(dialog, LevelFailedLayer::kZOrder, LevelFailedLayer::kTag);
+    }
 }

@@ -248,6 +248,12 @@ bool UserDefault::open(const std::string& path) {
 
 void UserDefault::close() {
     if (!m_db) return;
+    if (m_transactionDepth > 0) {
+        ZLOGW("store %s: closed inside a transaction; its writes are dropped", m_path.c_str());
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_transactionDepth = 0;
+        m_transactionFailed = false;
+    }
     int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK) ZLOGW("store %s: close: %s", m_path.c_str(), sqlite3_errstr(rc));
     m_db = nullptr;
@@ -261,6 +267,39 @@ bool UserDefault::ensureOpen() {
     return m_db != nullptr;
 }
 
+bool UserDefault::beginTransaction() {
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        return true;
+    }
+    if (!ensureOpen()) return false;
+    if (!exec(m_db, "BEGIN IMMEDIATE")) return false;
+    m_transactionDepth = 1;
+    m_transactionFailed = false;
+    return true;
+}
+
+bool UserDefault::commitTransaction() {
+    if (m_transactionDepth == 0) {
+        ZLOGW("store: commit without a transaction");
+        return false;
+    }
+    if (--m_transactionDepth > 0) return !m_transactionFailed;
+    bool failed = m_transactionFailed;
+    m_transactionFailed = false;
+    if (!m_db) return false;
+    if (failed) {
+        ZLOGE("store: a write failed; the transaction is rolled back");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (!exec(m_db, "COMMIT")) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool UserDefault::setRaw(const char* key, const std::string& type, const std::string& value) {
     if (!key) return false;
     if (!ensureOpen()) {
@@ -271,15 +310,17 @@ bool UserDefault::setRaw(const char* key, const std::string& type, const std::st
     const char* sql = "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)";
     if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         ZLOGE("store: cannot save \"%s\": %s", key, sqlite3_errmsg(m_db));
+        markTransactionFailed();
         return false;
     }
     sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, type.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(stmt);  // autocommit: one durable transaction
+    int rc = sqlite3_step(stmt);  // autocommit (one durable transaction) unless in one
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
         ZLOGE("store: cannot save \"%s\": %s", key, sqlite3_errmsg(m_db));
+        markTransactionFailed();
         return false;
     }
     return true;

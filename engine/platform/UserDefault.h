@@ -13,7 +13,7 @@ struct sqlite3;
 namespace ze {
 
 class UserDefault {
-public:
+  public:
     static UserDefault* getInstance();
     // Opens (or reopens) the store at `path`; the default is <writable>/save.db.
     bool open(const std::string& path);
@@ -38,15 +38,29 @@ public:
     // Writes are already durable; kept so callers can say "flush after every write".
     void flush() {}
 
+    // One durable transaction around several writes, of this store and of whatever else uses
+    // getDatabase() (the inventory): after a crash either every write in it is saved or none.
+    // Calls nest; only the outermost commit writes. A write that fails inside it (here, or
+    // reported with markTransactionFailed) makes the outermost commit roll everything back
+    // and answer false.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool isInTransaction() const { return m_transactionDepth > 0; }
+    void markTransactionFailed() {
+        if (m_transactionDepth > 0) m_transactionFailed = true;
+    }
+
     // Every key and its stored text (for the automation driver).
     std::vector<std::pair<std::string, std::string>> allEntries();
 
-private:
+  private:
     bool ensureOpen();
     bool setRaw(const char* key, const std::string& type, const std::string& value);
     bool getRaw(const char* key, std::string* value);
     sqlite3* m_db = nullptr;
     std::string m_path;
+    int m_transactionDepth = 0;
+    bool m_transactionFailed = false;
 };
 
 }  // namespace ze

@@ -39,19 +39,31 @@ struct Statement {
     explicit operator bool() const { return stmt != nullptr; }
 };
 
-// One BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.
+// One BEGIN IMMEDIATE ... COMMIT; rolls back unless committed. Inside a transaction the
+// store holds open (ze::UserDefault::beginTransaction), a savepoint instead: the change then
+// lands with the store's commit, and a failure here fails that whole transaction.
 class Transaction {
   public:
     Transaction(sqlite3* db, InventoryError* error) : m_db(db) {
-        m_open = exec(db, "BEGIN IMMEDIATE", error);
+        m_nested = sqlite3_get_autocommit(db) == 0;
+        m_open = exec(db, m_nested ? "SAVEPOINT inventory_change" : "BEGIN IMMEDIATE", error);
+        if (!m_open && m_nested) ze::UserDefault::getInstance()->markTransactionFailed();
     }
     ~Transaction() {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_open) return;
+        if (m_nested) {
+            sqlite3_exec(m_db, "ROLLBACK TO inventory_change; RELEASE inventory_change", nullptr,
+                         nullptr, nullptr);
+            ze::UserDefault::getInstance()->markTransactionFailed();
+        } else {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
     bool isOpen() const { return m_open; }
     bool commit(InventoryError* error) {
         if (!m_open) return false;
-        if (!exec(m_db, "COMMIT", error)) return false;  // the destructor rolls back
+        if (!exec(m_db, m_nested ? "RELEASE inventory_change" : "COMMIT", error))
+            return false;  // the destructor rolls back
         m_open = false;
         return true;
     }
@@ -59,6 +71,7 @@ class Transaction {
   private:
     sqlite3* m_db;
     bool m_open = false;
+    bool m_nested = false;
 };
 
 bool readBalance(sqlite3* db, const std::string& itemId, long long* out, InventoryError* error) {

@@ -251,7 +251,8 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     EXPECT_FALSE(s->isClockRunning());
     g.ask("advance 3");
     EXPECT_EQ(s->getTimeLimit(), 7);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
     EXPECT_TRUE(s->isClockRunning());
     g.ask("advance 1.0");
@@ -261,13 +262,15 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     s->onHelp();
     EXPECT_NE(s->getChildByTag(PlayScene::kHelpTag), nullptr);
     EXPECT_FALSE(s->isClockRunning());
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_TRUE(s->isClockRunning());
 
     g.ask("advance 7");
     EXPECT_EQ(s->getTimeLimit(), 0);
     EXPECT_FALSE(s->isClockRunning());
-    EXPECT_EQ(s->getBox()->getGameState(), StateLimitReached);
+    // The limit was reached; the cascade check has since taken the board on to the level end.
+    EXPECT_GE(s->getBox()->getGameState(), StateLimitReached);
 }
 
 TEST(PauseAndBack, RulesForOpeningDialogs) {
@@ -293,9 +296,10 @@ TEST(PauseAndBack, RulesForOpeningDialogs) {
     EXPECT_EQ(pauses, 1);
     g.ask("back");  // the dialog handles it; no quit dialog
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.1");
+    g.ask("advance 0.5");  // the pause menu has slid out
     s->onPause();
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     std::vector<std::string> banners;
     for (const auto& line : g.takeLog())
         if (line.find("pause dialog, banner") != std::string::npos)
@@ -307,21 +311,23 @@ TEST(PauseAndBack, RulesForOpeningDialogs) {
     // Back: one quit dialog for two quick presses.
     g.ask("back");
     EXPECT_NE(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("back");  // closes the dialog only
+    g.ask("back");  // closes the dialog only (it shrinks away in 0.6 s)
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.3");
     g.ask("back");  // within the second: nothing
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.8");
+    g.ask("advance 0.4");
     g.ask("back");
     EXPECT_NE(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
 
     // Help may open while the board is locked.
     s->getBox()->lock();
     s->onHelp();
     EXPECT_NE(s->getChildByTag(PlayScene::kHelpTag), nullptr);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     g.ask("back");
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
 }
@@ -497,4 +503,42 @@ TEST(StartOfPlay, GrassAndDustAfterTheTip) {
         EXPECT_EQ(grass->getCandyAdd(), grass->getCandyType() == 0 ? 1 : 0) << x;
         EXPECT_TRUE(box->getTile(x, 1)->getCandy()->getIsDirty()) << x;
     }
+}
+
+TEST(TargetTip, UnknownKindStillTimesOutAndCallsItsHandlerOnce) {
+    Game& g = Game::get();
+    g.writeLevel(42, Level{});
+    PlayScene* s = g.play(42);
+    g.ask("advance 3.7");
+    int calls = 0;
+    TargetTipLayer* tip =
+        TargetTipLayer::create(static_cast<GoalType>(7), s, [&calls] { ++calls; });
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->getTipSprite(), nullptr);
+    s->addChild(tip, 5, 77);
+    g.ask("advance 3.55");
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(tip->isMovingAway());
+    g.ask("advance 0.1");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(s->getChildByTag(77), nullptr);
+
+    // Leaving the scene before the end: the handler is never called.
+    TargetTipLayer* second = TargetTipLayer::create(GoalCollect, s, [&calls] { ++calls; });
+    s->addChild(second, 5, 78);
+    g.play(42);
+    g.ask("advance 4");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
+    Game& g = Game::get();
+    g.writeLevel(43, Level{});
+    PlayScene* s = playAndCloseTip(43);
+    g.ask("background");
+    EXPECT_NE(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+    g.ask("foreground");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
+    EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
 }
