@@ -278,13 +278,11 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
     // Win rate by level, with the target band.
     std::ostringstream win;
     win << svgHead(static_cast<int>(f.w), static_cast<int>(f.h),
-                   "Win rate by level (" + std::to_string(runs.size()) + " runs)");
+                   "Win rate by level (" + std::to_string(runs.size()) + " runs; target band " +
+                       fixed(bandLow * 100, 0) + "-" + fixed(bandHigh * 100, 0) + " %)");
     win << "<rect x=\"" << f.left << "\" y=\"" << f.y(bandHigh) << "\" width=\""
         << f.w - f.left - f.right << "\" height=\"" << f.y(bandLow) - f.y(bandHigh)
         << "\" fill=\"#cfe8cf\"/>\n";
-    win << "<text x=\"" << f.w - f.right - 4 << "\" y=\"" << f.y(bandHigh) + 12
-        << "\" text-anchor=\"end\" fill=\"#383\">target " << fixed(bandLow * 100, 0) << "-"
-        << fixed(bandHigh * 100, 0) << "%</text>\n";
     win << axes(f, "win rate", 4, true);
     for (const LevelSummary& s : levels) {
         bool inBand = s.winRate >= bandLow && s.winRate <= bandHigh;
@@ -297,6 +295,10 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
             win << "<text x=\"" << f.x(s.level) << "\" y=\"" << f.top + 10
                 << "\" text-anchor=\"middle\" fill=\"red\">!</text>\n";
     }
+    // The band's edges again over the bars, so that it shows where bars cover it.
+    for (double edge : {bandLow, bandHigh})
+        win << "<line x1=\"" << f.left << "\" y1=\"" << f.y(edge) << "\" x2=\"" << f.w - f.right
+            << "\" y2=\"" << f.y(edge) << "\" stroke=\"#383\" stroke-dasharray=\"6 4\"/>\n";
     win << "</svg>\n";
     if (!writeText(dir + "/winrate.svg", win.str(), error)) return false;
 
