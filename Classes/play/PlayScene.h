@@ -58,6 +58,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     static void installDriver();
     // The driver's `swap`, `wait idle` and `moves` (PlayDriverMoves.cpp).
     static void installMoveDriver();
+    // The driver's `levelEnd` state field (PlayDriverLevelEnd.cpp).
+    static void installLevelEndDriver();
 
     static ze::Scene* createScene();
     static PlayScene* create();
@@ -83,6 +85,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     virtual void setIsFirstClick(bool v) { isFirstClick = v; }
 
     void updateMoveStep();
+    // The bonus phase of the timed modes: stops the clock, and shows the time left.
+    void stopLevelClock() { stopClock(); }
+    void showTimeLimit();
     ze::Vec2 getCrazyPoint();
     void onPause();
     void onHelp();

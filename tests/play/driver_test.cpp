@@ -31,6 +31,7 @@ TEST(DriverSet, ChangesOneCellAndRefusesWhatItMayNot) {
     EXPECT_TRUE(isError(g.ask("set 0 0 1")));
     g.ask("advance 3.7");
     Box* box = s->getBox();
+    g.ask("wait idle 20");  // a small board may have no move at first: it is shuffled
     ASSERT_FALSE(box->getIsLocked());
 
     for (const char* bad :
