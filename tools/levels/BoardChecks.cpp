@@ -160,7 +160,7 @@ std::vector<int> BoardLab::seedsWithoutMove(int seeds) {
     for (int s = 1; s <= seeds; ++s) {
         ze::Random::getInstance()->seed(static_cast<uint64_t>(s));
         ze::RefPtr<Box> box = makeBox();
-        if (!box || box->listMoves().empty()) out.push_back(s);
+        if (!box || !box->simulateHaveAnyMatched()) out.push_back(s);
         discard(box);
     }
     return out;

@@ -21,7 +21,8 @@ class BoardLab {
     // a flower) that no entrance refills: every piece and every breakable obstruction is taken
     // off, and the board's own refill waves run until the board stops changing.
     static std::vector<std::pair<int, int>> unreachableCells();
-    // The seeds 1..seeds whose first fill leaves the player no move (the board's move list).
+    // The seeds 1..seeds whose first fill leaves the player no move (the board's move search,
+    // without its shuffle).
     static std::vector<int> seedsWithoutMove(int seeds);
 };
 
