@@ -53,17 +53,13 @@ struct Cell {
     int candyType = -1, bombType = 0, coverType = 0;
 };
 
-struct Choice {
-    int fx, fy, tx, ty;
-};
+}  // namespace
 
-// The swaps of `moves`, ranked for the player: specials made first (colour bomb, then area,
-// then line), then goal pieces cleared, then cells cleared; ties broken at random.
-std::vector<Choice> rank(const cJSON* moves, const cJSON* state, const std::string& player,
-                         std::mt19937_64& rng) {
+std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
+                            std::mt19937_64& rng) {
     struct Scored {
         std::tuple<int, int, int, uint64_t> key;
-        Choice c;
+        Swap c;
     };
     const cJSON* board = get(state, "board");
     const int width = static_cast<int>(num(board, "width"));
@@ -91,8 +87,8 @@ std::vector<Choice> rank(const cJSON* moves, const cJSON* state, const std::stri
     cJSON_ArrayForEach(m, moves) {
         const cJSON* from = get(m, "from");
         const cJSON* to = get(m, "to");
-        Choice c{cJSON_GetArrayItem(from, 0)->valueint, cJSON_GetArrayItem(from, 1)->valueint,
-                 cJSON_GetArrayItem(to, 0)->valueint, cJSON_GetArrayItem(to, 1)->valueint};
+        Swap c{cJSON_GetArrayItem(from, 0)->valueint, cJSON_GetArrayItem(from, 1)->valueint,
+               cJSON_GetArrayItem(to, 0)->valueint, cJSON_GetArrayItem(to, 1)->valueint};
         int special = 0;
         const cJSON* s = nullptr;
         cJSON_ArrayForEach(s, get(m, "specials")) {
@@ -117,12 +113,10 @@ std::vector<Choice> rank(const cJSON* moves, const cJSON* state, const std::stri
     }
     std::sort(list.begin(), list.end(),
               [](const Scored& a, const Scored& b) { return a.key > b.key; });
-    std::vector<Choice> out;
+    std::vector<Swap> out;
     for (const Scored& s : list) out.push_back(s.c);
     return out;
 }
-
-}  // namespace
 
 RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir) {
     RunResult r;
@@ -221,7 +215,8 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
         }
         Json moves = game.ask("moves", kRealTimeout, &why);
         if (!moves) return crashed(why);
-        std::vector<Choice> order = rank(get(moves.get(), "moves"), state.get(), spec.player, rng);
+        std::vector<Swap> order =
+            rankMoves(get(moves.get(), "moves"), state.get(), spec.player, rng);
         if (order.empty()) {
             // The board's own move search shuffles a board without moves; give it time.
             Json a = game.ask("advance 1", kRealTimeout, &why);
@@ -233,7 +228,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
             s = settle(kMoveStall);
             continue;
         }
-        const Choice& c = order.front();
+        const Swap& c = order.front();
         Json sw = game.ask("swap " + std::to_string(c.fx) + " " + std::to_string(c.fy) + " " +
                                std::to_string(c.tx) + " " + std::to_string(c.ty),
                            kRealTimeout, &why);

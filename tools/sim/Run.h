@@ -2,7 +2,11 @@
 // One run of one level by one player: the game started with the run's seed, played to its
 // result through the driver, and what came of it.
 
+#include <cJSON.h>
+
+#include <random>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -36,6 +40,17 @@ struct RunResult {
 };
 
 class GameProcess;
+
+struct Swap {
+    int fx, fy, tx, ty;
+};
+
+// The swaps of the driver's `moves` answer, best first for the player, given the `state` answer
+// the moves were listed on. greedy: the best special made first (colour bomb, then area, then
+// line), then the most goal pieces cleared (fruits of an unfinished fruit goal, ice of an
+// unfinished ice goal), then the most cells cleared; random: any order. Ties fall at random.
+std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
+                            std::mt19937_64& rng);
 
 // Plays the run in `game`, starting it (with its data in `dataDir`) when it is not running;
 // the game is reseeded with the run's seed before the level starts. A game that crashed or
