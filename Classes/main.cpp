@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
     ze::RuntimeOptions options;
     std::string text;
-    int parsed = ze::parseCommandLine(argc, argv, &options, &text);
+    int parsed = ze::parseCommandLine(GameApp::description(), argc, argv, &options, &text);
     if (parsed > 0) {
         std::fputs(text.c_str(), stdout);
         return 0;

@@ -24,7 +24,7 @@ struct AudioRequest {
 };
 
 class Audio {
-public:
+  public:
     static Audio* getInstance();
     // Separate instances are for tests; the game uses getInstance().
     Audio() = default;
@@ -34,6 +34,11 @@ public:
 
     // Opens the device; `silent` forces the recording-only device.
     bool init(bool silent);
+    // Called by the runtime now and then: a device that has taken sound at more than twice
+    // real time for half a second plays it nowhere (ALSA's null device, what a machine without
+    // a sound card often gets) and only spins the mixer; it is closed and the silent device
+    // takes over, with the music state kept.
+    void checkDevice();
     void shutdown();
 
     void playBackgroundMusic(const std::string& name, bool loop = true);
@@ -49,8 +54,8 @@ public:
     // name resolves to nothing or the device refused it.
     unsigned playEffect(const std::string& name, bool loop = false);
     void stopAllEffects();
-    void setMusicVolume(float v);   // 0..1
-    void setEffectsVolume(float v); // 0..1
+    void setMusicVolume(float v);    // 0..1
+    void setEffectsVolume(float v);  // 0..1
     float getMusicVolume() const;
     float getEffectsVolume() const;
 
@@ -60,7 +65,7 @@ public:
     void clearRecord() { m_record.clear(); }
     bool isSilent() const { return m_silent; }
 
-private:
+  private:
     std::vector<AudioRequest> m_record;
     bool m_silent = true;
     bool m_musicPlaying = false;

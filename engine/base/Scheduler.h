@@ -26,7 +26,7 @@ class Ref;
 using SchedulerFunc = std::function<void(float dt)>;
 
 class Scheduler {
-public:
+  public:
     static constexpr unsigned REPEAT_FOREVER = 0xfffffffeu;
     static constexpr int PRIORITY_SYSTEM = -2147483647 - 1;  // the action manager runs first
 
@@ -63,10 +63,14 @@ public:
     // Thread-safe: runs `func` on the main thread during the next update().
     void performInMainThread(std::function<void()> func);
 
+    // True when the next update() has something to run: a per-frame update or a timer of a
+    // target that is not paused (system-priority updates do not count), or a queued function.
+    bool hasPendingWork() const;
+
     float getTimeScale() const { return m_timeScale; }
     void setTimeScale(float s) { m_timeScale = s; }
 
-private:
+  private:
     struct Timer;
     struct Update;
     std::vector<Timer*> m_timers;
@@ -74,7 +78,7 @@ private:
     std::unordered_set<void*> m_pausedTargets;
     bool m_updating = false;
     float m_timeScale = 1.f;
-    std::mutex m_queueMutex;
+    mutable std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_queue;
     void purgeDead();
 };

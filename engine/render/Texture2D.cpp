@@ -120,6 +120,8 @@ Texture2D* Texture2D::createWithSurface(SDL_Surface* surface) {
     if (!surface) return nullptr;
     auto* t = new Texture2D();
     t->m_surface = surface;
+    t->m_width = surface->w;
+    t->m_height = surface->h;
     t->autorelease();
     return t;
 }
@@ -140,11 +142,17 @@ Texture2D::~Texture2D() {
     if (m_surface) SDL_FreeSurface(m_surface);
 }
 
+void Texture2D::releasePixels() {
+    if (!m_surface) return;
+    SDL_FreeSurface(m_surface);
+    m_surface = nullptr;
+}
+
 int Texture2D::getPixelsWide() const {
-    return m_surface ? m_surface->w : 0;
+    return m_width;
 }
 int Texture2D::getPixelsHigh() const {
-    return m_surface ? m_surface->h : 0;
+    return m_height;
 }
 Size Texture2D::getContentSize() const {
     return Size(static_cast<float>(getPixelsWide()), static_cast<float>(getPixelsHigh()));
@@ -178,6 +186,7 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     if (it != m.end()) return it->second;
     Texture2D* t = Texture2D::createWithFile(full);
     if (!t) return nullptr;
+    t->setPixelsReleasable(true);
     t->retain();
     m[full] = t;
     return t;
