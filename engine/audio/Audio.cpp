@@ -73,7 +73,7 @@ bool Audio::init(bool silent) {
 void Audio::checkDevice() {
     if (!m_impl || m_impl->backend->isSilent()) return;
     double open = m_impl->backend->secondsOpen(), taken = m_impl->backend->secondsTaken();
-    if (open < 0.5 || taken <= 2.0 * open) return;
+    if (open < 0.5 || taken <= 2.0 * open + 1.0) return;
     ZLOGI(
         "Audio: the output device took %.1f s of sound in %.1f s: it plays nowhere; using the "
         "silent device",

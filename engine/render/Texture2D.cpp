@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -190,6 +193,50 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     t->retain();
     m[full] = t;
     return t;
+}
+
+void TextureCache::preloadImages(const std::vector<std::string>& names) {
+    auto& m = cacheMap();
+    struct Job {
+        std::string full;
+        SDL_Surface* surface = nullptr;
+        std::string why;
+    };
+    std::vector<Job> jobs;
+    for (const std::string& name : names) {
+        if (name.empty() || m.count(name)) continue;
+        std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+        if (full.empty() || m.count(full)) continue;  // addImage below reports a missing file
+        bool queued = false;
+        for (const Job& j : jobs) queued = queued || j.full == full;
+        if (!queued) jobs.push_back(Job{full, nullptr, ""});
+    }
+    if (jobs.size() > 1) {
+        unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < jobs.size(); i = next++)
+                jobs[i].surface =
+                    decodePicture(SDL_RWFromFile(jobs[i].full.c_str(), "rb"), &jobs[i].why);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < workers && i < jobs.size(); ++i) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+        for (Job& j : jobs) {
+            if (!j.surface) {
+                ZLOGW("Texture2D: cannot decode '%s': %s", j.full.c_str(), j.why.c_str());
+                continue;
+            }
+            Texture2D* t = Texture2D::createWithSurface(j.surface);
+            if (!t) continue;
+            t->setPath(j.full);
+            t->setPixelsReleasable(true);
+            t->retain();
+            m[j.full] = t;
+        }
+    }
+    for (const std::string& name : names) addImage(name);
 }
 
 Texture2D* TextureCache::textureForKey(const std::string& name) const {

@@ -6,6 +6,7 @@
 // window renderer holds its own copy: getSurface() is then null, and the size stays.
 
 #include <string>
+#include <vector>
 
 #include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
@@ -71,6 +72,9 @@ class TextureCache {
     // Looks the name up through the file utilities' search paths, loads once, then answers
     // the cached texture. Null when the file is missing or unreadable.
     Texture2D* addImage(const std::string& name);
+    // addImage for several names at once, the files decoded in parallel; the cache holds
+    // every one that loads when it returns (main thread; decoding only runs on workers).
+    void preloadImages(const std::vector<std::string>& names);
     Texture2D* textureForKey(const std::string& name) const;
     void addTexture(Texture2D* tex, const std::string& key);
     void removeTextureForKey(const std::string& key);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/audio/Audio.h"
@@ -31,6 +34,21 @@ constexpr double kMaxFrameDt = 0.1;  // a stall (debugger, window drag) is not a
 // looking at the few things that have no event (the audio device check).
 constexpr double kIdleWakeSeconds = 1.0;
 constexpr double kAudioCheckSeconds = 0.5;
+
+// Whether the machine has a graphics device a GL driver could use (Linux device nodes). Without
+// one every GL is a software rasteriser, so auto need not start GL to find that out.
+bool hasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
 
 double frameInterval() {
     double i = Director::getInstance()->getAnimationInterval();
@@ -92,6 +110,13 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
     // once, at its size.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     RendererChoice choice = options.renderer;
+    std::string why;
+    if (choice == RendererChoice::Auto && !hasGraphicsDevice()) {
+        choice = RendererChoice::Software;
+        why =
+            "no graphics device (/dev/dri, /dev/nvidia0), so any accelerated renderer would "
+            "be a software rasteriser";
+    }
     if (choice != RendererChoice::Software) flags |= SDL_WINDOW_OPENGL;
     m_window = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 w, h, flags);
@@ -105,11 +130,12 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
         return false;
     }
     SDL_SetWindowMinimumSize(m_window, 120, 160);
-    std::string why;
+    std::string reason;
     Renderer::Kind kind = choice == RendererChoice::Software      ? Renderer::Kind::Software
                           : choice == RendererChoice::Accelerated ? Renderer::Kind::Accelerated
                                                                   : Renderer::Kind::Auto;
-    Renderer* renderer = Renderer::createForWindow(m_window, true, kind, &why);
+    Renderer* renderer = Renderer::createForWindow(m_window, true, kind, &reason);
+    if (why.empty() || !renderer || !renderer->isSoftware()) why = reason;
     if (!renderer) {
         ZLOGE("cannot create a renderer for the window");
         return false;
