@@ -12,6 +12,8 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/platform/Clock.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
 
@@ -128,6 +130,39 @@ TEST_F(WindowRuntime, RealClockAndTheDrawableFrameSize) {
     unsigned f = Director::getInstance()->getTotalFrames();
     EXPECT_TRUE(step());
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), f + 1);
+}
+
+TEST_F(WindowRuntime, AStillWindowIsDrawnOnceAndAnEventWakesIt) {
+    Director* d = Director::getInstance();
+    EXPECT_TRUE(d->isDrawOnlyOnChange());
+    step();
+    unsigned drawn = d->getDrawnFrames();
+    EXPECT_GE(drawn, 1u) << "the first frame shows the scene";
+    EXPECT_FALSE(d->hasPendingWork());
+    step();  // sleeps (briefly) and draws nothing new
+    EXPECT_EQ(d->getDrawnFrames(), drawn);
+    key(SDL_SCANCODE_ESCAPE);
+    step();
+    EXPECT_EQ(m_app.layer->backs, 1) << "the event ended the wait";
+    EXPECT_EQ(d->getDrawnFrames(), drawn) << "an event that changes nothing draws nothing";
+    m_app.layer->setPosition(Vec2(10, 0));
+    step();
+    EXPECT_EQ(d->getDrawnFrames(), drawn + 1);
+}
+
+TEST_F(WindowRuntime, TheWindowRendererFreesReleasablePixelsOnceItHoldsThem) {
+    Renderer* r = Director::getInstance()->getRenderer();
+    ASSERT_NE(r, nullptr);
+    RefPtr<Texture2D> picture = Texture2D::createEmpty(16, 8);
+    RefPtr<Texture2D> readBack = Texture2D::createEmpty(16, 8);
+    picture->setPixelsReleasable(true);
+    SDL_Texture* held = r->textureFor(picture.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(picture->getSurface(), nullptr) << "decoded pixels freed after the upload";
+    EXPECT_EQ(picture->getContentSize(), Size(16, 8)) << "the size stays";
+    EXPECT_EQ(r->textureFor(picture.get()), held) << "the renderer's copy is the picture now";
+    EXPECT_NE(r->textureFor(readBack.get()), nullptr);
+    EXPECT_NE(readBack->getSurface(), nullptr) << "a texture not marked releasable keeps them";
 }
 
 TEST_F(WindowRuntime, LeftMouseButtonIsOneFingerInDesignPoints) {
