@@ -5,10 +5,12 @@
  *
  *   xwatch [--settle S] [--still S] -- PROGRAM ARGS...
  *
- * Prints one line: map_ms=… first_ms=… rss_mb=… cpu_pct=… fps=… width=… height=…
+ * Prints one line: map_ms=… first_ms=… rss_mb=… cpu_pct=… fps=… wakeups=… (context switches a
+ * second over the still interval, all threads) threads=… width=… height=…
  * Built by bench/peers (cc xwatch.c -lX11 -l:libXdamage.so.1). */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdio.h>
@@ -69,6 +71,31 @@ static double rssMegabytes(pid_t pid) {
     return mb;
 }
 
+/* Context switches of all the process's threads (each one a wake-up), and the thread count. */
+static long contextSwitches(pid_t pid, int* threads) {
+    char path[320], line[256];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* dir = opendir(path);
+    if (!dir) return -1;
+    long total = 0;
+    *threads = 0;
+    struct dirent* e;
+    while ((e = readdir(dir))) {
+        if (e->d_name[0] == '.') continue;
+        ++*threads;
+        snprintf(path, sizeof path, "/proc/%d/task/%s/status", (int)pid, e->d_name);
+        FILE* f = fopen(path, "r");
+        if (!f) continue;
+        while (fgets(line, sizeof line, f))
+            if (!strncmp(line, "voluntary_ctxt_switches:", 24) ||
+                !strncmp(line, "nonvoluntary_ctxt_switches:", 27))
+                total += strtol(strchr(line, ':') + 1, NULL, 10);
+        fclose(f);
+    }
+    closedir(dir);
+    return total;
+}
+
 static int ignoreErrors(Display* d, XErrorEvent* e) {
     (void)d;
     (void)e;
@@ -122,6 +149,12 @@ int main(int argc, char** argv) {
     double t0 = now();
     pid_t pid = fork();
     if (pid == 0) {
+        /* The program's own output would mix with the result line. */
+        FILE* null = fopen("/dev/null", "w");
+        if (null) {
+            dup2(fileno(null), 1);
+            dup2(fileno(null), 2);
+        }
         execvp(argv[i], argv + i);
         _exit(127);
     }
@@ -130,7 +163,9 @@ int main(int argc, char** argv) {
     int width = 0, height = 0;
     Damage damage = 0;
     long frames = 0;
-    double stillStart = -1, cpuStart = 0, rss = -1, cpu = -1, fps = -1;
+    double stillStart = -1, cpuStart = 0, rss = -1, cpu = -1, fps = -1, wakeups = -1;
+    long switchesStart = 0;
+    int threads = 0;
     while (1) {
         double t = now() - t0;
         int status;
@@ -170,12 +205,14 @@ int main(int argc, char** argv) {
             rss = rssMegabytes(pid);
             stillStart = now();
             cpuStart = cpuSeconds(pid);
+            switchesStart = contextSwitches(pid, &threads);
             frames = 0;
         }
         if (stillStart >= 0 && now() - stillStart >= still) {
             double span = now() - stillStart;
             cpu = (cpuSeconds(pid) - cpuStart) / span * 100.0;
             fps = frames / span;
+            wakeups = (contextSwitches(pid, &threads) - switchesStart) / span;
             break;
         }
         if (t > settle + still + 30) {
@@ -189,7 +226,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 100 && waitpid(pid, NULL, WNOHANG) == 0; ++k) usleep(20000);
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
-    printf("map_ms=%.0f first_ms=%.0f rss_mb=%.0f cpu_pct=%.2f fps=%.2f width=%d height=%d\n",
-           mapped * 1000, first * 1000, rss, cpu, fps, width, height);
+    printf("map_ms=%.0f first_ms=%.0f rss_mb=%.0f cpu_pct=%.2f fps=%.2f wakeups=%.0f threads=%d "
+           "width=%d height=%d\n",
+           mapped * 1000, first * 1000, rss, cpu, fps, wakeups, threads, width, height);
     return cpu < 0;
 }

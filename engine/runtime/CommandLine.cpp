@@ -62,6 +62,7 @@ std::string helpText(const AppDescription& app) {
     std::string name = app.programName.empty() ? "game" : app.programName;
     std::string text = "Usage: " + name + " [options]\n\n";
     if (!app.summary.empty()) text += app.summary + "\n\n";
+    std::string folder = app.dataFolder.empty() ? "app" : app.dataFolder;
     return text +
            "Options:\n"
            "  --headless              run without a window or audio device, on virtual time\n"
@@ -69,7 +70,9 @@ std::string helpText(const AppDescription& app) {
            "                          ('-' = standard input); implies --headless\n"
            "  --seed N                seed of the random source (default: from the time)\n"
            "  --data-dir DIR          where progress is saved (default:\n"
-           "                          $XDG_DATA_HOME/zestoria or ~/.local/share/zestoria)\n"
+           "                          $XDG_DATA_HOME/" +
+           folder + " or ~/.local/share/" + folder +
+           ")\n"
            "  --resources DIR         the game's pictures, sounds, fonts and levels\n"
            "  --log LEVEL             debug, info, warning, error or none (default: info)\n"
            "  --size WxH              window size in pixels (default: fit the screen)\n"

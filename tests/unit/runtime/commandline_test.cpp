@@ -82,6 +82,30 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
     EXPECT_EQ(out, helpText(app()));
 }
 
+TEST(CommandLine, TheTextsComeFromTheGamesDescription) {
+    AppDescription other;
+    other.programName = "tiles";
+    other.version = "2.0";
+    other.dataFolder = "tiles-data";
+    other.summary = "Tiles, another game.";
+    auto run = [&](std::vector<std::string> args, std::string* out) {
+        args.insert(args.begin(), "tiles");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        RuntimeOptions o;
+        return parseCommandLine(other, static_cast<int>(args.size()), argv.data(), &o, out);
+    };
+    std::string out;
+    EXPECT_EQ(run({"--version"}, &out), 1);
+    EXPECT_EQ(out, "tiles 2.0\n");
+    EXPECT_EQ(run({"--help"}, &out), 1);
+    EXPECT_EQ(out.rfind("Usage: tiles [options]\n\nTiles, another game.\n\n", 0), 0u) << out;
+    EXPECT_NE(out.find("~/.local/share/tiles-data"), std::string::npos) << out;
+    EXPECT_EQ(out.find("zestoria"), std::string::npos) << out;
+    EXPECT_EQ(run({"--bogus"}, &out), -1);
+    EXPECT_EQ(out.rfind("tiles: unknown option", 0), 0u) << out;
+}
+
 TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
     struct Case {
         std::vector<std::string> args;
