@@ -236,12 +236,11 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     auto it = m_cache.find(texture);
     Cached* c = it != m_cache.end() ? it->second : nullptr;
     if (!surf) {
-        // Pixels given up after the upload: the copy held here is the picture.
+        // Pixels given up after the upload: the copy held here is the picture; without one
+        // (another renderer, or this one after a reset) they are decoded again.
         if (c && c->texture && !asTarget) return c;
-        if (texture->getPixelsWide() > 0)
-            ZLOG("Renderer: the pixels of %s were released; it cannot be uploaded again",
-                 texture->getPath().c_str());
-        return nullptr;
+        if (!texture->restorePixels()) return nullptr;
+        surf = texture->getSurface();
     }
     if (c && asTarget && !c->target) {
         // Promote a static copy to a render-target texture.

@@ -151,6 +151,21 @@ void Texture2D::releasePixels() {
     m_surface = nullptr;
 }
 
+bool Texture2D::restorePixels() {
+    if (m_surface) return true;
+    if (m_path.empty()) return false;
+    std::string why;
+    SDL_Surface* s = decodePicture(SDL_RWFromFile(m_path.c_str(), "rb"), &why);
+    if (!s || s->w != m_width || s->h != m_height) {
+        ZLOGW("Texture2D: cannot decode '%s' again: %s", m_path.c_str(),
+              s ? "its size changed" : why.c_str());
+        if (s) SDL_FreeSurface(s);
+        return false;
+    }
+    m_surface = s;
+    return true;
+}
+
 int Texture2D::getPixelsWide() const {
     return m_width;
 }

@@ -40,6 +40,10 @@ class Texture2D : public Ref {
     bool isPixelsReleasable() const { return m_releasable; }
     // Frees the decoded pixels (called by the renderer after its upload).
     void releasePixels();
+    // Decodes released pixels again from the texture's file (a renderer that lost its copy,
+    // or a second renderer); false when there is no file or it no longer decodes to the
+    // same size.
+    bool restorePixels();
     // Increments whenever the pixels change, so backends know to re-upload.
     unsigned getGeneration() const { return m_generation; }
     void markDirty() {

@@ -2,11 +2,13 @@
 // back key, background and foreground out.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
@@ -163,6 +165,19 @@ TEST_F(WindowRuntime, TheWindowRendererFreesReleasablePixelsOnceItHoldsThem) {
     EXPECT_EQ(r->textureFor(picture.get()), held) << "the renderer's copy is the picture now";
     EXPECT_NE(r->textureFor(readBack.get()), nullptr);
     EXPECT_NE(readBack->getSurface(), nullptr) << "a texture not marked releasable keeps them";
+
+    // A picture from a file is decoded again for a renderer that has no copy of it.
+    std::string file = m_dir + "/picture.png";
+    ASSERT_EQ(IMG_SavePNG(readBack->getSurface(), file.c_str()), 0) << IMG_GetError();
+    RefPtr<Texture2D> fromFile = Texture2D::createWithFile(file);
+    ASSERT_TRUE(fromFile);
+    fromFile->setPixelsReleasable(true);
+    ASSERT_NE(r->textureFor(fromFile.get()), nullptr);
+    ASSERT_EQ(fromFile->getSurface(), nullptr);
+    std::unique_ptr<Renderer> other(Renderer::createOffscreen(8, 8));
+    EXPECT_NE(other->textureFor(fromFile.get()), nullptr);
+    EXPECT_NE(fromFile->getSurface(), nullptr) << "an off-screen renderer keeps what it decoded";
+    EXPECT_FALSE(picture->restorePixels()) << "made in code: nothing to decode again";
 }
 
 TEST_F(WindowRuntime, LeftMouseButtonIsOneFingerInDesignPoints) {
