@@ -52,8 +52,15 @@ class EachTestOnItsOwn : public testing::EmptyTestEventListener {
     }
 };
 
+// The game ends as the program ends it once every test has run, so that whatever the scenes,
+// timers and actions still hold is let go and a leak shows up as one.
+class ShutDownAtTheEnd : public testing::Environment {
+    void TearDown() override { ze::Runtime::getInstance()->shutdown(); }
+};
+
 const bool kListenerAdded = [] {
     testing::UnitTest::GetInstance()->listeners().Append(new EachTestOnItsOwn());
+    testing::AddGlobalTestEnvironment(new ShutDownAtTheEnd());
     return true;
 }();
 }  // namespace
