@@ -537,8 +537,12 @@ void MapScene::onGiveFreeCoin(ze::Ref* sender) {
     m_bIsClaimed = true;
     DataManager* data = DataManager::getInstance();
     unsigned coins = data->getFreeCoinsCount();
-    data->resetLastSendDate();
-    data->giveCurCoins(coins);
+    // The date and the coins are saved together: a crash between them neither loses the
+    // gift nor pays it twice.
+    data->saveTogether([data, coins] {
+        data->resetLastSendDate();
+        data->giveCurCoins(coins);
+    });
     if (ze::Node* panel = getChildByTag(kDailyGiftTag)) {
         float w = panel->getContentSize().width;
         panel->runAction(ze::Sequence::create(

@@ -23,7 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/monkey/GameProcess.h"
+
 namespace {
+
+using monkey::Game;
+using monkey::num;
+using monkey::obj;
+using monkey::str;
 
 const char* const kUsage =
     "usage: zestoria-monkey --events N --seed S [--data-dir DIR] [--game PATH] [--levels DIR]\n"
@@ -59,105 +66,6 @@ struct Event {
     std::string kind;
     std::vector<std::string> commands;
 };
-
-class Game {
-  public:
-    bool start(const std::string& binary, const std::vector<std::string>& args,
-               const std::string& logPath) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return false;
-        int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (logFd < 0) return false;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(logFd, 2);
-            close(in[1]);
-            close(out[0]);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(binary.c_str()));
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            setenv("SDL_VIDEODRIVER", "dummy", 0);
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
-            execv(binary.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(logFd);
-        to_ = fdopen(in[1], "w");
-        from_ = fdopen(out[0], "r");
-        log_ = fopen(logPath.c_str(), "r");
-        return to_ && from_ && log_;
-    }
-
-    // Sends one command and answers its reply (nullptr when the game is gone).
-    cJSON* send(const std::string& command) {
-        if (!to_) return nullptr;
-        if (fprintf(to_, "%s\n", command.c_str()) < 0 || fflush(to_) != 0) return nullptr;
-        std::string line;
-        int c;
-        while ((c = fgetc(from_)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-        if (c == EOF && line.empty()) return nullptr;
-        return cJSON_Parse(line.c_str());
-    }
-
-    // Log lines written since the last call.
-    std::vector<std::string> newLogLines() {
-        std::vector<std::string> lines;
-        char buf[4096];
-        clearerr(log_);
-        while (fgets(buf, sizeof buf, log_)) {
-            pending_ += buf;
-            if (!pending_.empty() && pending_.back() == '\n') {
-                pending_.pop_back();
-                lines.push_back(pending_);
-                pending_.clear();
-            }
-        }
-        return lines;
-    }
-
-    int finish() {
-        if (to_) {
-            fprintf(to_, "quit\n");
-            fclose(to_);
-            to_ = nullptr;
-        }
-        int status = 0;
-        if (pid_ > 0) {
-            for (int i = 0; i < 500; ++i) {
-                if (waitpid(pid_, &status, WNOHANG) == pid_) return status;
-                usleep(10000);
-            }
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-        }
-        return status;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-    FILE* log_ = nullptr;
-    std::string pending_;
-};
-
-double num(const cJSON* o, const char* name, double fallback = 0) {
-    const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-    return cJSON_IsNumber(v) ? v->valuedouble : fallback;
-}
-const cJSON* obj(const cJSON* o, const char* name) {
-    return cJSON_GetObjectItemCaseSensitive(o, name);
-}
-std::string str(const cJSON* o, const char* name) {
-    const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-    return cJSON_IsString(v) ? v->valuestring : "";
-}
 
 // Buttons of the map, the play scene and every dialog, by their picture.
 const char* const kButtons[] = {
