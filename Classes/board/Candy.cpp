@@ -74,7 +74,11 @@ Candy* Candy::create(CandyType type, BombType bomb, bool dirty) {
 bool Candy::init(CandyType type, BombType bomb, bool dirty) {
     const std::string frame =
         dirty ? format("fruit_%d_%d.png", type, 8) : format("fruit_%d_%d.png", type, bomb);
-    if (!initWithSpriteFrameName(frame)) return false;
+    if (!initWithSpriteFrameName(frame)) {
+        // A picture missing from the resources: the piece stays in play, drawn as nothing.
+        if (!ze::Sprite::init()) return false;
+        setContentSize(ze::Size(board::kCellSize, board::kCellSize));
+    }
     m_candyType = type;
     m_bombType = bomb;
     m_isDirty = dirty;

@@ -1,5 +1,6 @@
 #include "engine/2d/Sprite.h"
 
+#include <set>
 #include <utility>
 
 #include "engine/2d/SpriteFrame.h"
@@ -83,10 +84,20 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
     return true;
 }
 
+namespace {
+// A missing frame is reported once per name: a damaged sheet asked for every frame would
+// otherwise fill the log.
+void warnUnknownFrame(const std::string& frameName) {
+    static std::set<std::string> reported;
+    if (reported.insert(frameName).second)
+        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+}
+}  // namespace
+
 bool Sprite::initWithSpriteFrameName(const std::string& frameName) {
     SpriteFrame* frame = SpriteFrame::lookup(frameName);
     if (!frame) {
-        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+        warnUnknownFrame(frameName);
         return false;
     }
     return initWithSpriteFrame(frame);
@@ -131,7 +142,7 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
 void Sprite::setSpriteFrame(const std::string& frameName) {
     SpriteFrame* frame = SpriteFrame::lookup(frameName);
     if (!frame) {
-        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+        warnUnknownFrame(frameName);
         return;
     }
     setDisplayFrame(frame);
