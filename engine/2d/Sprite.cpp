@@ -1,10 +1,10 @@
 #include "engine/2d/Sprite.h"
 
-#include <set>
 #include <utility>
 
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/render/Renderer.h"
 
 namespace ze {
@@ -54,7 +54,8 @@ bool Sprite::init() {
 bool Sprite::initWithFile(const std::string& fileName) {
     Texture2D* tex = TextureCache::getInstance()->addImage(fileName);
     if (!tex) {
-        ZLOGW("Sprite: cannot load picture '%s'", fileName.c_str());
+        if (firstReport("sprite picture:" + fileName))
+            ZLOGW("Sprite: cannot load picture '%s'", fileName.c_str());
         return false;
     }
     return initWithTexture(tex);
@@ -88,8 +89,7 @@ namespace {
 // A missing frame is reported once per name: a damaged sheet asked for every frame would
 // otherwise fill the log.
 void warnUnknownFrame(const std::string& frameName) {
-    static std::set<std::string> reported;
-    if (reported.insert(frameName).second)
+    if (firstReport("sprite frame name:" + frameName))
         ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 
@@ -171,7 +172,8 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     if (it != m.end()) return it->second;
     std::string full = FileUtils::getInstance()->fullPathForFilename(name);
     if (full.empty()) {
-        ZLOGW("TextureCache: picture '%s' not found", name.c_str());
+        if (firstReport("picture:" + name))
+            ZLOGW("TextureCache: picture '%s' not found", name.c_str());
         return nullptr;
     }
     it = m.find(full);
