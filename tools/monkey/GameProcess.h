@@ -75,6 +75,19 @@ class Game {
         return lines;
     }
 
+    // Resident memory of the game in MiB (from /proc), -1 when unknown.
+    long residentMiB() const {
+        if (pid_ <= 0) return -1;
+        FILE* f = fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+        if (!f) return -1;
+        char line[256];
+        long kb = -1;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+        fclose(f);
+        return kb < 0 ? -1 : kb / 1024;
+    }
+
     // Ends the game at once, as a crash or the system would.
     void killNow() {
         if (pid_ > 0) {

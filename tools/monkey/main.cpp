@@ -34,6 +34,7 @@ using monkey::str;
 
 const char* const kUsage =
     "usage: zestoria-monkey --events N --seed S [--data-dir DIR] [--game PATH] [--levels DIR]\n"
+    "       zestoria-monkey --soak LEVELS --seed S [--data-dir DIR] [--game PATH]\n"
     "\n"
     "Drives the real game headless with N random events (taps biased towards buttons and\n"
     "board cells, slides, long presses, back keys, background and foreground, time passing and\n"
@@ -41,6 +42,11 @@ const char* const kUsage =
     "game. DIR is the game's data directory: it must be empty or absent for an exact replay\n"
     "(default: a new temporary directory). PATH is the game binary (default: $ZESTORIA_BINARY,\n"
     "else ../zestoria next to this program).\n"
+    "\n"
+    "--soak plays LEVELS levels one after another in one game process (level n is 1 + (n-1)\n"
+    "mod 250: started, won through the complete dialog, closed to the map) and prints the\n"
+    "game's resident memory after each; it fails when an assertion is logged or the memory\n"
+    "after level 10 grows by more than 8 MiB.\n"
     "\n"
     "Exit code 0 when every invariant held (a summary line is printed), 1 when one failed (the\n"
     "seed, the event number and the last 50 events are printed), 2 on a bad argument.\n";
@@ -529,6 +535,64 @@ class Monkey {
     bool finishedCounted_ = false, fresh_ = true;
 };
 
+// Plays `levels` levels in one process and samples its resident memory after each.
+int soak(Game& game, long levels) {
+    auto say = [&](const std::string& line) {
+        cJSON* r = game.send(line);
+        if (!r) return static_cast<cJSON*>(nullptr);
+        return r;
+    };
+    auto run = [&](const std::string& line) {
+        cJSON* r = say(line);
+        if (r) cJSON_Delete(r);
+        return r != nullptr;
+    };
+    auto tapFrame = [&](const char* frame) {
+        cJSON* r = say(std::string("locate ") + frame);
+        if (!r) return false;
+        bool ok = cJSON_IsTrue(obj(r, "ok"));
+        char line[80];
+        snprintf(line, sizeof line, "tap %.1f %.1f", num(r, "x"), num(r, "y"));
+        cJSON_Delete(r);
+        return !ok || run(line);
+    };
+    if (!run("host exit ok") || !run("advance 5") || !tapFrame("store_button.png") ||
+        !run("advance 2"))
+        return fprintf(stderr, "zestoria-monkey: the game stopped answering\n"), 1;
+    long base = -1, peak = 0;
+    int finished = 0;
+    printf("level rss_mib\n");
+    for (long i = 1; i <= levels; ++i) {
+        int n = static_cast<int>((i - 1) % 250 + 1);
+        if (!run("lives 5") || !run("play " + std::to_string(n)) || !run("advance 4") ||
+            !run("dialog complete 5000 1000") || !run("advance 2") ||
+            !tapFrame("button_close.png") || !run("advance 3"))
+            return fprintf(stderr, "zestoria-monkey: the game stopped answering at level %ld\n", i),
+                   1;
+        for (const auto& line : game.newLogLines())
+            if (line.find("Assert failed") != std::string::npos)
+                return fprintf(stderr, "zestoria-monkey: level %ld: %s\n", i, line.c_str()), 1;
+        cJSON* s = say("state");
+        if (!s) return 1;
+        const cJSON* layers = obj(s, "layers");
+        std::string scene =
+            cJSON_GetArraySize(layers) > 0 ? str(cJSON_GetArrayItem(layers, 0), "class") : "";
+        cJSON_Delete(s);
+        if (scene == "MapScene") ++finished;
+        long rss = game.residentMiB();
+        printf("%ld %ld\n", i, rss);
+        if (i == 10) base = rss;
+        if (i > 10) peak = std::max(peak, rss);
+    }
+    fflush(stdout);
+    bool flat = base < 0 || peak - base <= 8;
+    printf(
+        "zestoria-monkey: soak of %ld levels, %d back on the map; resident memory %ld MiB "
+        "after level 10, at most %ld MiB after (%s)\n",
+        levels, finished, base, peak, flat ? "flat" : "GROWING");
+    return flat ? 0 : 1;
+}
+
 bool parseNumber(const char* s, uint64_t* out) {
     if (!s || !*s) return false;
     char* end = nullptr;
@@ -550,7 +614,7 @@ std::string selfDir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t events = 0, seed = 0;
+    uint64_t events = 0, seed = 0, soakLevels = 0;
     bool haveEvents = false, haveSeed = false;
     std::string dataDir, game, levels;
     for (int i = 1; i < argc; ++i) {
@@ -578,6 +642,8 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "--events" && take(&v) && parseNumber(v.c_str(), &events) && events > 0) {
             haveEvents = true;
+        } else if (a == "--soak" && take(&v) && parseNumber(v.c_str(), &soakLevels) &&
+                   soakLevels > 0) {
         } else if (a == "--seed" && take(&v) && parseNumber(v.c_str(), &seed)) {
             haveSeed = true;
         } else if (a == "--data-dir" && take(&dataDir) && !dataDir.empty()) {
@@ -588,7 +654,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!haveEvents || !haveSeed) {
+    if ((!haveEvents && soakLevels == 0) || !haveSeed) {
         fprintf(stderr, "zestoria-monkey: --events and --seed are needed\n%s", kUsage);
         return 2;
     }
@@ -616,6 +682,11 @@ int main(int argc, char** argv) {
     if (!g.start(game, args, dataDir + "/monkey-game.log")) {
         fprintf(stderr, "zestoria-monkey: cannot start %s\n", game.c_str());
         return 2;
+    }
+    if (soakLevels > 0) {
+        int rc = soak(g, static_cast<long>(soakLevels));
+        g.finish();
+        return rc;
     }
     Monkey monkey(g, seed, script);
     bool ok = monkey.run(static_cast<long>(events));
