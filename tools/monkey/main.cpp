@@ -490,7 +490,8 @@ class Monkey {
             }
             const cJSON* host = obj(state_, "host");
             if (cJSON_IsString(obj(host, "overlay"))) {
-                if (!advance(3.5)) return false;
+                // The overlay runs on while the application is in front.
+                if (!doCmd("foreground") || !advance(3.5)) return false;
                 continue;
             }
             bool tapped = false;
