@@ -42,10 +42,13 @@ cJSON* pair(double a, double b) {
     return arr;
 }
 
+// The same white space as the word split below (vertical tab and form feed included).
+constexpr const char* kSpace = " \t\r\n\v\f";
+
 std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
+    size_t b = s.find_first_not_of(kSpace);
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
+    size_t e = s.find_last_not_of(kSpace);
     return s.substr(b, e - b + 1);
 }
 
@@ -200,6 +203,7 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
     std::string line = trim(rawLine);
     if (line.empty() || line[0] == '#') return "";
     std::vector<std::string> words = splitWords(line);
+    if (words.empty()) return "";
     const std::string cmd = words[0];
     std::vector<std::string> args(words.begin() + 1, words.end());
     Runtime* runtime = Runtime::getInstance();
