@@ -686,8 +686,12 @@ int main(int argc, char** argv) {
     }
     if (soakLevels > 0) {
         int rc = soak(g, static_cast<long>(soakLevels));
-        g.finish();
-        return rc;
+        // A leak checker reports at the end and makes the exit status non-zero.
+        int status = g.finish();
+        bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        printf("zestoria-monkey: the game %s (status %d; its log: %s/monkey-game.log)\n",
+               clean ? "ended cleanly" : "ENDED BADLY", status, dataDir.c_str());
+        return clean ? rc : 1;
     }
     Monkey monkey(g, seed, script);
     bool ok = monkey.run(static_cast<long>(events));
