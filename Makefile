@@ -4,7 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build play test bench fuzz format clean
+SANITIZE_BUILD ?= build-sanitize
+
+.PHONY: all setup configure build play test test-sanitize bench fuzz format clean
 
 all: build
 
@@ -23,8 +25,20 @@ PLAY_ARGS ?=
 play: build
 	./$(BUILD)/zestoria $(PLAY_ARGS)
 
+# `make test` also runs the sanitizer build (test-sanitize below); SANITIZE=0 skips it.
+SANITIZE ?= 1
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifneq ($(SANITIZE),0)
+	@$(MAKE) --no-print-directory test-sanitize
+endif
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; every
+# test runs there and any sanitizer report fails it.
+test-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target for SECONDS seconds each, with the address and undefined behaviour
 # sanitizers, in build-fuzz/ (clang from the set-up script). New inputs go to
@@ -52,10 +66,12 @@ fuzz:
 	done; exit $$fail
 
 bench: build
-	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+	@set -e; for b in $(BUILD)/bench/bench_*; do \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
+	done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

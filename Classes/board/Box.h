@@ -8,6 +8,12 @@
 // Cell (x, y) is content[x + y * boxWidth]; column 0 is at the left and row 0 at the bottom.
 // The set-up lives in Box.cpp; the rules of play are split by concern into further files.
 
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Classes/board/BoardTypes.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Types.h"
@@ -17,8 +23,13 @@ class Array;
 class Set;
 class Sprite;
 }  // namespace ze
+namespace ze {
+class FiniteTimeAction;
+}
+class Candy;
 class MyTile;
 class PlayScene;
+struct BoxGrid;
 
 class Box : public ze::Node {
   public:
@@ -80,15 +91,138 @@ class Box : public ze::Node {
     int getAnimalInterval() const { return m_animalInterval; }
     int getMovesSinceAnimal() const { return m_movesSinceAnimal; }
 
-    // --- the rest of play ---
+    // --- match detection (BoxMatch.cpp) ---
+    // The swap analysis, after the two fruits were exchanged: `first` is the touched cell.
+    // Answers 1 when the move does something (the board then runs the clearing chain and
+    // stays locked until it rests), 0 when it does not (the board stays locked; the caller
+    // swaps back and runs the move search).
+    int analyzeMatched(MyTile* first, MyTile* second);
+    void analyzeRowMatch(MyTile* tile, int crossing);
+    void analyzeColMatch(MyTile* tile, int crossing);
+    void checkMatchedWithRight(MyTile* left, MyTile* right, int& leftOut, int& rightOut);
+    void checkMatchedWithUp(MyTile* lower, MyTile* upper, int& lowerOut, int& upperOut);
+    // The cascade scans: the reset answers the settle delay (0.5 s when a fruit turned dirty
+    // or clean on its cover, else 0.125 s).
+    float resetMatchCount();
+    void checkRowMatchCount();
+    void checkColMatchCount();
+    void addMatchedTileToRemoveArray(MyTile* tile);
+    // Up to four neighbours (above, below, left, right) that exist; autoreleased.
+    ze::Array* getSurroundings(MyTile* tile);
+    bool isMatchedAtTile(MyTile* tile);
+    // The marked cells of the runs through the tile (the tile itself never); autoreleased.
+    ze::Set* getMatchedTileByTile(MyTile* tile);
+
+    // --- clearing (BoxClear.cpp) ---
+    void checkAndDealLock();
+    void clearTile(float delay);
+    void clearTileWithDelay(MyTile* tile, float delay);
+    // Sets off the marked specials one at a time, then clears the marked cells.
+    void clearBombs();
+    void checkAndGenBomb();
+    void clearMatchedValueAtTile(MyTile* tile);
+
+    // --- gravity, refill and cascades (BoxFall.cpp) ---
+    void repair();
+    float repairSingleRow(int row, float delay);
+    // The cells a piece passes through, its own first; empty when it cannot move.
+    ze::Array* dropPathForTile(MyTile* tile);
+    // The waypoints of a path: where the piece changes column, and its final cell.
+    ze::Array* cutPathByCol(ze::Array* path, int startColumn);
+    bool isExitCandyToDropAtTile(MyTile* tile);
+    MyTile* entranceForNewCandy(int column);
+    float addNewCandy(float delay);
+    bool isShouldGenAnimal();
     // The cascade check.
     void haveMore(float dt);
-    // The move search: unlocks the board when a move exists, else shuffles.
+    void onNewCandyAddV1(ze::Node* node);
+    void onNewCandyAddV2(Candy* candy);
+    void onNewCandyAddV3(ze::Node* node);
+    void onLastTileDropAnimEndV1(MyTile* tile);
+    void onLastTileDropAnimEndV2(MyTile* tile);
+    void playLandEffect();
+
+    // --- line, area and cross specials (BoxBombs.cpp) ---
+    // The action tag of a fruit's push in a blast's shock wave.
+    static constexpr int kPushActionTag = 100;
+    // Sets off the special on the tile; answers the effect's time.
+    float clearBomb(MyTile* tile);
+    // The end-of-level sweep: every special left on the board goes off, one after another.
+    void clearBombInBox(float dt);
+    void explodeAtTile(MyTile* tile, BombType type);
+    void explodeEffect(MyTile* cell, MyTile* centre, BombType kind);
+    void shakeBox();
+
+    // --- colour bombs and combinations (BoxColorBomb.cpp) ---
+    // The swap check before the run analysis: `handled` when the move is taken over here; the
+    // answer is the delay before clearBombs() must run, 0 to go on with the run analysis.
+    float checkColorBomb(MyTile* first, MyTile* second, bool& handled);
+    void genLightning(MyTile* from, MyTile* to);
+    void addColorBombEffect(float delay, MyTile* tile);
+    void addClearAllEffect(MyTile* first, MyTile* target);
+    void onClearAllEffctEnd(MyTile* first, MyTile* second);
+    float clearColorBomb(MyTile* tile);
+    void onColorEffect();
+
+    // --- the obstruction steps the chain calls ---
+    void clearAllSurroundings(float delay);
+    void clearAllSurroundingWithDelay(float delay);
+    float affectTile(MyTile* tile);
+    void genAllObstructWithDelay(float dt);
+    float machineChanged(ObstructType type, MyTile* tile);
+    void checkIsDirtyFruit(float dt);
+    float dealWithMonsterGen();
+    void checkAnimalReachedExit();
+
+    // --- move search, hints, shuffle, level end and bonus (BoxLevelEnd.cpp) ---
+    // Failed shuffle attempts after which the level is failed.
+    static constexpr int kShuffleAttempts = 1000;
+    // In the timed modes each bonus special takes this many seconds off the clock.
+    static constexpr int kBonusSecondsPerSpecial = 5;
+    // The move search: sets the hint, starts the hint timer and unlocks the board when a move
+    // exists, else shuffles.
     bool isHaveAnyMatched(float dt);
+    // The same search without a shuffle (the board stays locked when there is no move).
+    bool simulateHaveAnyMatched();
+    bool isExistMatchedByChangeTwoTiles(MyTile* a, MyTile* b);
+    // Whether the board already holds a run (or a colour bomb or two specials side by side).
+    bool isMatchedAtCurBox();
+    void resortTiles(float dt);
     void addTipsTimer();
     void stopTipsTimer();
-    // Sets off the marked specials, then clears the marked cells.
-    void clearBombs();
+    void onTimerTick(float dt);
+    bool checkCompleteLevel();
+    void completeLevel();
+    void crazyMode(float dt);
+    void onCrazyModeEnd();
+    void onCrazyModeChangeBomb(Candy* fruit);
+    int getShuffleTries() const { return m_shuffleTries; }
+    int getBonusBatch() const { return m_bonusBatch; }
+    bool getBonusStarted() const { return m_bonusStarted; }
+
+    // --- for the driver, tests and the level bot ---
+    // The action tag of a piece's fall (its moves, landing and shake).
+    static constexpr int kDropActionTag = 260;
+    struct MoveSpecial {
+        int x, y, bombType;
+    };
+    struct MoveInfo {
+        int fromX, fromY, toX, toY;
+        std::vector<std::pair<int, int>> clears;
+        std::vector<MoveSpecial> specials;
+    };
+    // Every swap that makes a move as the board lies, in the move search's pair order, with
+    // the cells its analysis would clear and the specials it would leave, decided on a copy
+    // of the model (nothing changes, nothing plays).
+    std::vector<MoveInfo> listMoves();
+    // Whether a step of the board is waiting on a timer (not the hint timer).
+    bool hasPendingStep();
+    // Whether a piece is still on its drop path (moving, landing or shaking).
+    bool hasMovingPiece() const;
+    ze::Set* getSurroundingTiles() const { return m_surroundingTiles; }
+    int getPraiseCount() const { return m_praiseCount; }
+    int getComboCount() const { return m_comboCount; }
+    bool getMonsterHit() const { return m_monsterHit; }
 
   protected:
     Box() = default;
@@ -121,4 +255,46 @@ class Box : public ze::Node {
     int m_movesSinceAnimal = 0;
 
     int m_drawLimitHits = 0;
+
+  private:
+    friend struct BoxGrid;
+    // Runs `step` after `delay` seconds on the board's scheduler under `key` (a pending step
+    // of the same key is replaced); at once when `delay` is not positive, unless `scheduled`
+    // (then in the next frame).
+    void runStepAfter(const std::string& key, float delay, std::function<void()> step,
+                      bool scheduled = false);
+    bool isFruitTile(MyTile* tile) const;
+    bool holdsPiece(MyTile* tile) const;
+    bool isFruitOfKind(MyTile* tile, int kind) const;
+    bool isFreeCell(MyTile* tile) const;
+    bool isSuitableForSpecial(MyTile* tile) const;
+    void addRunCellWithSurroundings(MyTile* tile);
+    void addSurroundingsOf(MyTile* tile);
+    void scanLineForRuns(int lineCount, int lineLength, bool rows);
+    void makeSpecialAt(MyTile* tile, BombType type, bool staysMarked);
+    void forEachFruitCell(const std::function<void(MyTile*)>& fn);
+    float appendFallMoves(std::vector<ze::FiniteTimeAction*>& actions, ze::Array* waypoints,
+                          int fromRow);
+    bool landsAsGrassGoal(MyTile* destination, Candy* piece) const;
+    void runDropActions(Candy* piece, std::vector<ze::FiniteTimeAction*>& actions);
+    void playPraise();
+    int remainingLimit() const;
+    void showBonusBanner();
+    void showShuffleBanner();
+    ze::Sprite* addBanner(const char* name, bool fitWidth, const std::function<void()>& atEnd,
+                          float linger);
+    void blastArea(const std::vector<std::pair<int, int>>& cells, float cellDelay,
+                   BombType clearedRowKind, BombType clearedColumnKind, int rowCells);
+    bool findMove();
+    int bonusMovesLeft() const;
+    void useBonusMove(bool all);
+    bool isBonusCandidate(MyTile* tile) const;
+    void enterBonus();
+    void flyBonusStar(MyTile* tile);
+    void openResult(int tag);
+
+    static void emptySet(ze::Set* set);
+
+    std::set<std::string> m_stepKeys;
+    unsigned m_stepSerial = 0;
 };

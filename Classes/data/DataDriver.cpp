@@ -11,6 +11,8 @@
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/runtime/Driver.h"
 #include "services/inventory/Inventory.h"
 
@@ -64,6 +66,10 @@ void addState(cJSON* state) {
     cJSON_AddBoolToObject(o, "isShowRater", DataManager::getIsShowRater());
     cJSON_AddNumberToObject(o, "bannerHeight", data->getBannerHeight());
     cJSON_AddStringToObject(o, "levelError", data->getLevelLoadError().c_str());
+    ze::UserDefault* store = ze::UserDefault::getInstance();
+    cJSON_AddBoolToObject(o, "saving", store->isPersistent());
+    cJSON_AddBoolToObject(o, "lastWriteFailed", store->lastWriteFailed());
+    cJSON_AddStringToObject(o, "lastWriteError", store->lastWriteError().c_str());
     cJSON* goods = cJSON_AddObjectToObject(o, "goods");
     for (const auto& g : zs::Inventory::getInstance()->getCatalogue().goods)
         if (g.itemId != "life_count" && g.itemId != "life_limit")
@@ -258,6 +264,18 @@ bool cmdConfig(const Args&, cJSON* reply, std::string*) {
     return true;
 }
 
+// Reseeds the game's random source, so that one game process can play runs of known seeds.
+bool cmdSeed(const Args& a, cJSON* reply, std::string* error) {
+    long long n = 0;
+    if (!parseCount(a[0], 999999999999LL, &n)) {
+        *error = "seed: N must be a whole number from 0 to 999999999999";
+        return false;
+    }
+    ze::Random::getInstance()->seed(static_cast<uint64_t>(n));
+    cJSON_AddNumberToObject(reply, "seed", static_cast<double>(n));
+    return true;
+}
+
 const CommandDef kCommands[] = {
     {"coins", "coins N", 1, cmdCoins},
     {"lives", "lives N", 1, cmdLives},
@@ -274,6 +292,7 @@ const CommandDef kCommands[] = {
     {"sound", "sound on|off", 1, cmdSound},
     {"rater", "rater on|off", 1, cmdRater},
     {"config", "config", 0, cmdConfig},
+    {"seed", "seed N", 1, cmdSeed},
 };
 
 }  // namespace
@@ -287,7 +306,15 @@ void DataDriver::install() {
                 *error = std::string("usage: ") + c.usage;
                 return false;
             }
-            return c.handler(args, reply, error);
+            // A command whose writes were not all saved fails, whatever it set in memory.
+            ze::UserDefault* store = ze::UserDefault::getInstance();
+            uint64_t failuresBefore = store->writeFailures();
+            if (!c.handler(args, reply, error)) return false;
+            if (store->writeFailures() != failuresBefore) {
+                *error = std::string(c.name) + ": not saved: " + store->lastWriteError();
+                return false;
+            }
+            return true;
         });
     }
 }

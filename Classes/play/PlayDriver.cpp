@@ -234,4 +234,6 @@ void PlayScene::installDriver() {
     driver->addStateProvider("audio", addAudio);
     driver->addCommand("play", playCommand);
     driver->addCommand("set", setCommand);
+    installMoveDriver();
+    installLevelEndDriver();
 }

@@ -25,7 +25,13 @@ class Scene;
 class Sprite;
 }  // namespace ze
 class Box;
+class Candy;
+class MyTile;
 class NumberLabelAtlas;
+namespace ze {
+class Touch;
+class Event;
+}  // namespace ze
 
 class PlayScene : public ze::Layer, public HelpLayerDelegate {
   public:
@@ -50,6 +56,10 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     static void primeLevelGoals();
     // The driver's `play`, `set` and the `board`, `play` and `audio` state fields.
     static void installDriver();
+    // The driver's `swap`, `wait idle` and `moves` (PlayDriverMoves.cpp).
+    static void installMoveDriver();
+    // The driver's `levelEnd` state field (PlayDriverLevelEnd.cpp).
+    static void installLevelEndDriver();
 
     static ze::Scene* createScene();
     static PlayScene* create();
@@ -75,6 +85,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     virtual void setIsFirstClick(bool v) { isFirstClick = v; }
 
     void updateMoveStep();
+    // The bonus phase of the timed modes: stops the clock, and shows the time left.
+    void stopLevelClock() { stopClock(); }
+    void showTimeLimit();
     ze::Vec2 getCrazyPoint();
     void onPause();
     void onHelp();
@@ -88,6 +101,26 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     void initTargetTips();
     void onTargetTipsCloseV1();
     void onTargetTipsCloseV2();
+
+    // --- touch input and swapping (PlaySceneTouch.cpp) ---
+    // The cell under a point of the scene (a hole is a cell too); points up to 34 points
+    // outside the board's edges find the cell beside them; null elsewhere.
+    MyTile* tileFromLocation(const ze::Vec2& point);
+    bool ccTouchBegan(ze::Touch* touch, ze::Event* event) override;
+    void ccTouchMoved(ze::Touch* touch, ze::Event* event) override;
+    void ccTouchEnded(ze::Touch* touch, ze::Event* event) override;
+    void changeTileWithAnimation();
+    void afterChangeTile(float dt);
+    void tileGoback();
+    void renewBox(float dt);
+    void clearTile();
+    // For the driver: drops a selection left by earlier touches (not during a swap).
+    void dropSelection();
+    MyTile* getFirstTile() const { return m_pFirstTile; }
+    MyTile* getSecondTile() const { return m_pSecondTile; }
+    bool getIsSwapping() const { return m_bIsSwapping; }
+    // Swap animations begun since the scene was made.
+    int getSwapsStarted() const { return m_nSwapsStarted; }
 
     // --- goals and the star gauge ---
     void initLevelGoals(ze::Dictionary* levelConfig);
@@ -150,4 +183,12 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     float m_fStar1Score = 0, m_fStar2Score = 0, m_fStar3Score = 0;
     float m_fFullScore = 0;
     int m_nFlyIndex = 0;
+
+    // Touch input and swapping (not retained: the board owns its cells).
+    MyTile* m_pFirstTile = nullptr;
+    MyTile* m_pSecondTile = nullptr;
+    bool m_bIsSwapping = false;
+    int m_nSwapsStarted = 0;
+    void stopFruitAnimation(MyTile* tile);
+    void runSwapMoves(Candy* moving, const ze::Vec2& to, Candy* other, const ze::Vec2& back);
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/ReportOnce.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
@@ -219,11 +220,9 @@ Texture2D* BMFontConfiguration::getPageTexture(int page) {
     Texture2D* tex = nullptr;
     auto file = m_pages.find(page);
     if (file != m_pages.end()) {
-        FileUtils* fu = FileUtils::getInstance();
-        std::string beside = directoryOf(m_path) + file->second;
-        if (!m_path.empty() && fu->isFileExist(beside))
-            tex = TextureCache::getInstance()->addImage(beside);
-        if (!tex) tex = TextureCache::getInstance()->addImage(file->second);
+        std::string full = FileUtils::getInstance()->fullPathForReferencedFile(
+            file->second, m_path.empty() ? "" : directoryOf(m_path), "bitmap font " + m_path);
+        if (!full.empty()) tex = TextureCache::getInstance()->addImage(full);
         if (!tex)
             ZLOGE("bitmap font %s: page %d picture '%s' cannot be loaded", m_path.c_str(), page,
                   file->second.c_str());
@@ -350,6 +349,7 @@ std::vector<uint32_t> wrapToWidth(const std::vector<uint32_t>& text, const BMFon
 }  // namespace
 
 void LabelBMFont::layout() {
+    requestRedraw();
     m_glyphs.clear();
     if (!m_config || m_string.empty()) {
         setContentSize(Size(m_width, 0));

@@ -269,7 +269,11 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     g.ask("advance 7");
     EXPECT_EQ(s->getTimeLimit(), 0);
     EXPECT_FALSE(s->isClockRunning());
-    EXPECT_EQ(s->getBox()->getGameState(), StateLimitReached);
+    EXPECT_NE(s->getBox()->getGameState(), StatePlaying);
+    // The level goes on to its end: a timed level that is lost offers no play-on.
+    g.ask("advance 3");
+    EXPECT_NE(s->getChildByTag(PlayScene::kFailedTag), nullptr);
+    EXPECT_EQ(s->getChildByTag(PlayScene::kPlayOnTag), nullptr);
 }
 
 TEST(PauseAndBack, RulesForOpeningDialogs) {

@@ -1,9 +1,11 @@
 // Labels: TTF text round trip, layout and alignment; bitmap-font glyph placement with kerning
 // and new lines; character-map glyph mapping.
 
+#include <cstdio>
 #include <filesystem>
 
 #include "MediaTestSupport.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/TextProvider.h"
 #include "engine/media/LabelAtlas.h"
@@ -238,6 +240,36 @@ TEST_F(BMFontTest, GlyphsAreDrawnFromThePage) {
     EXPECT_TRUE(near(worldPixel(shot.get(), 110, 101), Color4B(0, 0, 0, 255), 20));
 }
 
+TEST_F(BMFontTest, PagePicturesOutsideTheResourcesAreRefused) {
+    const std::string outsideName = std::filesystem::path(dir()).filename().string() + "-page.png";
+    const std::string outside = dir() + "/../" + outsideName;
+    std::string png = pngBytes(32, 16, [](int, int) { return Color4B(0, 0, 255, 255); });
+    FILE* f = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    std::string font = FileUtils::getInstance()->getStringFromFile(path("fonts/test.fnt"));
+    const std::string pages[] = {"../../../../" + outsideName, "../" + outsideName,
+                                 std::filesystem::weakly_canonical(outside).string()};
+    int n = 0;
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        std::string name = "evil" + std::to_string(++n) + ".fnt";
+        std::string text = font;
+        text.replace(text.find("page.png"), 8, page);
+        writeFile("fonts/" + name, text);
+        clearLog();
+        RefPtr<LabelBMFont> label = LabelBMFont::create("AV", name);
+        ASSERT_TRUE(label);
+        Surface shot = render(label.get());
+        for (int x = 0; x < kScreen; x += 4)
+            for (int y = 0; y < kScreen; y += 4)
+                ASSERT_LT(worldPixel(shot.get(), x, y).b, 100) << "the outside page was drawn";
+        EXPECT_TRUE(logged(name)) << "the log names the font";
+    }
+    std::filesystem::remove(outside);
+}
+
 TEST_F(BMFontTest, BadFontFilesGiveNoLabel) {
     writeFile("fonts/empty.fnt", "");
     writeFile("fonts/nochars.fnt", "common lineHeight=10 base=8\n");
@@ -278,6 +310,16 @@ TEST_F(AtlasTest, CharactersMapToCellsFromTheStartCharacter) {
     EXPECT_EQ(label->getContentSize(), Size(10, 10));
     EXPECT_TRUE(logged("9:8"));
     EXPECT_EQ(label->getString(), "29:8");
+}
+
+TEST_F(AtlasTest, NewTextAsksForARedrawAndTheSameTextDoesNot) {
+    RefPtr<LabelAtlas> label = LabelAtlas::create("12", "digits.png", 10, 10, '0');
+    ASSERT_TRUE(label);
+    takeRedrawRequest();
+    label->setString("12");
+    EXPECT_FALSE(isRedrawRequested());
+    label->setString("13");
+    EXPECT_TRUE(isRedrawRequested());
 }
 
 TEST_F(AtlasTest, SkippedCharactersTakeNoRoomAndGlyphsDraw) {

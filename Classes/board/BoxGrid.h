@@ -1,0 +1,30 @@
+#pragma once
+// The board as the swap rules of BoxRules.h see it: fruits by kind, marks into the board's
+// sets, specials made with MyTile::genBomb.
+
+#include "Classes/board/Box.h"
+#include "Classes/board/BoxRules.h"
+#include "Classes/board/Candy.h"
+#include "Classes/board/MyTile.h"
+#include "engine/base/Value.h"
+
+// The board as the swap rules see it (BoxRules.h).
+struct BoxGrid {
+    Box& box;
+    int width() const { return box.getBoxWidth(); }
+    int height() const { return box.getBoxHeight(); }
+    int kind(int x, int y) const {
+        MyTile* t = box.getTile(x, y);
+        return box.isFruitTile(t) ? static_cast<int>(t->getCandy()->getCandyType()) : -1;
+    }
+    int bomb(int x, int y) const {
+        MyTile* t = box.getTile(x, y);
+        return box.isFruitTile(t) ? static_cast<int>(t->getCandy()->getBombType()) : 0;
+    }
+    void markRun(int x, int y) { box.addRunCellWithSurroundings(box.getTile(x, y)); }
+    void markNeighbours(int x, int y) { box.addSurroundingsOf(box.getTile(x, y)); }
+    void markOnly(int x, int y) { box.getReadyToRemoveTiles()->addObject(box.getTile(x, y)); }
+    void makeSpecial(int x, int y, int type) {
+        box.getTile(x, y)->genBomb(static_cast<BombType>(type));
+    }
+};
