@@ -40,12 +40,12 @@ ze::Driver* startGame() {
 }
 
 std::string firstWord(const std::string& line, size_t* end) {
-    size_t a = line.find_first_not_of(" \t\r");
+    size_t a = line.find_first_not_of(" \t\r\n\v\f");
     if (a == std::string::npos) {
         *end = line.size();
         return "";
     }
-    size_t b = line.find_first_of(" \t\r", a);
+    size_t b = line.find_first_of(" \t\r\n\v\f", a);
     *end = b == std::string::npos ? line.size() : b;
     return line.substr(a, *end - a);
 }

@@ -284,10 +284,14 @@ class Monkey {
             return fail(b);
         }
         if (snap_.board && !snap_.locked) {
+            // At rest: the board waits for the player (`wait idle 0` runs no frame).
+            cJSON* w = cmd("wait idle 0");
+            if (!w) return false;
+            bool idle = str(w, "until") == "idle";
+            cJSON_Delete(w);
             const cJSON* board = obj(s, "board");
-            if (num(board, "gameState") == 0) {
-                if (cJSON_GetArraySize(obj(board, "readyToRemove")) != 0)
-                    return fail("board at rest with cells marked for removal");
+            if (idle && num(board, "gameState") == 0) {
+                // (readyToRemove at rest holds the hint's cells, so it is not checked.)
                 std::string bad = boardFault(obj(board, "cells"));
                 if (!bad.empty()) return fail("board at rest: " + bad);
             }
