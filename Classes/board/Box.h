@@ -154,6 +154,13 @@ class Box : public ze::Node {
     void checkIsDirtyFruit(float dt);
     float dealWithMonsterGen();
     void checkAnimalReachedExit();
+    // Ends of a machine's shot: the ice block landed (the fruit it covers goes), a thrown
+    // fruit landed on `target` (which takes its picture and kind).
+    void onObstructJumpAnimEndV1(Candy* candy);
+    void onObstructJumpAnimEndV2(Candy* flying, Candy* target);
+    // Posts "CandySumChanged" for a piece the board counts itself (the flower), at a position
+    // in the board image's space.
+    void updateCandySum(int candyType, int sum, const ze::Vec2& boardPosition);
     bool checkCompleteLevel();
     void completeLevel();
     void crazyMode(float dt);

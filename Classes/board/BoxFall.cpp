@@ -258,18 +258,6 @@ float Box::addNewCandy(float delay) {
     return lastEnd;
 }
 
-bool Box::isShouldGenAnimal() {
-    if (m_animalGenerated) return false;
-    if (m_animalsToGenerate < 1) return false;
-    bool onBoard = false;
-    for (const auto& o : *m_content)
-        if (static_cast<MyTile*>(o.get())->getItemType() == ItemAnimal) onBoard = true;
-    ZLOG("移动步数%d，间隔%d", m_movesSinceAnimal, m_animalInterval);
-    if (m_movesSinceAnimal < m_animalInterval) return !onBoard;
-    m_movesSinceAnimal = 0;
-    return true;
-}
-
 void Box::playPraise() {
     if (m_praiseCount >= 3 && m_praiseCount <= 6) {
         char name[32];
