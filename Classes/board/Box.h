@@ -145,6 +145,8 @@ class Box : public ze::Node {
     // --- the steps of the specials, obstructions and level end the chain calls ---
     float checkColorBomb(MyTile* first, MyTile* second, bool& handled);
     float clearBomb(MyTile* tile);
+    // The lightning from one cell to another (the colour bomb's strike).
+    void genLightning(MyTile* from, MyTile* to);
     void clearBombInBox(float dt);
     void clearAllSurroundings(float delay);
     void clearAllSurroundingWithDelay(float delay);

@@ -40,6 +40,14 @@ float Box::clearBomb(MyTile* tile) {
     return kUnknownBombTime;
 }
 
+// The struck fruit only flashes.
+void Box::genLightning(MyTile* from, MyTile* to) {
+    if (!from || !to) return;
+    ZLOG("Box::genLightning (stand-in): %d,%d to %d,%d", from->getX(), from->getY(), to->getX(),
+         to->getY());
+    if (isFruitTile(to)) to->getCandy()->light();
+}
+
 void Box::clearBombInBox(float) {
     stopTipsTimer();
     emptySet(m_readyToRemoveTiles);
