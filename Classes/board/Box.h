@@ -229,8 +229,10 @@ class Box : public ze::Node {
   private:
     friend struct BoxGrid;
     // Runs `step` after `delay` seconds on the board's scheduler under `key` (a pending step
-    // of the same key is replaced); at once when `delay` is not positive.
-    void runStepAfter(const std::string& key, float delay, std::function<void()> step);
+    // of the same key is replaced); at once when `delay` is not positive, unless `scheduled`
+    // (then in the next frame).
+    void runStepAfter(const std::string& key, float delay, std::function<void()> step,
+                      bool scheduled = false);
     bool isFruitTile(MyTile* tile) const;
     bool holdsPiece(MyTile* tile) const;
     bool isFruitOfKind(MyTile* tile, int kind) const;

@@ -11,10 +11,11 @@
 
 using ze::RefPtr;
 
-void Box::runStepAfter(const std::string& key, float delay, std::function<void()> step) {
+void Box::runStepAfter(const std::string& key, float delay, std::function<void()> step,
+                       bool scheduled) {
     unschedule(key);
     m_stepKeys.erase(key);
-    if (delay <= 0) {
+    if (delay <= 0 && !scheduled) {
         step();
         return;
     }

@@ -43,7 +43,8 @@ void Box::repair() {
     lastEnd = std::max(lastEnd, addNewCandy(delay));
     ZLOG("修补最大时间：%f", lastEnd);
     float wait = std::max(0.f, lastEnd - kCascadeLead);
-    runStepAfter("haveMore", wait, [this] { haveMore(0); });
+    runStepAfter(
+        "haveMore", wait, [this] { haveMore(0); }, true);
 }
 
 // Appends the moves along `waypoints` (starting from row `fromRow`) to `actions`; answers the
