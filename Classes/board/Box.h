@@ -142,12 +142,29 @@ class Box : public ze::Node {
     void onLastTileDropAnimEndV2(MyTile* tile);
     void playLandEffect();
 
-    // --- the steps of the specials, obstructions and level end the chain calls ---
-    float checkColorBomb(MyTile* first, MyTile* second, bool& handled);
+    // --- line, area and cross specials (BoxBombs.cpp) ---
+    // The action tag of a fruit's push in a blast's shock wave.
+    static constexpr int kPushActionTag = 100;
+    // Sets off the special on the tile; answers the effect's time.
     float clearBomb(MyTile* tile);
-    // The lightning from one cell to another (the colour bomb's strike).
-    void genLightning(MyTile* from, MyTile* to);
+    // The end-of-level sweep: every special left on the board goes off, one after another.
     void clearBombInBox(float dt);
+    void explodeAtTile(MyTile* tile, BombType type);
+    void explodeEffect(MyTile* cell, MyTile* centre, BombType kind);
+    void shakeBox();
+
+    // --- colour bombs and combinations (BoxColorBomb.cpp) ---
+    // The swap check before the run analysis: `handled` when the move is taken over here; the
+    // answer is the delay before clearBombs() must run, 0 to go on with the run analysis.
+    float checkColorBomb(MyTile* first, MyTile* second, bool& handled);
+    void genLightning(MyTile* from, MyTile* to);
+    void addColorBombEffect(float delay, MyTile* tile);
+    void addClearAllEffect(MyTile* first, MyTile* target);
+    void onClearAllEffctEnd(MyTile* first, MyTile* second);
+    float clearColorBomb(MyTile* tile);
+    void onColorEffect();
+
+    // --- the obstruction steps the chain calls ---
     void clearAllSurroundings(float delay);
     void clearAllSurroundingWithDelay(float delay);
     float affectTile(MyTile* tile);
@@ -163,13 +180,32 @@ class Box : public ze::Node {
     // Posts "CandySumChanged" for a piece the board counts itself (the flower), at a position
     // in the board image's space.
     void updateCandySum(int candyType, int sum, const ze::Vec2& boardPosition);
+
+    // --- move search, hints, shuffle, level end and bonus (BoxLevelEnd.cpp) ---
+    // Failed shuffle attempts after which the level is failed.
+    static constexpr int kShuffleAttempts = 1000;
+    // In the timed modes each bonus special takes this many seconds off the clock.
+    static constexpr int kBonusSecondsPerSpecial = 5;
+    // The move search: sets the hint, starts the hint timer and unlocks the board when a move
+    // exists, else shuffles.
+    bool isHaveAnyMatched(float dt);
+    // The same search without a shuffle (the board stays locked when there is no move).
+    bool simulateHaveAnyMatched();
+    bool isExistMatchedByChangeTwoTiles(MyTile* a, MyTile* b);
+    // Whether the board already holds a run (or a colour bomb or two specials side by side).
+    bool isMatchedAtCurBox();
+    void resortTiles(float dt);
+    void addTipsTimer();
+    void stopTipsTimer();
+    void onTimerTick(float dt);
     bool checkCompleteLevel();
     void completeLevel();
     void crazyMode(float dt);
-    // The move search: unlocks the board when a move exists, else shuffles.
-    bool isHaveAnyMatched(float dt);
-    void addTipsTimer();
-    void stopTipsTimer();
+    void onCrazyModeEnd();
+    void onCrazyModeChangeBomb(Candy* fruit);
+    int getShuffleTries() const { return m_shuffleTries; }
+    int getBonusBatch() const { return m_bonusBatch; }
+    bool getBonusStarted() const { return m_bonusStarted; }
 
     // --- for the driver, tests and the level bot ---
     // The action tag of a piece's fall (its moves, landing and shake).
@@ -250,6 +286,18 @@ class Box : public ze::Node {
     void playPraise();
     int remainingLimit() const;
     void showBonusBanner();
+    void showShuffleBanner();
+    ze::Sprite* addBanner(const char* name, bool fitWidth, const std::function<void()>& atEnd,
+                          float linger);
+    void blastArea(const std::vector<std::pair<int, int>>& cells, float cellDelay,
+                   BombType clearedRowKind, BombType clearedColumnKind, int rowCells);
+    bool findMove();
+    int bonusMovesLeft() const;
+    void useBonusMove(bool all);
+    bool isBonusCandidate(MyTile* tile) const;
+    void enterBonus();
+    void flyBonusStar(MyTile* tile);
+    void openResult(int tag);
 
     static void emptySet(ze::Set* set);
 

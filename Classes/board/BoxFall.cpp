@@ -78,6 +78,8 @@ bool Box::landsAsGrassGoal(MyTile* destination, Candy* piece) const {
 
 void Box::runDropActions(Candy* piece, std::vector<ze::FiniteTimeAction*>& actions) {
     piece->stopActionByTag(kDropActionTag);
+    piece->stopActionByTag(kPushActionTag);  // a blast's push must not offset the fall
+    piece->setScale(1.f);
     ze::Action* drop = ze::Sequence::create(actions);
     drop->setTag(kDropActionTag);
     piece->runAction(drop);
@@ -315,8 +317,7 @@ void Box::haveMore(float) {
             if (m_gameState == StateBonus) {
                 if (!m_bonusStarted) {
                     m_bonusStarted = true;
-                    showBonusBanner();
-                    runStepAfter("crazyMode", 2.5f, [this] { crazyMode(0); });
+                    enterBonus();
                 } else {
                     crazyMode(0);
                 }

@@ -371,6 +371,10 @@ void PlayScene::updateMoveStep() {
         m_pBox->setGameState(StateLimitReached);
 }
 
+void PlayScene::showTimeLimit() {
+    if (m_pLimitLabel) m_pLimitLabel->setString(number(std::max(timeLimit, 0)));
+}
+
 ze::Vec2 PlayScene::getCrazyPoint() {
     if (!m_pLimitLabel || !m_pLimitLabel->getParent()) return ze::Vec2();
     return m_pLimitLabel->getParent()->convertToWorldSpace(m_pLimitLabel->getPosition());

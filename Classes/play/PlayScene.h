@@ -90,6 +90,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     virtual void setIsFirstClick(bool v) { isFirstClick = v; }
 
     void updateMoveStep();
+    // The bonus phase of the timed modes: stops the clock, and shows the time left.
+    void stopLevelClock() { stopClock(); }
+    void showTimeLimit();
     ze::Vec2 getCrazyPoint();
     void onPause();
     void onHelp();
