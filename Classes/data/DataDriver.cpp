@@ -11,6 +11,7 @@
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/runtime/Driver.h"
 #include "services/inventory/Inventory.h"
 
@@ -64,6 +65,10 @@ void addState(cJSON* state) {
     cJSON_AddBoolToObject(o, "isShowRater", DataManager::getIsShowRater());
     cJSON_AddNumberToObject(o, "bannerHeight", data->getBannerHeight());
     cJSON_AddStringToObject(o, "levelError", data->getLevelLoadError().c_str());
+    ze::UserDefault* store = ze::UserDefault::getInstance();
+    cJSON_AddBoolToObject(o, "saving", store->isPersistent());
+    cJSON_AddBoolToObject(o, "lastWriteFailed", store->lastWriteFailed());
+    cJSON_AddStringToObject(o, "lastWriteError", store->lastWriteError().c_str());
     cJSON* goods = cJSON_AddObjectToObject(o, "goods");
     for (const auto& g : zs::Inventory::getInstance()->getCatalogue().goods)
         if (g.itemId != "life_count" && g.itemId != "life_limit")
@@ -287,7 +292,15 @@ void DataDriver::install() {
                 *error = std::string("usage: ") + c.usage;
                 return false;
             }
-            return c.handler(args, reply, error);
+            // A command whose writes were not all saved fails, whatever it set in memory.
+            ze::UserDefault* store = ze::UserDefault::getInstance();
+            uint64_t failuresBefore = store->writeFailures();
+            if (!c.handler(args, reply, error)) return false;
+            if (store->writeFailures() != failuresBefore) {
+                *error = std::string(c.name) + ": not saved: " + store->lastWriteError();
+                return false;
+            }
+            return true;
         });
     }
 }

@@ -52,17 +52,23 @@ int balanceOf(const char* itemId, const char* caller) {
     return v;
 }
 
+// Storage failures are logged by the store, once per kind; others here.
+void logChangeError(const char* caller, const zs::InventoryError& error) {
+    if (error.code != zs::InventoryError::Code::Storage)
+        ZLOGE("%s: %s", caller, error.message.c_str());
+}
+
 bool giveItem(const char* itemId, long long n, const char* caller) {
     zs::InventoryError error;
     if (inventory()->give(itemId, n, &error)) return true;
-    ZLOGE("%s: %s", caller, error.message.c_str());
+    logChangeError(caller, error);
     return false;
 }
 
 bool takeItem(const char* itemId, long long n, const char* caller) {
     zs::InventoryError error;
     if (inventory()->take(itemId, n, &error)) return true;
-    ZLOGE("%s: %s", caller, error.message.c_str());
+    logChangeError(caller, error);
     return false;
 }
 
@@ -638,7 +644,7 @@ void DataManager::giveCurCoinsToDatabase(unsigned n) {
 bool DataManager::buyGood(const std::string& itemId, const char* caller) {
     zs::InventoryError error;
     bool bought = inventory()->buy(itemId, &error);
-    if (!bought) ZLOGE("%s: %s", caller ? caller : "DataManager::buyGood", error.message.c_str());
+    if (!bought) logChangeError(caller ? caller : "DataManager::buyGood", error);
     flushCoins();
     return bought;
 }

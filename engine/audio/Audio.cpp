@@ -89,10 +89,15 @@ std::string Audio::resolve(const std::string& name) const {
     return fu->fullPathForFilename(name);
 }
 
+void Audio::record(AudioRequest r) {
+    m_record.push_back(std::move(r));
+    if (m_record.size() > kRecordLimit) m_record.pop_front();
+}
+
 void Audio::playBackgroundMusic(const std::string& name, bool loop) {
     Impl& d = impl();
     std::string path = resolve(name);
-    m_record.push_back({"music", name, loop, path});
+    record({"music", name, loop, path});
     m_musicPaused = false;
     if (path.empty()) {
         if (d.missingLogged.insert(name).second) ZLOGW("Audio: music not found: %s", name.c_str());
@@ -106,21 +111,21 @@ void Audio::playBackgroundMusic(const std::string& name, bool loop) {
 }
 
 void Audio::stopBackgroundMusic() {
-    m_record.push_back({"stopMusic", "", false, ""});
+    record({"stopMusic", "", false, ""});
     impl().backend->stopMusic();
     m_musicPlaying = m_musicPaused = false;
     m_currentMusic.clear();
 }
 
 void Audio::pauseBackgroundMusic() {
-    m_record.push_back({"pauseMusic", "", false, ""});
+    record({"pauseMusic", "", false, ""});
     if (!m_musicPlaying || m_musicPaused) return;
     impl().backend->pauseMusic();
     m_musicPaused = true;
 }
 
 void Audio::resumeBackgroundMusic() {
-    m_record.push_back({"resumeMusic", "", false, ""});
+    record({"resumeMusic", "", false, ""});
     if (!m_musicPlaying || !m_musicPaused) return;
     impl().backend->resumeMusic();
     m_musicPaused = false;
@@ -143,7 +148,7 @@ void Audio::preloadEffect(const std::string& name) {
 unsigned Audio::playEffect(const std::string& name, bool loop) {
     Impl& d = impl();
     std::string path = resolve(name);
-    m_record.push_back({"effect", name, loop, path});
+    record({"effect", name, loop, path});
     if (path.empty()) {
         if (d.missingLogged.insert(name).second) ZLOGW("Audio: effect not found: %s", name.c_str());
         return 0;
@@ -155,7 +160,7 @@ unsigned Audio::playEffect(const std::string& name, bool loop) {
 }
 
 void Audio::stopAllEffects() {
-    m_record.push_back({"stopAllEffects", "", false, ""});
+    record({"stopAllEffects", "", false, ""});
     impl().backend->stopAllEffects();
 }
 

@@ -2,7 +2,8 @@
 // Music and sound effects on SDL_mixer. A requested name such as "click.mp3" resolves through
 // the search paths to the shipped file with the same stem (.ogg, then .wav, then the name as
 // given). Without an audio device (headless, or none present) a silent device is used; every
-// request is recorded in order so that tests and the driver can read it.
+// request is recorded in order so that tests and the driver can read it (the latest
+// kRecordLimit requests are kept).
 //
 // Music state: playing from a successful play request until stop (or until a one-shot tune
 // ends on a real device; the silent device keeps it playing until stopped); pause and resume
@@ -10,8 +11,9 @@
 // plays nothing (a music request then leaves no music playing) and is still recorded.
 // Main thread only.
 
+#include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace ze {
 
@@ -24,7 +26,9 @@ struct AudioRequest {
 };
 
 class Audio {
-public:
+  public:
+    static constexpr size_t kRecordLimit = 300;
+
     static Audio* getInstance();
     // Separate instances are for tests; the game uses getInstance().
     Audio() = default;
@@ -49,19 +53,21 @@ public:
     // name resolves to nothing or the device refused it.
     unsigned playEffect(const std::string& name, bool loop = false);
     void stopAllEffects();
-    void setMusicVolume(float v);   // 0..1
-    void setEffectsVolume(float v); // 0..1
+    void setMusicVolume(float v);    // 0..1
+    void setEffectsVolume(float v);  // 0..1
     float getMusicVolume() const;
     float getEffectsVolume() const;
 
     // The file a requested name resolves to ("" when none).
     std::string resolve(const std::string& name) const;
-    const std::vector<AudioRequest>& getRecord() const { return m_record; }
+    // The latest kRecordLimit requests, oldest first.
+    const std::deque<AudioRequest>& getRecord() const { return m_record; }
     void clearRecord() { m_record.clear(); }
     bool isSilent() const { return m_silent; }
 
-private:
-    std::vector<AudioRequest> m_record;
+  private:
+    std::deque<AudioRequest> m_record;
+    void record(AudioRequest r);
     bool m_silent = true;
     bool m_musicPlaying = false;
     bool m_musicPaused = false;

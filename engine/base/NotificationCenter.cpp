@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/base/Ref.h"
+
 namespace ze {
 
 NotificationCenter* NotificationCenter::getInstance() {
@@ -14,6 +16,25 @@ void NotificationCenter::addObserver(void* target, const std::string& name, Hand
     for (Observer* o : m_observers)
         if (o->alive && o->target == target && o->name == name) return;  // no duplicates
     m_observers.push_back(new Observer{target, name, std::move(handler), sender, true});
+}
+
+void NotificationCenter::addObserver(Ref* target, const std::string& name, Handler handler,
+                                     Ref* sender) {
+    if (target) target->m_observing = true;
+    addObserver(static_cast<void*>(target), name, std::move(handler), sender);
+}
+
+NotificationCenter::Subscription::Subscription(const std::string& name, Handler handler,
+                                               Ref* sender)
+    : m_name(name) {
+    if (!m_name.empty())
+        getInstance()->addObserver(static_cast<void*>(this), m_name, std::move(handler), sender);
+}
+
+void NotificationCenter::Subscription::reset() {
+    if (m_name.empty()) return;
+    getInstance()->removeObserver(static_cast<void*>(this), m_name);
+    m_name.clear();
 }
 
 void NotificationCenter::removeObserver(void* target, const std::string& name) {

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 
 namespace ze {
 
-Ref::~Ref() = default;
+Ref::~Ref() {
+    // An observer that is destroyed without removing itself must never be called again.
+    if (m_observing) NotificationCenter::getInstance()->removeAllObservers(this);
+}
 
 void Ref::retain() {
     ZASSERT(m_refCount > 0, "retain on a released object");
@@ -29,7 +33,9 @@ AutoreleasePool* AutoreleasePool::getInstance() {
     return &pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { m_objects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    m_objects.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     std::vector<Ref*> objects;

@@ -26,7 +26,9 @@ class Ref {
     Ref() = default;
 
   private:
+    friend class NotificationCenter;
     uint32_t m_refCount = 1;
+    bool m_observing = false;  // observes notifications: removed from them when destroyed
 };
 
 class AutoreleasePool {

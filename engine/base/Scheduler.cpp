@@ -23,6 +23,7 @@ struct Scheduler::Timer {
     unsigned timesExecuted = 0;
     bool useDelay = false;
     bool alive = true;
+    bool waitForNextFrame = false;  // rescheduled during update(): no time this frame
 };
 
 struct Scheduler::Update {
@@ -46,7 +47,16 @@ void Scheduler::schedule(SchedulerFunc func, void* target, float interval, unsig
     if (paused) m_pausedTargets.insert(target);
     for (Timer* t : m_timers) {
         if (t->alive && t->target == target && t->key == key) {
+            ZLOG("scheduler: \"%s\" rescheduled (interval %.3f s, repeat %u, delay %.3f s)",
+                 key.c_str(), interval, repeat, delay);
+            t->func = std::move(func);
             t->interval = interval;
+            t->repeat = repeat;
+            t->delay = delay;
+            t->useDelay = delay > 0;
+            t->elapsed = 0;
+            t->timesExecuted = 0;
+            t->waitForNextFrame = m_updating;
             return;
         }
     }
@@ -100,6 +110,14 @@ void Scheduler::unscheduleAll() {
         if (u->priority != PRIORITY_SYSTEM) u->alive = false;
     m_pausedTargets.clear();
     purgeDead();
+    ++m_generation;
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        dropped.swap(m_queue);
+    }
+    if (!dropped.empty()) ZLOG("scheduler: %zu queued hand-overs dropped", dropped.size());
+    dropped.clear();  // outside the lock: destroying one may queue another
 }
 
 void Scheduler::pauseTarget(void* target) {
@@ -150,6 +168,7 @@ void Scheduler::update(float dt) {
     for (size_t i = 0; i < count; ++i) {
         Timer* t = m_timers[i];
         if (!t->alive || isTargetPaused(t->target)) continue;
+        if (t->waitForNextFrame) continue;
         t->elapsed += dt;
         bool fire = false;
         double arg = t->elapsed;
@@ -174,6 +193,7 @@ void Scheduler::update(float dt) {
         f(static_cast<float>(arg));
     }
 
+    for (Timer* t : m_timers) t->waitForNextFrame = false;
     m_updating = false;
     purgeDead();
 

@@ -26,7 +26,7 @@ class Ref;
 using SchedulerFunc = std::function<void(float dt)>;
 
 class Scheduler {
-public:
+  public:
     static constexpr unsigned REPEAT_FOREVER = 0xfffffffeu;
     static constexpr int PRIORITY_SYSTEM = -2147483647 - 1;  // the action manager runs first
 
@@ -35,7 +35,11 @@ public:
 
     void update(float dt);
 
-    // Timers are identified by (target, key). Scheduling an existing pair updates its interval.
+    // Timers are identified by (target, key). Scheduling an existing pair reschedules it: the new
+    // callback, interval, repeat and delay replace the old ones and the timer starts over as if
+    // newly scheduled (elapsed time and firings so far are dropped; from inside update() it
+    // starts counting with the next frame). A timer rescheduled from its own last firing is a
+    // new timer.
     void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(SchedulerFunc func, void* target, float interval, bool paused,
@@ -53,8 +57,13 @@ public:
     void unscheduleUpdate(void* target);
 
     void unscheduleAllForTarget(void* target);
-    // Everything except system-priority updates (the action manager's); clears pause states.
+    // Everything except system-priority updates (the action manager's); clears pause states and
+    // drops the hand-overs still queued by performInMainThread (they are destroyed unrun), and
+    // starts a new generation.
     void unscheduleAll();
+    // Counts unscheduleAll calls: work begun in one generation (an HTTP request, say) can tell
+    // at hand-over time that the world it was meant for has been reset.
+    uint64_t getGeneration() const { return m_generation; }
 
     void pauseTarget(void* target);
     void resumeTarget(void* target);
@@ -66,7 +75,7 @@ public:
     float getTimeScale() const { return m_timeScale; }
     void setTimeScale(float s) { m_timeScale = s; }
 
-private:
+  private:
     struct Timer;
     struct Update;
     std::vector<Timer*> m_timers;
@@ -74,6 +83,7 @@ private:
     std::unordered_set<void*> m_pausedTargets;
     bool m_updating = false;
     float m_timeScale = 1.f;
+    uint64_t m_generation = 0;
     std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_queue;
     void purgeDead();

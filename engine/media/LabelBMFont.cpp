@@ -217,11 +217,9 @@ Texture2D* BMFontConfiguration::getPageTexture(int page) {
     Texture2D* tex = nullptr;
     auto file = m_pages.find(page);
     if (file != m_pages.end()) {
-        FileUtils* fu = FileUtils::getInstance();
-        std::string beside = directoryOf(m_path) + file->second;
-        if (!m_path.empty() && fu->isFileExist(beside))
-            tex = TextureCache::getInstance()->addImage(beside);
-        if (!tex) tex = TextureCache::getInstance()->addImage(file->second);
+        std::string full = FileUtils::getInstance()->fullPathForReferencedFile(
+            file->second, m_path.empty() ? "" : directoryOf(m_path), "bitmap font " + m_path);
+        if (!full.empty()) tex = TextureCache::getInstance()->addImage(full);
         if (!tex)
             ZLOGE("bitmap font %s: page %d picture '%s' cannot be loaded", m_path.c_str(), page,
                   file->second.c_str());

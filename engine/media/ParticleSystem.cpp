@@ -22,8 +22,10 @@ constexpr float kDegToRad = 0.01745329251994329577f;
 constexpr unsigned kMaxParticles = 100000;
 constexpr size_t kMaxImageBytes = 64u << 20;
 
+// Effects draw from the engine's own source so that the game's seeded choices do not depend
+// on how many particles were emitted.
 float rnd() {
-    return Random::getInstance()->nextMinus1To1();
+    return Random::effects()->nextMinus1To1();
 }
 
 float clamp01(float v) {
@@ -217,6 +219,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         }
         it = cache.emplace(full, CachedFile{dict, directoryOf(full)}).first;
     }
+    m_sourceFile = full;
     return initWithDictionary(it->second.dict.get(), it->second.directory);
 }
 
@@ -298,11 +301,12 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     std::string texName = dict->stringForKey("textureFileName");
     FileUtils* fu = FileUtils::getInstance();
     if (!texName.empty()) {
-        std::string beside = fu->isAbsolutePath(texName) ? texName : directory + texName;
-        if (fu->isFileExist(beside))
-            m_texture = TextureCache::getInstance()->addImage(beside);
-        else if (!fu->fullPathForFilename(texName).empty())
-            m_texture = TextureCache::getInstance()->addImage(texName);
+        std::string full =
+            fu->fullPathForReferencedFile(texName, directory,
+                                          "particles " + (!m_sourceFile.empty() ? m_sourceFile
+                                                          : directory.empty()   ? "(no file)"
+                                                                                : directory));
+        if (!full.empty()) m_texture = TextureCache::getInstance()->addImage(full);
     }
     if (!m_texture) {
         std::string data = dict->stringForKey("textureImageData");

@@ -206,6 +206,7 @@ class ParticleSystem : public Node {
     BlendFunc m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     bool m_textureFlipY = false;
     std::string m_configName;
+    std::string m_sourceFile;  // the file it was loaded from ("" when built from a dictionary)
     QuadBatch m_batch;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -158,8 +159,9 @@ bool RenderTexture::saveToFile(const std::string& path) const {
     if (converted && converted != src) SDL_FreeSurface(converted);
     std::string dir = directoryOf(full);
     if (ok && !dir.empty()) fu->createDirectories(dir);
-    if (ok && IMG_SavePNG(out, full.c_str()) != 0) {
-        ZLOGE("RenderTexture: cannot write %s: %s", full.c_str(), IMG_GetError());
+    std::string why;
+    if (ok && !savePngFile(out, full, &why)) {
+        ZLOGE("RenderTexture: %s", why.c_str());
         ok = false;
     }
     SDL_FreeSurface(out);

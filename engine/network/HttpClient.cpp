@@ -41,6 +41,7 @@ struct Job {
     std::vector<std::string> headers;
     HttpSettings settings;
     Scheduler* scheduler = nullptr;
+    uint64_t generation = 0;                    // the scheduler's generation when sent
     std::shared_ptr<std::atomic<bool>> cancel;  // the client's current cancel flag
     std::shared_ptr<std::atomic<size_t>> pending;
     http::TransferResult result;
@@ -50,6 +51,10 @@ struct Job {
     void finish(bool runCallback) {
         if (finished) return;
         finished = true;
+        if (runCallback && scheduler && scheduler->getGeneration() != generation) {
+            ZLOG("HTTP %s: reply dropped (sent before the scheduler was reset)", host.c_str());
+            runCallback = false;
+        }
         if (runCallback) {
             response->setSucceed(result.succeed);
             response->setResponseCode(result.code);
@@ -93,7 +98,9 @@ struct HttpClient::Impl {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<size_t>> pending = std::make_shared<std::atomic<size_t>>(0);
 
-    void workerLoop() {
+    // Runs on the worker; `self` lets the main thread join it once it has exited.
+    void workerLoop(std::weak_ptr<Impl> self) {
+        Scheduler* last = nullptr;
         std::unique_lock<std::mutex> lock(mutex);
         while (!queue.empty()) {
             JobPtr job = std::move(queue.front());
@@ -104,6 +111,7 @@ struct HttpClient::Impl {
                 http::performGet(job->url, job->headers, job->settings, job->cancel.get(),
                                  &job->response->headerBuffer(), &job->response->bodyBuffer());
             Scheduler* scheduler = job->scheduler;
+            last = scheduler;
             // The lambda takes over the only reference: the job is finished and destroyed
             // on the main thread.
             scheduler->performInMainThread([job = std::move(job)] { job->finish(true); });
@@ -113,6 +121,11 @@ struct HttpClient::Impl {
         --workers;
         exited.push_back(std::this_thread::get_id());
         idle.notify_all();
+        lock.unlock();
+        if (last)
+            last->performInMainThread([self = std::move(self)] {
+                if (auto impl = self.lock()) impl->reap();
+            });
     }
 
     // Joins the workers that have exited (never blocks on a running one).
@@ -154,7 +167,6 @@ HttpClient::~HttpClient() {
     if (!m_impl) return;
     cancelAll();
     waitAll();
-    delete m_impl;
 }
 
 void HttpClient::send(HttpRequest* request) {
@@ -162,7 +174,7 @@ void HttpClient::send(HttpRequest* request) {
         ZLOGW("HttpClient::send: no request");
         return;
     }
-    if (!m_impl) m_impl = new Impl();
+    if (!m_impl) m_impl = std::make_shared<Impl>();
     http::ensureCurlInitialised();
     m_impl->reap();
 
@@ -188,6 +200,7 @@ void HttpClient::send(HttpRequest* request) {
             ZLOGW("HTTP %s: malformed request header dropped", job->host.c_str());
     }
     job->scheduler = Director::getInstance()->getScheduler();
+    if (job->scheduler) job->generation = job->scheduler->getGeneration();
     if (!job->scheduler) {
         ZLOGE("HttpClient::send: no scheduler to deliver the reply");
         job->result.error = "no scheduler";
@@ -207,8 +220,15 @@ void HttpClient::send(HttpRequest* request) {
     // Every queued job gets a worker, up to the pool size.
     if (m_impl->workers < kMaxWorkers && m_impl->workers < m_impl->queue.size() + m_impl->busy) {
         ++m_impl->workers;
-        m_impl->threads.emplace_back([impl = m_impl] { impl->workerLoop(); });
+        m_impl->threads.emplace_back(
+            [impl = m_impl.get(), self = std::weak_ptr<Impl>(m_impl)] { impl->workerLoop(self); });
     }
+}
+
+size_t HttpClient::threadCount() const {
+    if (!m_impl) return 0;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->threads.size();
 }
 
 size_t HttpClient::pendingCount() const {

@@ -4,17 +4,22 @@
 // is on, requests speak HTTP/1.1, redirects are not followed, and connect and total time-outs and a
 // body size cap apply (a body over the cap fails the request).
 //
-// A reply succeeds when the transfer completed and the status code is in [200, 400): a 302 is
-// delivered as it came (its Location is not followed) and counts as succeeded; a 404 or 500
-// fails with the error text "HTTP status <code>" but still carries its code, headers and body.
+// A reply succeeds when the transfer completed and the status code is 2xx. Anything else fails
+// with the error text "HTTP status <code>" but still carries its code, headers and body: a 302
+// is delivered as it came (its Location is not followed), as are a 304, a 404 or a 500.
 // A failed transfer has code 0 (or whatever status line arrived), and curl's error text, or
 // "body too large", or "cancelled". Only http and https addresses are accepted. Logs name the
 // host only, never the path or query.
 //
 // Threads: send, setSettings and cancelAll are called on the main thread, which also runs the
 // callbacks (during Scheduler::update). The worker only fills the response buffers.
+//
+// Late replies: a reply whose request was sent before the scheduler was last reset
+// (Scheduler::unscheduleAll, as a director reset does) is dropped without its callback, and so
+// is one already queued for the main thread at that moment.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,11 +105,14 @@ class HttpClient {
     void waitAll();
     // Aborts the transfers sent so far; each fails with "cancelled" (callbacks still run).
     void cancelAll();
+    // Worker threads not joined yet (running, or finished and waiting for the main thread to
+    // join them, which it does in the frame after they finish).
+    size_t threadCount() const;
 
   private:
     HttpSettings m_settings;
     struct Impl;
-    Impl* m_impl = nullptr;
+    std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace ze

@@ -123,7 +123,7 @@ TransferResult performGet(const std::string& url, const std::vector<std::string>
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.code);
 
     if (rc == CURLE_OK) {
-        result.succeed = result.code >= 200 && result.code < 400;
+        result.succeed = result.code >= 200 && result.code < 300;
         if (!result.succeed) result.error = "HTTP status " + std::to_string(result.code);
     } else {
         if (sink.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED)

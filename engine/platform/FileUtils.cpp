@@ -208,6 +208,58 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return "";
 }
 
+namespace {
+
+// Whether `path` is `base` or lies below it, by the names alone (no file system access).
+bool isWithin(const std::string& base, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path b = fs::absolute(base.empty() ? "." : base, ec).lexically_normal();
+    fs::path p = fs::absolute(path, ec).lexically_normal();
+    if (ec) return false;
+    if (!b.has_filename()) b = b.parent_path();  // "dir/" → "dir"
+    fs::path rel = p.lexically_relative(b);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+std::string FileUtils::fullPathForReferencedFile(const std::string& name,
+                                                 const std::string& referrerDir,
+                                                 const std::string& referrer) const {
+    if (name.empty()) return "";
+    if (isAbsolutePath(name)) {
+        ZLOGW("%s names the absolute path '%s'; only files in the resources are used; refused",
+              referrer.c_str(), name.c_str());
+        return "";
+    }
+    bool refused = false;
+    if (!referrerDir.empty()) {
+        std::string beside = joinPath(referrerDir, name);
+        bool allowed = isWithin(m_root, referrerDir) ? isWithin(m_root, beside)
+                                                     : isWithin(referrerDir, beside);
+        if (!allowed)
+            refused = true;
+        else if (isRegularFile(beside))
+            return beside;
+    }
+    // Through the search paths and the root: the name itself must not climb.
+    std::filesystem::path normal = std::filesystem::path(name).lexically_normal();
+    if (!normal.empty() && *normal.begin() == "..") {
+        refused = true;
+    } else {
+        for (const std::string& sp : m_searchPaths) {
+            std::string candidate = joinPath(isAbsolutePath(sp) ? sp : joinPath(m_root, sp), name);
+            if (isRegularFile(candidate)) return candidate;
+        }
+        std::string inRoot = joinPath(m_root, name);
+        if (isRegularFile(inRoot)) return inRoot;
+    }
+    if (refused)
+        ZLOGW("%s names '%s', which leaves the resources; refused", referrer.c_str(), name.c_str());
+    return "";
+}
+
 bool FileUtils::isFileExist(const std::string& path) const {
     if (isAbsolutePath(path)) return isRegularFile(path);
     return !fullPathForFilename(path).empty();
@@ -309,7 +361,11 @@ bool FileUtils::createDirectories(const std::string& dir) const {
 std::string FileUtils::getWritablePath() const {
     std::string dir = m_writable.empty() ? withTrailingSlash(defaultDataDir()) : m_writable;
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) createDirectories(dir);
+    if (::stat(dir.c_str(), &st) != 0) {
+        // Quietly: a folder that cannot be made is reported by whoever writes into it.
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
     return dir;
 }
 

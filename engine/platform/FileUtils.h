@@ -23,6 +23,14 @@ class FileUtils {
 
     // Full path of the first match, or "" when the file is nowhere.
     std::string fullPathForFilename(const std::string& name) const;
+    // Full path of a file that a resource file names (a particle file's texture, a font's page
+    // picture): `name` beside the naming file (in `referrerDir`), then through the search paths
+    // and the root. Only files inside the resources root are found (a naming file that itself
+    // lies outside the root may name files in its own folder): an absolute name or a `..` that
+    // leaves the root is refused with a log line naming `referrer`, and "" is returned, as it
+    // is when the file is nowhere.
+    std::string fullPathForReferencedFile(const std::string& name, const std::string& referrerDir,
+                                          const std::string& referrer) const;
     bool isFileExist(const std::string& path) const;  // a full path or a name
     bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
 

@@ -22,6 +22,11 @@ Random* Random::getInstance() {
     return &instance;
 }
 
+Random* Random::effects() {
+    static Random instance;
+    return &instance;
+}
+
 void Random::seed(uint64_t s) {
     uint64_t x = s;
     m_state[0] = splitmix64(x);

@@ -1,14 +1,17 @@
 #pragma once
-// The one uniform 32-bit random source for all game randomness. Seedable; the same seed gives
-// the same sequence on every machine.
+// Uniform 32-bit random sources. Seedable; the same seed gives the same sequence on every machine.
+// getInstance() is the game's one source: every random choice of the game draws from it, and
+// nothing else does. effects() is the engine's own source for visual effects (particles), whose
+// number of draws depends on frame times; drawing from it never moves the game's sequence.
 
 #include <cstdint>
 
 namespace ze {
 
 class Random {
-public:
+  public:
     static Random* getInstance();
+    static Random* effects();
     void seed(uint64_t s);
     uint32_t next();  // uniform in [0, 2^32)
     // Convenience: next() % n (n > 0), as the game rules state it.
@@ -17,7 +20,7 @@ public:
     float nextFloat01();
     float nextMinus1To1();
 
-private:
+  private:
     uint64_t m_state[2] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull};
 };
 

@@ -15,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Sqlite.h"
 
 namespace ze {
 
@@ -31,81 +32,73 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+// Why a connection could not be set up: SQLite's status, and whether that is damage.
+struct Failure {
+    sql::Status status;
+    bool damaged = false;
+    std::string reason;  // for the log line
+};
+
+// Opens `path` and sets the connection up; null (and `failure` filled) when it cannot be used.
+// Nothing is written before the integrity check, so that a file moved aside is kept exactly as
+// it was found.
+sqlite3* openStore(const std::string& path, Failure* failure) {
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](const sql::Status& st, const std::string& reason, bool damaged) -> sqlite3* {
+        failure->status = st;
+        failure->damaged = damaged || st.isDamage();
+        failure->reason = reason;
+        sqlite3_close_v2(db);  // closes once the statements still in scope are finalised
+        return nullptr;
+    };
     if (rc != SQLITE_OK) {
-        ZLOGE("store: \"%s\" failed: %s", sql, err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
-        return false;
+        sql::Status st;
+        st.code = rc & 0xff;
+        st.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return fail(st, "cannot open: " + st.message, false);
     }
-    return true;
-}
-
-// The single text answer of a pragma, or "" when it fails.
-std::string pragmaText(sqlite3* db, const char* sql, bool* ok, std::string* all = nullptr) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string first;
-    *ok = false;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        ZLOGE("store: \"%s\" failed: %s", sql, sqlite3_errmsg(db));
-        return "";
-    }
-    int rc;
-    bool gotRow = false;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
-        std::string line = t ? reinterpret_cast<const char*>(t) : "";
-        for (char& c : line)
-            if (c == '\n') c = ' ';  // one log line
-        if (!gotRow) first = line;
-        if (all) *all += (all->empty() ? "" : "; ") + line;
-        gotRow = true;
-    }
-    if (rc != SQLITE_DONE) {
-        ZLOGE("store: \"%s\" failed: %s", sql, sqlite3_errmsg(db));
-    } else {
-        *ok = gotRow;
-    }
-    sqlite3_finalize(stmt);
-    return first;
-}
-
-// Sets up a freshly opened connection; false when the file is not a sound store.
-bool prepareConnection(sqlite3* db, const std::string& path) {
     sqlite3_busy_timeout(db, 2000);
-    bool ok = false;
-    std::string problems;
-    std::string check = pragmaText(db, "PRAGMA quick_check", &ok, &problems);
-    if (!ok || check != "ok") {
-        ZLOGE("store %s: integrity check failed: %s", path.c_str(),
-              problems.empty() ? sqlite3_errmsg(db) : problems.c_str());
-        return false;
-    }
-    // A table of that name from something else (other columns) is not ours; checked before
-    // anything is written, so that a file moved aside is kept exactly as it was found.
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'kv'", -1,
-                                &stmt, nullptr);
-    bool haveTable =
-        rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-    sqlite3_finalize(stmt);
-    if (haveTable) {
-        rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv LIMIT 1", -1, &stmt, nullptr);
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) {
-            ZLOGE("store %s: table kv has the wrong shape: %s", path.c_str(), sqlite3_errmsg(db));
-            return false;
+    {
+        sql::Statement check(db, "PRAGMA quick_check");
+        std::string problems;
+        bool first = true, clean = false;
+        while (check.step()) {
+            std::string line = check.columnText(0);
+            for (char& c : line)
+                if (c == '\n') c = ' ';  // one log line
+            if (first) clean = line == "ok";
+            problems += (problems.empty() ? "" : "; ") + line;
+            first = false;
+        }
+        if (!check.done())
+            return fail(check.status(), "integrity check failed: " + check.status().message, false);
+        if (!clean) {
+            sql::Status st;
+            st.code = SQLITE_CORRUPT;
+            st.message = problems;
+            return fail(st, "integrity check failed: " + problems, true);
         }
     }
-    std::string mode = pragmaText(db, "PRAGMA journal_mode=WAL", &ok);
-    if (!ok) return false;
-    if (mode != "wal" && mode != "memory")
-        ZLOGW("store %s: journal mode is %s, not WAL", path.c_str(), mode.c_str());
-    if (!exec(db, "PRAGMA synchronous=FULL")) return false;
-    if (!exec(db, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type TEXT, value TEXT)"))
-        return false;
-    return true;
+    {
+        sql::Statement wal(db, "PRAGMA journal_mode=WAL");
+        std::string mode;
+        if (wal.step()) mode = wal.columnText(0);
+        wal.run();
+        if (!wal.done())
+            return fail(wal.status(), "cannot use the WAL journal: " + wal.status().message, false);
+        if (mode != "wal" && mode != "memory")
+            ZLOGW("store %s: journal mode is %s, not WAL", path.c_str(), mode.c_str());
+    }
+    sql::Status st = sql::exec(db, "PRAGMA synchronous=FULL");
+    if (!st.ok()) return fail(st, st.message, false);
+    st = sql::ensureTable(db, "kv", {"key", "type", "value"},
+                          "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type TEXT, value "
+                          "TEXT)",
+                          ("store " + path).c_str());
+    if (!st.ok()) return fail(st, "cannot set up the table kv: " + st.message, false);
+    return db;
 }
 
 std::string timestampSuffix() {
@@ -118,13 +111,13 @@ std::string timestampSuffix() {
 }
 
 // Renames a damaged database (and its journal files) aside; false when it could not be moved.
-bool moveAside(const std::string& path) {
+bool moveAside(const std::string& path, const std::string& reason) {
     std::string base = path + ".corrupt-" + timestampSuffix();
     std::string target = base;
     for (int i = 1; exists(target) && i < 1000; ++i) target = base + "-" + std::to_string(i);
     if (exists(path) && std::rename(path.c_str(), target.c_str()) != 0) {
-        ZLOGE("store %s: cannot move the damaged database aside: %s", path.c_str(),
-              std::strerror(errno));
+        ZLOGE("store %s is damaged (%s) and cannot be moved aside: %s", path.c_str(),
+              reason.c_str(), std::strerror(errno));
         return false;
     }
     // The journal files follow the database, so that the pair stays readable together; a
@@ -136,23 +129,9 @@ bool moveAside(const std::string& path) {
             std::remove(side.c_str());
         }
     }
-    ZLOGE("store %s was damaged or unreadable: moved aside to %s; starting a fresh store",
-          path.c_str(), target.c_str());
+    ZLOGE("store %s is damaged (%s): moved aside to %s; starting a fresh store", path.c_str(),
+          reason.c_str(), target.c_str());
     return true;
-}
-
-sqlite3* openConnection(const std::string& path, int* rcOut) {
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    *rcOut = rc;
-    if (rc != SQLITE_OK) {
-        ZLOGE("store %s: cannot open: %s", path.c_str(),
-              db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
 }
 
 // Strict parsers: the whole text must be the value.
@@ -208,42 +187,32 @@ UserDefault* UserDefault::getInstance() {
 
 bool UserDefault::open(const std::string& path) {
     close();
+    m_persistent = false;
     if (path.empty()) return false;
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (!dir.empty()) FileUtils::getInstance()->createDirectories(dir);
-
-    int rc = SQLITE_OK;
-    sqlite3* db = openConnection(path, &rc);
-    if (db && !prepareConnection(db, path)) {
-        sqlite3_close(db);
-        db = nullptr;
-    }
-    if (!db && exists(path)) {
-        if (moveAside(path)) {
-            db = openConnection(path, &rc);
-            if (db && !prepareConnection(db, path)) {
-                sqlite3_close(db);
-                db = nullptr;
-            }
-        }
-    }
-    if (!db) {
-        // Keep the game playable: an in-memory store for this run only.
-        ZLOGE("store %s cannot be used; progress of this run will not be saved", path.c_str());
-        db = openConnection(":memory:", &rc);
-        if (db && !prepareConnection(db, ":memory:")) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-        if (!db) return false;
-        m_db = db;
-        m_path = path;
-        return false;
-    }
-    m_db = db;
     m_path = path;
-    ZLOG("store opened: %s", path.c_str());
-    return true;
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+
+    Failure failure;
+    sqlite3* db = ec ? nullptr : openStore(path, &failure);
+    if (ec) failure.reason = "cannot create the folder " + dir + ": " + ec.message();
+    if (!db && failure.damaged && exists(path) && moveAside(path, failure.reason)) {
+        failure = Failure();
+        db = openStore(path, &failure);
+    }
+    if (db) {
+        m_db = db;
+        m_persistent = true;
+        ZLOG("store opened: %s", path.c_str());
+        return true;
+    }
+    // Keep the game playable: an in-memory store for this run only; the file is left as it is.
+    ZLOGE("store %s cannot be used (%s); progress will not be saved this run", path.c_str(),
+          failure.reason.c_str());
+    Failure memory;
+    m_db = openStore(":memory:", &memory);
+    return false;
 }
 
 void UserDefault::close() {
@@ -251,6 +220,7 @@ void UserDefault::close() {
     int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK) ZLOGW("store %s: close: %s", m_path.c_str(), sqlite3_errstr(rc));
     m_db = nullptr;
+    m_persistent = false;
 }
 
 bool UserDefault::ensureOpen() {
@@ -261,51 +231,55 @@ bool UserDefault::ensureOpen() {
     return m_db != nullptr;
 }
 
+bool UserDefault::noteWrite(const char* what, const sql::Status& status) {
+    if (status.ok()) {
+        m_lastWriteFailed = false;
+        m_lastWriteError.clear();
+        return true;
+    }
+    ++m_writeFailures;
+    m_lastWriteFailed = true;
+    m_lastWriteError = status.message.empty() ? sqlite3_errstr(status.code) : status.message;
+    if (m_loggedWriteCodes.insert(status.code).second)
+        ZLOGE("store: %s was not saved: %s (further failures of this kind are not logged)",
+              what ? what : "a write", m_lastWriteError.c_str());
+    return false;
+}
+
+namespace {
+sql::Status failed(const char* message) {
+    sql::Status st;
+    st.code = SQLITE_MISUSE;
+    st.message = message;
+    return st;
+}
+}  // namespace
+
 bool UserDefault::setRaw(const char* key, const std::string& type, const std::string& value) {
     if (!key) return false;
-    if (!ensureOpen()) {
-        ZLOGE("store: not open; \"%s\" not saved", key);
-        return false;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql = "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)";
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        ZLOGE("store: cannot save \"%s\": %s", key, sqlite3_errmsg(m_db));
-        return false;
-    }
-    sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(stmt);  // autocommit: one durable transaction
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        ZLOGE("store: cannot save \"%s\": %s", key, sqlite3_errmsg(m_db));
-        return false;
-    }
-    return true;
+    std::string what = std::string("\"") + key + "\"";
+    if (!ensureOpen()) return noteWrite(what.c_str(), failed("the store is not open"));
+    sql::Statement s(m_db, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)");
+    if (!s) return noteWrite(what.c_str(), s.status());
+    s.bind(1, key).bind(2, type).bind(3, value);
+    s.run();  // autocommit: one durable transaction
+    return noteWrite(what.c_str(), s.status());
 }
 
 bool UserDefault::getRaw(const char* key, std::string* value) {
     if (!key || !ensureOpen()) return false;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT value FROM kv WHERE key = ?1", -1, &stmt, nullptr) !=
-        SQLITE_OK) {
-        ZLOGE("store: cannot read \"%s\": %s", key, sqlite3_errmsg(m_db));
+    sql::Statement s(m_db, "SELECT value FROM kv WHERE key = ?1");
+    if (!s) {
+        ZLOGE("store: cannot read \"%s\": %s", key, s.status().message.c_str());
         return false;
     }
-    sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(stmt);
-    bool found = false;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
-        int n = sqlite3_column_bytes(stmt, 0);
-        if (value) value->assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<size_t>(n));
-        found = true;
-    } else if (rc != SQLITE_DONE) {
-        ZLOGE("store: cannot read \"%s\": %s", key, sqlite3_errmsg(m_db));
+    s.bind(1, key);
+    if (s.step()) {
+        if (value) *value = s.columnText(0);
+        return true;
     }
-    sqlite3_finalize(stmt);
-    return found;
+    if (!s.done()) ZLOGE("store: cannot read \"%s\": %s", key, s.status().message.c_str());
+    return false;
 }
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
@@ -354,64 +328,48 @@ bool UserDefault::hasKey(const char* key) {
     return getRaw(key, nullptr);
 }
 
-void UserDefault::setBoolForKey(const char* key, bool value) {
-    setRaw(key, kTypeBool, value ? "true" : "false");
+bool UserDefault::setBoolForKey(const char* key, bool value) {
+    return setRaw(key, kTypeBool, value ? "true" : "false");
 }
 
-void UserDefault::setIntegerForKey(const char* key, int value) {
-    setRaw(key, kTypeInt, std::to_string(value));
+bool UserDefault::setIntegerForKey(const char* key, int value) {
+    return setRaw(key, kTypeInt, std::to_string(value));
 }
 
-void UserDefault::setFloatForKey(const char* key, float value) {
+bool UserDefault::setFloatForKey(const char* key, float value) {
     if (!std::isfinite(value)) {
         ZLOGW("store: \"%s\": not a finite number; not saved", key ? key : "");
-        return;
+        return false;
     }
-    setRaw(key, kTypeFloat, formatDouble(value, 9));
+    return setRaw(key, kTypeFloat, formatDouble(value, 9));
 }
 
-void UserDefault::setDoubleForKey(const char* key, double value) {
+bool UserDefault::setDoubleForKey(const char* key, double value) {
     if (!std::isfinite(value)) {
         ZLOGW("store: \"%s\": not a finite number; not saved", key ? key : "");
-        return;
+        return false;
     }
-    setRaw(key, kTypeDouble, formatDouble(value, 17));
+    return setRaw(key, kTypeDouble, formatDouble(value, 17));
 }
 
-void UserDefault::setStringForKey(const char* key, const std::string& value) {
-    setRaw(key, kTypeString, value);
+bool UserDefault::setStringForKey(const char* key, const std::string& value) {
+    return setRaw(key, kTypeString, value);
 }
 
-void UserDefault::removeKey(const char* key) {
-    if (!key || !ensureOpen()) return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "DELETE FROM kv WHERE key = ?1", -1, &stmt, nullptr) !=
-        SQLITE_OK) {
-        ZLOGE("store: cannot remove \"%s\": %s", key, sqlite3_errmsg(m_db));
-        return;
-    }
-    sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        ZLOGE("store: cannot remove \"%s\": %s", key, sqlite3_errmsg(m_db));
-    sqlite3_finalize(stmt);
+bool UserDefault::removeKey(const char* key) {
+    if (!key) return false;
+    std::string what = std::string("removing \"") + key + "\"";
+    if (!ensureOpen()) return noteWrite(what.c_str(), failed("the store is not open"));
+    sql::Statement s(m_db, "DELETE FROM kv WHERE key = ?1");
+    if (s) s.bind(1, key).run();
+    return noteWrite(what.c_str(), s.status());
 }
 
 std::vector<std::pair<std::string, std::string>> UserDefault::allEntries() {
     std::vector<std::pair<std::string, std::string>> out;
     if (!ensureOpen()) return out;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM kv ORDER BY key", -1, &stmt, nullptr) !=
-        SQLITE_OK)
-        return out;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int col) {
-            const unsigned char* t = sqlite3_column_text(stmt, col);
-            return std::string(t ? reinterpret_cast<const char*>(t) : "",
-                               static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
-        };
-        out.emplace_back(text(0), text(1));
-    }
-    sqlite3_finalize(stmt);
+    sql::Statement s(m_db, "SELECT key, value FROM kv ORDER BY key");
+    while (s.step()) out.emplace_back(s.columnText(0), s.columnText(1));
     return out;
 }
 

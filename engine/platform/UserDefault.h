@@ -1,9 +1,21 @@
 #pragma once
 // The persistent key-value store on SQLite (WAL journal). Typed values with defaults; every
-// write is one committed, durable transaction. A database that cannot be opened or is corrupt
-// is moved aside (renamed with a timestamp, kept) and a fresh one is started.
-// The inventory shares the same database (getDatabase()).
+// write is one committed, durable transaction. The inventory and analytics share the same
+// database (getDatabase()).
+//
+// Opening: a file that SQLite reports as damaged (SQLITE_CORRUPT, SQLITE_NOTADB, or an
+// integrity check that runs and fails) is moved aside (renamed with a timestamp, kept) and a
+// fresh one is started. Any other failure (a lock held by another process, a full disk, a
+// read-only folder, a journal path that is not a file) leaves the file untouched: the store runs
+// in memory for this run, and one error line says that progress will not be saved. A table of
+// the wrong shape is damage of that table only (engine/platform/Sqlite.h).
+//
+// Writing: setters return false when the value was not saved. The first failure of each kind
+// (SQLite result code) is logged, later ones of the same kind are not; lastWriteFailed() tells
+// whether the latest write failed and writeFailures() counts them.
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +24,20 @@ struct sqlite3;
 
 namespace ze {
 
+namespace sql {
+struct Status;
+}
+
 class UserDefault {
-public:
+  public:
     static UserDefault* getInstance();
-    // Opens (or reopens) the store at `path`; the default is <writable>/save.db.
+    // Opens (or reopens) the store at `path`; the default is <writable>/save.db. False when the
+    // file could not be used (the store then runs in memory, see isPersistent()).
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // True when writes go to the file; false when the store runs in memory for this run.
+    bool isPersistent() const { return m_db != nullptr && m_persistent; }
     const std::string& getPath() const { return m_path; }
     sqlite3* getDatabase() const { return m_db; }
 
@@ -29,24 +48,38 @@ public:
     std::string getStringForKey(const char* key, const std::string& defaultValue = "");
     bool hasKey(const char* key);
 
-    void setBoolForKey(const char* key, bool value);
-    void setIntegerForKey(const char* key, int value);
-    void setFloatForKey(const char* key, float value);
-    void setDoubleForKey(const char* key, double value);
-    void setStringForKey(const char* key, const std::string& value);
-    void removeKey(const char* key);
+    // False when the value was not saved.
+    bool setBoolForKey(const char* key, bool value);
+    bool setIntegerForKey(const char* key, int value);
+    bool setFloatForKey(const char* key, float value);
+    bool setDoubleForKey(const char* key, double value);
+    bool setStringForKey(const char* key, const std::string& value);
+    bool removeKey(const char* key);
     // Writes are already durable; kept so callers can say "flush after every write".
     void flush() {}
 
     // Every key and its stored text (for the automation driver).
     std::vector<std::pair<std::string, std::string>> allEntries();
 
-private:
+    // The outcome of a write into this database, by the store or a service sharing it:
+    // records it for lastWriteFailed()/writeFailures() and logs the first failure of each kind
+    // (`what` names the write). Returns status.ok().
+    bool noteWrite(const char* what, const sql::Status& status);
+    bool lastWriteFailed() const { return m_lastWriteFailed; }
+    const std::string& lastWriteError() const { return m_lastWriteError; }
+    uint64_t writeFailures() const { return m_writeFailures; }
+
+  private:
     bool ensureOpen();
     bool setRaw(const char* key, const std::string& type, const std::string& value);
     bool getRaw(const char* key, std::string* value);
     sqlite3* m_db = nullptr;
     std::string m_path;
+    bool m_persistent = false;
+    bool m_lastWriteFailed = false;
+    std::string m_lastWriteError;
+    uint64_t m_writeFailures = 0;
+    std::set<int> m_loggedWriteCodes;
 };
 
 }  // namespace ze

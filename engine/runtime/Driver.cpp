@@ -42,11 +42,66 @@ cJSON* pair(double a, double b) {
     return arr;
 }
 
+// The characters the word splitter skips (isspace in the C locale); trimming and splitting must
+// agree, or a line of only a form feed would trim to one word and split to none.
+constexpr const char* kSpace = " \t\n\v\f\r";
+
 std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
+    size_t b = s.find_first_not_of(kSpace);
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
+    size_t e = s.find_last_not_of(kSpace);
     return s.substr(b, e - b + 1);
+}
+
+// Valid UTF-8 without NUL bytes: every byte that does not start or continue a well-formed
+// sequence (and every NUL) becomes U+FFFD, so that text from a command line always makes valid
+// JSON.
+std::string validText(const std::string& s) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t len = 0;
+        uint32_t cp = 0;
+        if (c == 0) {
+            len = 0;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        }
+        bool good = len > 0 && i + len <= n;
+        for (size_t k = 1; good && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                good = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        if (good && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                     (cp >= 0xD800 && cp <= 0xDFFF)))
+            good = false;
+        if (good) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> splitWords(const std::string& s) {
@@ -57,8 +112,30 @@ std::vector<std::string> splitWords(const std::string& s) {
     return words;
 }
 
+// A decimal number: optional sign, digits with an optional fraction, an optional exponent.
+// Hexadecimal, "inf", "nan" and surrounding space are refused.
+bool isDecimal(const std::string& s) {
+    size_t i = 0, n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exp = 0;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    return i == n;
+}
+
 bool parseNumber(const std::string& s, double* out) {
-    if (s.empty()) return false;
+    if (!isDecimal(s)) return false;
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
     if (*end != '\0' || !std::isfinite(v)) return false;
@@ -67,7 +144,9 @@ bool parseNumber(const std::string& s, double* out) {
 }
 
 bool parseInt(const std::string& s, int* out) {
-    if (s.empty()) return false;
+    size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == sign || s.find_first_not_of("0123456789", sign) != std::string::npos)
+        return false;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 10);
@@ -76,16 +155,18 @@ bool parseInt(const std::string& s, int* out) {
     return true;
 }
 
+// Structure characters are ASCII, so mending the printed text keeps the JSON intact even when
+// a state provider or a command put raw bytes into a string.
 std::string print(cJSON* obj) {
     char* text = cJSON_PrintUnformatted(obj);
-    std::string s = text ? text : "{\"error\":\"reply could not be built\"}";
+    std::string s = text ? validText(text) : "{\"error\":\"reply could not be built\"}";
     cJSON_free(text);
     return s;
 }
 
 std::string errorReply(const std::string& message) {
     cJSON* obj = cJSON_CreateObject();
-    cJSON_AddStringToObject(obj, "error", message.c_str());
+    cJSON_AddStringToObject(obj, "error", validText(message).c_str());
     std::string s = print(obj);
     cJSON_Delete(obj);
     return s;
@@ -200,6 +281,7 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
     std::string line = trim(rawLine);
     if (line.empty() || line[0] == '#') return "";
     std::vector<std::string> words = splitWords(line);
+    if (words.empty()) return "";
     const std::string cmd = words[0];
     std::vector<std::string> args(words.begin() + 1, words.end());
     Runtime* runtime = Runtime::getInstance();
@@ -315,10 +397,12 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
     if (cmd == "screenshot") {
         std::string path = trim(line.substr(cmd.size()));
         if (path.empty()) return errorReply("usage: screenshot PATH");
+        if (path.find('\0') != std::string::npos)
+            return errorReply("screenshot: the path holds a NUL byte");
         std::string error;
         if (!runtime->screenshot(path, &error)) return errorReply("screenshot: " + error);
         cJSON* reply = cJSON_CreateObject();
-        cJSON_AddStringToObject(reply, "path", path.c_str());
+        cJSON_AddStringToObject(reply, "path", validText(path).c_str());
         return ok(reply);
     }
     if (cmd == "clock") {

@@ -22,6 +22,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Driver.h"
@@ -174,10 +175,7 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
 
     FileUtils* files = FileUtils::getInstance();
     std::string dataDir = options.dataDir.empty() ? FileUtils::defaultDataDir() : options.dataDir;
-    if (!files->createDirectories(dataDir))
-        ZLOGE("data directory %s cannot be created; progress will not be saved", dataDir.c_str());
     files->setWritablePath(dataDir);
-    ZLOGI("data directory %s", dataDir.c_str());
 
     std::string resources = options.resourcesDir.empty() ? "." : options.resourcesDir;
     if (!isDirectory(resources))
@@ -187,7 +185,9 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
         ZLOGI("resources %s", resources.c_str());
     files->setResourceRoot(resources);
 
-    UserDefault::getInstance()->open(files->getWritablePath() + "save.db");
+    // The store creates the folder; when it cannot be used, the store says so in one line.
+    if (UserDefault::getInstance()->open(files->getWritablePath() + "save.db"))
+        ZLOGI("data directory %s", dataDir.c_str());
 
     if (options.headless) {
         auto startMillis = static_cast<uint32_t>(static_cast<uint64_t>(kHeadlessEpochSeconds) *
@@ -393,9 +393,10 @@ bool Runtime::screenshot(const std::string& path, std::string* error) {
     director->drawScene(renderer);
     SDL_Surface* pixels = renderer->readPixels();
     if (!pixels) return fail(std::string("cannot read the frame: ") + SDL_GetError());
-    int rc = IMG_SavePNG(pixels, path.c_str());
+    std::string why;
+    bool saved = savePngFile(pixels, path, &why);
     SDL_FreeSurface(pixels);
-    if (rc != 0) return fail("cannot write " + path + ": " + IMG_GetError());
+    if (!saved) return fail(why);
     return true;
 }
 
@@ -406,7 +407,9 @@ void Runtime::enterBackground() {
     if (m_app) m_app->applicationDidEnterBackground();
 }
 
-bool Runtime::isInBackground() const { return m_impl && m_impl->background; }
+bool Runtime::isInBackground() const {
+    return m_impl && m_impl->background;
+}
 
 void Runtime::enterForeground() {
     if (!m_impl || !m_impl->background) return;

@@ -1,13 +1,13 @@
 #include "services/analytics/Analytics.h"
 
 #include <cJSON.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Sqlite.h"
 #include "engine/platform/UserDefault.h"
 #include "services/host/Settings.h"
 
@@ -21,11 +21,6 @@ std::string localTime() {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
                   d.minute, d.second);
     return buf;
-}
-
-std::string text(sqlite3_stmt* s, int col) {
-    const unsigned char* t = sqlite3_column_text(s, col);
-    return t ? reinterpret_cast<const char*>(t) : "";
 }
 
 }  // namespace
@@ -87,24 +82,24 @@ void Analytics::mainloop(float dt) {
     if (m_started && !m_background && dt > 0 && std::isfinite(dt)) m_foregroundSeconds += dt;
 }
 
+namespace {
+const std::vector<std::string> kEventColumns = {"id", "clock_ms", "time", "event", "args"};
+}
+
 bool Analytics::ensureTable() {
     sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
     if (!db) return false;
-    if (db == m_preparedDb) {
-        sqlite3_stmt* s = nullptr;
-        bool ok = sqlite3_prepare_v2(db, "SELECT id FROM analytics_events LIMIT 0", -1, &s,
-                                     nullptr) == SQLITE_OK;
-        sqlite3_finalize(s);
-        if (ok) return true;
-    }
-    char* err = nullptr;
-    if (sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS analytics_events(id INTEGER PRIMARY KEY "
-                     "AUTOINCREMENT, clock_ms INTEGER NOT NULL, time TEXT NOT NULL, "
-                     "event TEXT NOT NULL, args TEXT NOT NULL)",
-                     nullptr, nullptr, &err) != SQLITE_OK) {
-        ZLOGE("analytics: cannot create its table: %s", err ? err : "?");
-        sqlite3_free(err);
+    if (db == m_preparedDb &&
+        ze::sql::tableShape(db, "analytics_events", kEventColumns) == ze::sql::TableShape::Matches)
+        return true;
+    // A table of the wrong shape is set aside and rebuilt; the rest of the save is kept.
+    ze::sql::Status st = ze::sql::ensureTable(
+        db, "analytics_events", kEventColumns,
+        "CREATE TABLE IF NOT EXISTS analytics_events(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "clock_ms INTEGER NOT NULL, time TEXT NOT NULL, event TEXT NOT NULL, args TEXT NOT NULL)",
+        "analytics");
+    if (!st.ok()) {
+        ze::UserDefault::getInstance()->noteWrite("the analytics table", st);
         return false;
     }
     m_preparedDb = db;
@@ -130,66 +125,60 @@ void Analytics::record(const std::string& name,
 
     if (!ensureTable()) return;
     sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "INSERT INTO analytics_events(clock_ms, time, event, args) "
-                           "VALUES(?1, ?2, ?3, ?4)",
-                           -1, &s, nullptr) != SQLITE_OK) {
-        ZLOGE("analytics: cannot record %s: %s", name.c_str(), sqlite3_errmsg(db));
+    const std::string what = "the analytics event " + name;
+    // The insert and the trim in one transaction: the table never holds more than the cap.
+    ze::sql::Transaction tx(db);
+    if (!tx.isOpen()) {
+        ze::UserDefault::getInstance()->noteWrite(what.c_str(), tx.status());
         return;
     }
-    sqlite3_bind_int64(s, 1, e.clock);
-    sqlite3_bind_text(s, 2, e.time.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 3, e.name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 4, e.args.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(s) != SQLITE_DONE)
-        ZLOGE("analytics: cannot record %s: %s", name.c_str(), sqlite3_errmsg(db));
-    sqlite3_finalize(s);
-    // Keep the table bounded: the oldest rows go once in a while.
-    if (++m_sinceTrim >= 100) {
-        m_sinceTrim = 0;
-        std::string sql =
-            "DELETE FROM analytics_events WHERE id <= (SELECT MAX(id) FROM "
-            "analytics_events) - " +
-            std::to_string(kMaxStoredRows);
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    ze::sql::Statement insert(db,
+                              "INSERT INTO analytics_events(clock_ms, time, event, args) "
+                              "VALUES(?1, ?2, ?3, ?4)");
+    if (insert)
+        insert.bind(1, static_cast<int64_t>(e.clock))
+            .bind(2, e.time)
+            .bind(3, e.name)
+            .bind(4, e.args);
+    if (!insert.run()) {
+        ze::UserDefault::getInstance()->noteWrite(what.c_str(), insert.status());
+        return;
     }
+    ze::sql::Statement trim(db,
+                            "DELETE FROM analytics_events WHERE id < (SELECT id FROM "
+                            "analytics_events ORDER BY id DESC LIMIT 1 OFFSET ?1)");
+    if (trim) trim.bind(1, kMaxStoredRows - 1);
+    if (!trim.run()) {
+        ze::UserDefault::getInstance()->noteWrite(what.c_str(), trim.status());
+        return;
+    }
+    tx.commit();
+    ze::UserDefault::getInstance()->noteWrite(what.c_str(), tx.status());
 }
 
 std::vector<AnalyticsEvent> Analytics::readStored(size_t limit) {
     std::vector<AnalyticsEvent> out;
     if (!ensureTable()) return out;
-    sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT clock_ms, time, event, args FROM (SELECT * FROM "
-                           "analytics_events ORDER BY id DESC LIMIT ?1) ORDER BY id",
-                           -1, &s, nullptr) != SQLITE_OK)
-        return out;
-    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(limit));
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    ze::sql::Statement s(ze::UserDefault::getInstance()->getDatabase(),
+                         "SELECT clock_ms, time, event, args FROM (SELECT * FROM "
+                         "analytics_events ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    if (s) s.bind(1, static_cast<int64_t>(limit));
+    while (s.step()) {
         AnalyticsEvent e;
-        e.clock = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
-        e.time = text(s, 1);
-        e.name = text(s, 2);
-        e.args = text(s, 3);
+        e.clock = static_cast<uint32_t>(s.columnInt(0));
+        e.time = s.columnText(1);
+        e.name = s.columnText(2);
+        e.args = s.columnText(3);
         out.push_back(e);
     }
-    sqlite3_finalize(s);
     return out;
 }
 
 int64_t Analytics::storedCount() {
     if (!ensureTable()) return -1;
-    sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
-    sqlite3_stmt* s = nullptr;
-    int64_t n = -1;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM analytics_events", -1, &s, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    return n;
+    ze::sql::Statement s(ze::UserDefault::getInstance()->getDatabase(),
+                         "SELECT COUNT(*) FROM analytics_events");
+    return s.step() ? s.columnInt(0) : -1;
 }
 
 }  // namespace zs

@@ -61,7 +61,6 @@ class Analytics {
     double m_foregroundSeconds = 0;
     std::deque<AnalyticsEvent> m_recent;
     void* m_preparedDb = nullptr;
-    unsigned m_sinceTrim = 0;
 };
 
 }  // namespace zs

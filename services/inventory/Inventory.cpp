@@ -1,13 +1,12 @@
 #include "services/inventory/Inventory.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Sqlite.h"
 #include "engine/platform/UserDefault.h"
 
 namespace zs {
@@ -24,80 +23,52 @@ bool setError(InventoryError* error, Code code, const std::string& message) {
     return false;
 }
 
-bool exec(sqlite3* db, const char* sql, InventoryError* error) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
-    std::string text = msg ? msg : sqlite3_errmsg(db);
-    sqlite3_free(msg);
-    return setError(error, Code::Storage, std::string("inventory storage: ") + text);
+// A storage failure: the store records it (and logs the first of its kind); the caller gets it
+// as an error.
+bool storageError(const ze::sql::Status& status, const char* what, InventoryError* error) {
+    ze::UserDefault::getInstance()->noteWrite(what, status);
+    return setError(error, Code::Storage, std::string("inventory storage: ") + status.message);
 }
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    explicit operator bool() const { return stmt != nullptr; }
-};
-
-// One BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.
-class Transaction {
-  public:
-    Transaction(sqlite3* db, InventoryError* error) : m_db(db) {
-        m_open = exec(db, "BEGIN IMMEDIATE", error);
-    }
-    ~Transaction() {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool isOpen() const { return m_open; }
-    bool commit(InventoryError* error) {
-        if (!m_open) return false;
-        if (!exec(m_db, "COMMIT", error)) return false;  // the destructor rolls back
-        m_open = false;
-        return true;
-    }
-
-  private:
-    sqlite3* m_db;
-    bool m_open = false;
-};
-
 bool readBalance(sqlite3* db, const std::string& itemId, long long* out, InventoryError* error) {
-    Statement s(db, "SELECT balance FROM inventory_balances WHERE item_id = ?1");
-    if (!s)
-        return setError(error, Code::Storage,
-                        std::string("inventory storage: ") + sqlite3_errmsg(db));
-    sqlite3_bind_text(s.stmt, 1, itemId.c_str(), -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_ROW) {
-        *out = sqlite3_column_int64(s.stmt, 0);
+    ze::sql::Statement s(db, "SELECT balance FROM inventory_balances WHERE item_id = ?1");
+    if (s) s.bind(1, itemId);
+    if (s.step()) {
+        *out = s.columnInt(0);
         return true;
     }
-    if (rc == SQLITE_DONE) {
+    if (s.done()) {
         *out = 0;
         return true;
     }
-    return setError(error, Code::Storage, std::string("inventory storage: ") + sqlite3_errmsg(db));
+    return setError(error, Code::Storage, std::string("inventory storage: ") + s.status().message);
 }
 
 bool writeBalance(sqlite3* db, const std::string& itemId, long long value, InventoryError* error) {
-    Statement s(db,
-                "INSERT INTO inventory_balances(item_id, balance) VALUES(?1, ?2) "
-                "ON CONFLICT(item_id) DO UPDATE SET balance = excluded.balance");
-    if (!s)
-        return setError(error, Code::Storage,
-                        std::string("inventory storage: ") + sqlite3_errmsg(db));
-    sqlite3_bind_text(s.stmt, 1, itemId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s.stmt, 2, value);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
-        return setError(error, Code::Storage,
-                        std::string("inventory storage: ") + sqlite3_errmsg(db));
-    return true;
+    ze::sql::Statement s(db,
+                         "INSERT INTO inventory_balances(item_id, balance) VALUES(?1, ?2) "
+                         "ON CONFLICT(item_id) DO UPDATE SET balance = excluded.balance");
+    if (s) s.bind(1, itemId).bind(2, static_cast<int64_t>(value)).run();
+    if (s.done()) return true;
+    return storageError(s.status(), ("the balance of \"" + itemId + "\"").c_str(), error);
 }
 
-bool tablesExist(sqlite3* db) {
-    Statement a(db, "SELECT item_id, balance FROM inventory_balances LIMIT 0");
-    Statement b(db, "SELECT item_id FROM inventory_items LIMIT 0");
-    return a && b;
+bool commit(ze::sql::Transaction& tx, const char* what, InventoryError* error) {
+    if (tx.commit()) {
+        ze::UserDefault::getInstance()->noteWrite(what, tx.status());
+        return true;
+    }
+    return storageError(tx.status(), what, error);
+}
+
+const std::vector<std::string> kItemColumns = {"item_id", "kind",       "name",    "description",
+                                               "price",   "price_item", "category"};
+const std::vector<std::string> kBalanceColumns = {"item_id", "balance"};
+
+bool tablesMatch(sqlite3* db) {
+    return ze::sql::tableShape(db, "inventory_balances", kBalanceColumns) ==
+               ze::sql::TableShape::Matches &&
+           ze::sql::tableShape(db, "inventory_items", kItemColumns) == ze::sql::TableShape::Matches;
 }
 
 }  // namespace
@@ -174,7 +145,7 @@ sqlite3* Inventory::database(InventoryError* error) {
         setError(error, Code::Storage, "inventory: the save database is not open");
         return nullptr;
     }
-    if (db != m_preparedDb || !tablesExist(db)) {
+    if (db != m_preparedDb || !tablesMatch(db)) {
         if (!prepare(db, error)) return nullptr;
         m_preparedDb = db;
     }
@@ -182,24 +153,30 @@ sqlite3* Inventory::database(InventoryError* error) {
 }
 
 bool Inventory::prepare(sqlite3* db, InventoryError* error) {
-    if (!exec(db,
-              "CREATE TABLE IF NOT EXISTS inventory_items("
-              "item_id TEXT PRIMARY KEY, kind TEXT NOT NULL, name TEXT NOT NULL, "
-              "description TEXT NOT NULL, price INTEGER NOT NULL DEFAULT 0, "
-              "price_item TEXT NOT NULL DEFAULT '', category TEXT NOT NULL DEFAULT '');"
-              "CREATE TABLE IF NOT EXISTS inventory_balances("
-              "item_id TEXT PRIMARY KEY, balance INTEGER NOT NULL CHECK(balance >= 0));",
-              error))
-        return false;
-    Transaction tx(db, error);
-    if (!tx.isOpen()) return false;
-    if (!exec(db, "DELETE FROM inventory_items", error)) return false;
-    Statement s(db,
-                "INSERT INTO inventory_items(item_id, kind, name, description, price, "
-                "price_item, category) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    if (!s)
-        return setError(error, Code::Storage,
-                        std::string("inventory storage: ") + sqlite3_errmsg(db));
+    // A table of the wrong shape (from something else, or damaged) is set aside and rebuilt; the
+    // rest of the save is kept.
+    ze::sql::Status st = ze::sql::ensureTable(
+        db, "inventory_items", kItemColumns,
+        "CREATE TABLE IF NOT EXISTS inventory_items("
+        "item_id TEXT PRIMARY KEY, kind TEXT NOT NULL, name TEXT NOT NULL, "
+        "description TEXT NOT NULL, price INTEGER NOT NULL DEFAULT 0, "
+        "price_item TEXT NOT NULL DEFAULT '', category TEXT NOT NULL DEFAULT '')",
+        "inventory");
+    if (st.ok())
+        st = ze::sql::ensureTable(db, "inventory_balances", kBalanceColumns,
+                                  "CREATE TABLE IF NOT EXISTS inventory_balances("
+                                  "item_id TEXT PRIMARY KEY, balance INTEGER NOT NULL "
+                                  "CHECK(balance >= 0))",
+                                  "inventory");
+    if (!st.ok()) return storageError(st, "the inventory tables", error);
+    ze::sql::Transaction tx(db);
+    if (!tx.isOpen()) return storageError(tx.status(), "the inventory catalogue", error);
+    st = ze::sql::exec(db, "DELETE FROM inventory_items");
+    if (!st.ok()) return storageError(st, "the inventory catalogue", error);
+    ze::sql::Statement s(db,
+                         "INSERT INTO inventory_items(item_id, kind, name, description, price, "
+                         "price_item, category) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!s) return storageError(s.status(), "the inventory catalogue", error);
     auto categoryOf = [&](const std::string& id) {
         for (const auto& c : m_catalogue.categories)
             for (const auto& g : c.goodItemIds)
@@ -208,27 +185,19 @@ bool Inventory::prepare(sqlite3* db, InventoryError* error) {
     };
     auto insert = [&](const std::string& id, const char* kind, const std::string& name,
                       const std::string& description, int price, const std::string& priceItem) {
-        sqlite3_reset(s.stmt);
-        sqlite3_bind_text(s.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.stmt, 2, kind, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s.stmt, 4, description.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s.stmt, 5, price);
-        sqlite3_bind_text(s.stmt, 6, priceItem.c_str(), -1, SQLITE_TRANSIENT);
-        std::string category = categoryOf(id);
-        sqlite3_bind_text(s.stmt, 7, category.c_str(), -1, SQLITE_TRANSIENT);
-        return sqlite3_step(s.stmt) == SQLITE_DONE;
+        s.reset();
+        s.bind(1, id).bind(2, kind).bind(3, name).bind(4, description).bind(5, price);
+        s.bind(6, priceItem).bind(7, categoryOf(id));
+        return s.run();
     };
     for (const auto& c : m_catalogue.currencies)
         if (!insert(c.itemId, "currency", c.name, c.description, 0, ""))
-            return setError(error, Code::Storage,
-                            std::string("inventory storage: ") + sqlite3_errmsg(db));
+            return storageError(s.status(), "the inventory catalogue", error);
     for (const auto& g : m_catalogue.goods)
         if (!insert(g.itemId, g.kind == GoodKind::Lifetime ? "lifetime" : "single_use", g.name,
                     g.description, g.price, g.priceItemId))
-            return setError(error, Code::Storage,
-                            std::string("inventory storage: ") + sqlite3_errmsg(db));
-    return tx.commit(error);
+            return storageError(s.status(), "the inventory catalogue", error);
+    return commit(tx, "the inventory catalogue", error);
 }
 
 bool Inventory::known(const std::string& itemId, InventoryError* error) const {
@@ -264,8 +233,9 @@ bool Inventory::change(const std::string& itemId, long long delta, const char* o
     sqlite3* db = database(error);
     if (!db || !known(itemId, error)) return false;
     if (delta == 0) return true;
-    Transaction tx(db, error);
-    if (!tx.isOpen()) return false;
+    const std::string what = "the balance of \"" + itemId + "\"";
+    ze::sql::Transaction tx(db);
+    if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
     long long balance = 0;
     if (!readBalance(db, itemId, &balance, error)) return false;
     long long next = balance + delta;
@@ -282,7 +252,7 @@ bool Inventory::change(const std::string& itemId, long long delta, const char* o
         return setError(error, Code::AlreadyOwned,
                         "inventory: \"" + itemId + "\" is already owned");
     if (!writeBalance(db, itemId, next, error)) return false;
-    if (!tx.commit(error)) return false;
+    if (!commit(tx, what.c_str(), error)) return false;
     BalanceChange c;
     c.itemId = itemId;
     c.currency = isCurrency(itemId);
@@ -299,8 +269,9 @@ bool Inventory::buy(const std::string& itemId, InventoryError* error) {
     if (!good)
         return setError(error, Code::UnknownItem,
                         "inventory: \"" + itemId + "\" is not a good for sale");
-    Transaction tx(db, error);
-    if (!tx.isOpen()) return false;
+    const std::string what = "buying \"" + itemId + "\"";
+    ze::sql::Transaction tx(db);
+    if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
     long long coins = 0, owned = 0;
     if (!readBalance(db, good->priceItemId, &coins, error)) return false;
     if (!readBalance(db, itemId, &owned, error)) return false;
@@ -318,7 +289,7 @@ bool Inventory::buy(const std::string& itemId, InventoryError* error) {
     // Price first, then the good: a failure in either rolls both back.
     if (!writeBalance(db, good->priceItemId, coins - good->price, error)) return false;
     if (!writeBalance(db, itemId, owned + 1, error)) return false;
-    if (!tx.commit(error)) return false;
+    if (!commit(tx, what.c_str(), error)) return false;
     std::vector<BalanceChange> changes;
     if (good->price != 0) {
         BalanceChange paid;

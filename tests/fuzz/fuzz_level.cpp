@@ -34,18 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(fuzz::scratchDir() + "/level001.txt", data, size);
     reader->purgeLevelCache();
     if (ze::Dictionary* level = reader->getCurLevelConfig()) {
-        double sum = reader->getBoxWidth() * reader->getBoxHeight() + reader->getGameMode();
+        // Summed in double: the numbers come from the input, and int sums of them overflow.
+        double sum = static_cast<double>(reader->getBoxWidth()) * reader->getBoxHeight() +
+                     reader->getGameMode();
         sum += DataManager::getJerryGoal();
         reader->setCandyTarget(level->get<ze::Array>("candyTarget"));
-        for (int type = -1; type <= 8; ++type)
-            sum += reader->getCandyTargetNum(type) + (reader->isFruitInTargets(type) ? 1 : 0);
+        for (int type = -1; type <= 8; ++type) {
+            sum += reader->getCandyTargetNum(type);
+            sum += reader->isFruitInTargets(type) ? 1 : 0;
+        }
         sum += reader->isCompleteGather() ? 1 : 0;
         sum += fuzz::walk(level);
         fuzz::keep(sum);
         reader->setCandyTarget(ze::Array::create());
     } else {
-        fuzz::keep(static_cast<double>(reader->getLevelLoadError().size()) + reader->getBoxWidth() +
-                   reader->getGameMode());
+        fuzz::keep(static_cast<double>(reader->getLevelLoadError().size()) +
+                   static_cast<double>(reader->getBoxWidth()) + reader->getGameMode());
     }
     fuzz::endFrame();
     return 0;

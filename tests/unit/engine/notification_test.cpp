@@ -118,3 +118,48 @@ TEST_F(NotificationTest, NestedPostAndRemoveAll) {
     EXPECT_EQ(nc()->removeAllObservers(&b), 1);
     EXPECT_EQ(nc()->observerCount("Inner"), 0u);
 }
+
+namespace {
+// An observer that never removes itself.
+class Forgetful : public Ref {
+  public:
+    explicit Forgetful(int* calls) {
+        NotificationCenter::getInstance()->addObserver(this, "N", [calls](Ref*) { ++*calls; });
+        NotificationCenter::getInstance()->addObserver(this, "M", [calls](Ref*) { ++*calls; });
+    }
+};
+}  // namespace
+
+TEST_F(NotificationTest, ARefObserverDestroyedWithoutRemovingItselfIsNeverCalled) {
+    int calls = 0;
+    auto* gone = new Forgetful(&calls);
+    nc()->postNotification("N");
+    EXPECT_EQ(calls, 1);
+    gone->release();
+    EXPECT_EQ(nc()->observerCount("N"), 0u);
+    EXPECT_EQ(nc()->observerCount("M"), 0u);
+    nc()->postNotification("N");
+    nc()->postNotification("M");
+    EXPECT_EQ(calls, 1);
+
+    // Destroyed by an earlier observer of the same post: skipped.
+    auto* later = new Forgetful(&calls);
+    nc()->addObserver(&a, "M", [&](Ref*) { later->release(); });
+    nc()->removeObserver(later, "M");
+    nc()->addObserver(later, "M", [&](Ref*) { ++calls; });  // now after a's
+    nc()->postNotification("M");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(nc()->observerCount("N"), 0u);
+}
+
+TEST_F(NotificationTest, ASubscriptionEndsWithItsOwner) {
+    int calls = 0;
+    {
+        NotificationCenter::Subscription sub("N", [&](Ref*) { ++calls; });
+        EXPECT_TRUE(sub.isActive());
+        nc()->postNotification("N");
+    }
+    nc()->postNotification("N");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(nc()->observerCount("N"), 0u);
+}

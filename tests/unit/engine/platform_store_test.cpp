@@ -193,13 +193,6 @@ TEST_F(PlatformStore, CorruptDatabaseIsMovedAsideAndAFreshOneWorks) {
              for (size_t i = 4096 * 2; i < 4096 * 3; ++i) bytes[i] = static_cast<char>(i * 31);
              test::writeFile(p, bytes);
          }},
-        {"foreign table",
-         [](const std::string& p) {
-             sqlite3* db = nullptr;
-             sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE kv(a INTEGER)", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,6 +219,36 @@ TEST_F(PlatformStore, CorruptDatabaseIsMovedAsideAndAFreshOneWorks) {
         EXPECT_FALSE(store()->hasKey("key1"));
         store()->close();
     }
+}
+
+// A key-value table of other columns is damage of that table only: it is kept under another
+// name, the file and its other tables stay.
+TEST_F(PlatformStore, ForeignKvTableIsSetAsideAndTheRestKept) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE kv(a INTEGER); INSERT INTO kv VALUES(5);"
+                           "CREATE TABLE other(x TEXT); INSERT INTO other VALUES('mine');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    ASSERT_TRUE(store()->open(dbPath()));
+    EXPECT_TRUE(corruptCopies().empty());
+    EXPECT_TRUE(store()->setIntegerForKey("fresh", 7));
+    EXPECT_EQ(store()->getIntegerForKey("fresh"), 7);
+    auto count = [](sqlite3* d, const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(d, sql, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    sqlite3* raw = store()->getDatabase();
+    EXPECT_EQ(count(raw, "SELECT count(*) FROM other WHERE x = 'mine'"), 1);
+    EXPECT_EQ(count(raw, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kv_mismatch_%'"), 1);
 }
 
 TEST_F(PlatformStore, UnusableLocationStillGivesAWorkingSessionStore) {

@@ -222,13 +222,13 @@ TEST(SchedulerTest, OneShotCanRescheduleItself) {
     EXPECT_FALSE(s.isScheduled("again", &A));
 }
 
-TEST(SchedulerTest, ReschedulingSameKeyUpdatesInterval) {
+TEST(SchedulerTest, ReschedulingSameKeyReplacesTheTimer) {
     Scheduler s;
     int fired = 0;
     s.schedule([&](float) { ++fired; }, &A, 1.f, false, "k");
     s.schedule([&](float) { fired += 100; }, &A, 0.5f, false, "k");
     s.update(0.5f);
-    EXPECT_EQ(fired, 1);                              // the first callback, at the new interval
+    EXPECT_EQ(fired, 100);                            // the new callback, at the new interval
     s.schedule([&](float) {}, &B, 0.5f, false, "k");  // another target: its own timer
     EXPECT_TRUE(s.isScheduled("k", &B));
 }
@@ -292,4 +292,87 @@ TEST(SchedulerTest, FunctionQueuedFromQueueRunsNextUpdate) {
     EXPECT_EQ(stage, 1);
     s.update(0.f);
     EXPECT_EQ(stage, 2);
+}
+
+// Rescheduling a key replaces its callback and timing and starts it over from that moment.
+TEST(SchedulerTest, ReschedulingReplacesCallbackAndTiming) {
+    struct Case {
+        const char* name;
+        float firstInterval;
+        unsigned firstRepeat;
+        float firstDelay;
+        float rescheduleAt;  // seconds run before rescheduling
+        float interval;
+        unsigned repeat;
+        float delay;
+        std::vector<float> oldFirings, newFirings;  // times each callback fires (0.25 s frames)
+    };
+    const Case cases[] = {
+        {"once, early", 0, 0, 1.f, 0.5f, 0, 0, 2.f, {}, {2.5f}},
+        {"once, late", 0, 0, 1.f, 1.5f, 0, 0, 0.5f, {1.f}, {2.f}},
+        {"repeating, early",
+         1.f,
+         Scheduler::REPEAT_FOREVER,
+         0,
+         0.25f,
+         2.f,
+         1,
+         0,
+         {},
+         {2.25f, 4.25f}},
+        {"repeating, late",
+         1.f,
+         Scheduler::REPEAT_FOREVER,
+         0,
+         2.5f,
+         0.5f,
+         1,
+         0.25f,
+         {1.f, 2.f},
+         {2.75f, 3.25f}},
+        {"repeating becomes once", 1.f, Scheduler::REPEAT_FOREVER, 0, 1.f, 0, 0, 1.f, {1.f}, {2.f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scheduler s;
+        float now = 0;
+        std::vector<float> oldF, newF;
+        s.schedule([&](float) { oldF.push_back(now); }, &A, c.firstInterval, c.firstRepeat,
+                   c.firstDelay, false, "k");
+        while (now < c.rescheduleAt - 1e-3f) {
+            now += 0.25f;
+            s.update(0.25f);
+        }
+        s.schedule([&](float) { newF.push_back(now); }, &A, c.interval, c.repeat, c.delay, false,
+                   "k");
+        EXPECT_TRUE(s.isScheduled("k", &A));
+        while (now < 6.f) {
+            now += 0.25f;
+            s.update(0.25f);
+        }
+        EXPECT_EQ(oldF, c.oldFirings);
+        EXPECT_EQ(newF, c.newFirings);
+        EXPECT_FALSE(s.isScheduled("k", &A));
+    }
+}
+
+// Rescheduled from inside its own callback, a repeating timer takes the new callback and counts
+// from the next frame, as anything scheduled during update does.
+TEST(SchedulerTest, ReschedulingFromItsOwnCallback) {
+    Scheduler s;
+    std::vector<std::string> log;
+    float now = 0;
+    s.schedule(
+        [&](float) {
+            log.push_back("old@" + std::to_string(now));
+            s.schedule([&](float) { log.push_back("new@" + std::to_string(now)); }, &A, 0.5f, 0, 0,
+                       false, "k");
+        },
+        &A, 1.f, Scheduler::REPEAT_FOREVER, 0, false, "k");
+    for (int i = 0; i < 12; ++i) {
+        now += 0.25f;
+        s.update(0.25f);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"old@" + std::to_string(1.f),
+                                             "new@" + std::to_string(1.5f)}));
 }

@@ -113,4 +113,23 @@ TEST_F(AnalyticsTest, MainLoopHookCountsForegroundTime) {
     ze::Director::getInstance()->getScheduler()->unscheduleAll();
 }
 
+// The table holds at most the latest kMaxStoredRows events, however the launches fall.
+TEST_F(AnalyticsTest, TheStoredTableKeepsItsCap) {
+    analytics()->record("first", {});
+    sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
+    const std::string fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(zs::Analytics::kMaxStoredRows) +
+        ") INSERT INTO analytics_events(clock_ms, time, event, args) SELECT i, '', 'old', '{}' "
+        "FROM n";
+    ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int launch = 0; launch < 3; ++launch) {
+        ze::UserDefault::getInstance()->close();
+        ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+        for (int i = 0; i < 3; ++i) analytics()->record("launch" + std::to_string(launch), {});
+        EXPECT_EQ(analytics()->storedCount(), zs::Analytics::kMaxStoredRows);
+    }
+    EXPECT_EQ(lastStored().name, "launch2");
+}
+
 }  // namespace

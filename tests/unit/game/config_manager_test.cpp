@@ -118,6 +118,19 @@ TEST_F(ConfigManagerTest, FailuresGiveTwoHundredCoinsAndKeepTheCache) {
              s.setReply(TestHttpServer::reply(200, {"YRK: 150"}, std::string(64 * 1024 + 1, ' ')));
          },
          ""},
+        {"a redirect with a page",
+         [](TestHttpServer& s) {
+             s.setReply(TestHttpServer::reply(302, {"YRK: 150", "Location: /elsewhere"},
+                                              "<html>moved</html>"));
+         },
+         ""},
+        {"a redirect without a body",
+         [](TestHttpServer& s) {
+             s.setReply(TestHttpServer::reply(302, {"YRK: 150", "Location: /elsewhere"}, ""));
+         },
+         ""},
+        {"not modified",
+         [](TestHttpServer& s) { s.setReply(TestHttpServer::reply(304, {"YRK: 150"}, "")); }, ""},
         {"a server that never answers", [](TestHttpServer& s) { s.setSilent(); }, ""},
         {"nobody listening", [](TestHttpServer&) {}, "http://127.0.0.1:1"},
         {"no server address set", [](TestHttpServer&) {}, "none"},

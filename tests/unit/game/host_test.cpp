@@ -1,6 +1,7 @@
 // The host bridge, the desktop host (headless), message boxes and the driver commands.
 
 #include <cJSON.h>
+#include <sqlite3.h>
 
 #include "Classes/data/DataDriver.h"
 #include "Classes/host/AdUtilsAndroid.h"
@@ -422,6 +423,41 @@ TEST_F(HostTest, DataCommandsAndStateFields) {
     ASSERT_TRUE(cJSON_IsObject(host));
     EXPECT_TRUE(cJSON_IsArray(cJSON_GetObjectItem(host, "calls")));
     EXPECT_TRUE(cJSON_IsObject(cJSON_GetObjectItem(state, "analytics")));
+    cJSON_Delete(state);
+}
+
+// Writes that fail while the game runs (here the database refuses every write, as a full disk
+// does): the commands answer errors, the state says so, and the failure is logged once.
+TEST_F(HostTest, WritesThatFailAreAnsweredAsErrorsAndLoggedOnce) {
+    sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture::lines().clear();
+    for (const char* line : {"music on", "movie 1", "unlock 50", "curlevel 40"}) {
+        SCOPED_TRACE(line);
+        std::string error = driveError(line);
+        EXPECT_NE(error.find("not saved"), std::string::npos) << error;
+    }
+    EXPECT_NE(driveError("coins 90").find("readonly"), std::string::npos);
+    EXPECT_FALSE(ze::UserDefault::getInstance()->setIntegerForKey("probe", 1));
+    for (int i = 0; i < 300; ++i) driveError("unlock " + std::to_string(i % 250 + 1));
+    size_t failureLines = 0;
+    for (const std::string& l : LogCapture::lines())
+        if (l.find("not saved") != std::string::npos) ++failureLines;
+    EXPECT_EQ(failureLines, 1u) << LogCapture::all();
+    EXPECT_LT(LogCapture::lines().size(), 10u) << LogCapture::all();
+
+    cJSON* state = drive("state");
+    cJSON* d = cJSON_GetObjectItem(state, "data");
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(d, "lastWriteFailed")));
+    EXPECT_NE(std::string(cJSON_GetStringValue(cJSON_GetObjectItem(d, "lastWriteError"))), "");
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(d, "saving")));
+    cJSON_Delete(state);
+
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(driveOk("music on"));
+    state = drive("state");
+    d = cJSON_GetObjectItem(state, "data");
+    EXPECT_TRUE(cJSON_IsFalse(cJSON_GetObjectItem(d, "lastWriteFailed")));
     cJSON_Delete(state);
 }
 

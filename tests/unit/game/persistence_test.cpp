@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "game_test_support.h"
+#include "services/analytics/Analytics.h"
 
 extern char** environ;
 
@@ -85,6 +87,111 @@ TEST_F(PersistenceTest, ADamagedSaveIsKeptAsideAndAFreshOneStarts) {
     EXPECT_EQ(balance("currency_coin"), 20);
     restart();
     EXPECT_EQ(data()->getCurCoins(), 20u);
+}
+
+// A healthy save that cannot be opened this time is never set aside: the file stays exactly as
+// it was, the run goes on in memory with one clear log line, and the progress is there again
+// once the cause is gone.
+TEST_F(PersistenceTest, AHealthySaveThatCannotBeOpenedIsLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void()> block;    // with the store closed
+        std::function<void()> unblock;  // likewise
+    };
+    sqlite3* holder = nullptr;
+    const std::string wal = dbPath() + "-wal";
+    const Case cases[] = {
+        {"another process holds an exclusive lock",
+         [&] {
+             ASSERT_EQ(sqlite3_open(dbPath().c_str(), &holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(holder,
+                                    "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                    "CREATE TABLE IF NOT EXISTS held(x); COMMIT;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK)
+                 << sqlite3_errmsg(holder);
+         },
+         [&] {
+             sqlite3_close(holder);
+             holder = nullptr;
+         }},
+        {"the journal's path is a directory",
+         [&] {
+             std::filesystem::remove(wal);
+             std::filesystem::remove(dbPath() + "-shm");
+             std::filesystem::create_directory(wal);
+         },
+         [&] { std::filesystem::remove(wal); }},
+    };
+    data()->setCurLevel(14);
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("currency_coin", 500));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ze::UserDefault::getInstance()->close();
+        c.block();
+        const std::string before = gt::readFile(dbPath());
+        LogCapture::lines().clear();
+
+        EXPECT_FALSE(ze::UserDefault::getInstance()->open(dbPath()));
+        EXPECT_TRUE(ze::UserDefault::getInstance()->isOpen());
+        // One line says what happened; nothing claims the file is fine or damaged.
+        ASSERT_EQ(LogCapture::lines().size(), 1u) << LogCapture::all();
+        EXPECT_NE(LogCapture::lines()[0].find("progress will not be saved this run"),
+                  std::string::npos);
+        for (const auto& e : std::filesystem::directory_iterator(m_tmp / "data"))
+            EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+        EXPECT_EQ(gt::readFile(dbPath()), before) << "the save is untouched";
+        // The run goes on in memory.
+        data()->setCurLevel(3);
+        EXPECT_EQ(data()->getCurLevel(), 3);
+
+        ze::UserDefault::getInstance()->close();
+        c.unblock();
+        restart();
+        EXPECT_EQ(data()->getCurLevel(), 14);
+        EXPECT_EQ(balance("currency_coin"), 500);
+    }
+}
+
+// A table of the wrong shape is damage of that table: it is kept under another name and
+// rebuilt, the rest of the save stays, and coin changes and events work again.
+TEST_F(PersistenceTest, TablesOfTheWrongShapeAreRebuiltAndTheRestKept) {
+    for (const char* table : {"inventory_balances", "analytics_events"}) {
+        SCOPED_TRACE(table);
+        data()->setCurLevel(14);
+        ze::UserDefault::getInstance()->close();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+        std::string sql = std::string("DROP TABLE IF EXISTS ") + table + "; CREATE TABLE " + table +
+                          "(item TEXT, amount INTEGER); INSERT INTO " + table +
+                          " VALUES('old', 1);";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        LogCapture::lines().clear();
+
+        restart();
+        ASSERT_TRUE(StoreAssets::startInventory());
+        EXPECT_TRUE(zs::Inventory::getInstance()->give("currency_coin", 40));
+        EXPECT_EQ(balance("currency_coin"), std::string(table) == "inventory_balances" ? 40 : 80);
+        zs::Analytics::getInstance()->record("probe", {});
+        EXPECT_GE(zs::Analytics::getInstance()->storedCount(), 1);
+        EXPECT_TRUE(LogCapture::contains("does not have the expected columns"))
+            << LogCapture::all();
+        EXPECT_EQ(data()->getCurLevel(), 14) << "the rest of the save is kept";
+        EXPECT_FALSE(LogCapture::contains("no such column")) << LogCapture::all();
+        // The old table is kept under another name, with its row.
+        sqlite3_stmt* st = nullptr;
+        std::string q = std::string("SELECT count(*) FROM sqlite_master WHERE name LIKE '") +
+                        table + "_mismatch_%'";
+        ASSERT_EQ(sqlite3_prepare_v2(ze::UserDefault::getInstance()->getDatabase(), q.c_str(), -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+        sqlite3_finalize(st);
+        for (const auto& e : std::filesystem::directory_iterator(m_tmp / "data"))
+            EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+    }
 }
 
 // The child side of the kill test: runs only when the parent starts it.

@@ -1,6 +1,7 @@
 // Labels: TTF text round trip, layout and alignment; bitmap-font glyph placement with kerning
 // and new lines; character-map glyph mapping.
 
+#include <cstdio>
 #include <filesystem>
 
 #include "MediaTestSupport.h"
@@ -236,6 +237,36 @@ TEST_F(BMFontTest, GlyphsAreDrawnFromThePage) {
     // 'V' spans x 9..19 → world 118..138; past the A at 130.
     EXPECT_TRUE(near(worldPixel(shot.get(), 132, 115), Color4B(0, 255, 0, 255), 20));
     EXPECT_TRUE(near(worldPixel(shot.get(), 110, 101), Color4B(0, 0, 0, 255), 20));
+}
+
+TEST_F(BMFontTest, PagePicturesOutsideTheResourcesAreRefused) {
+    const std::string outsideName = std::filesystem::path(dir()).filename().string() + "-page.png";
+    const std::string outside = dir() + "/../" + outsideName;
+    std::string png = pngBytes(32, 16, [](int, int) { return Color4B(0, 0, 255, 255); });
+    FILE* f = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    std::string font = FileUtils::getInstance()->getStringFromFile(path("fonts/test.fnt"));
+    const std::string pages[] = {"../../../../" + outsideName, "../" + outsideName,
+                                 std::filesystem::weakly_canonical(outside).string()};
+    int n = 0;
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        std::string name = "evil" + std::to_string(++n) + ".fnt";
+        std::string text = font;
+        text.replace(text.find("page.png"), 8, page);
+        writeFile("fonts/" + name, text);
+        clearLog();
+        RefPtr<LabelBMFont> label = LabelBMFont::create("AV", name);
+        ASSERT_TRUE(label);
+        Surface shot = render(label.get());
+        for (int x = 0; x < kScreen; x += 4)
+            for (int y = 0; y < kScreen; y += 4)
+                ASSERT_LT(worldPixel(shot.get(), x, y).b, 100) << "the outside page was drawn";
+        EXPECT_TRUE(logged(name)) << "the log names the font";
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(BMFontTest, BadFontFilesGiveNoLabel) {

@@ -1,6 +1,8 @@
 // Particle systems from property lists: emission counts and lives over virtual time, both
 // modes, duration end and auto-remove, position types, textures from a file or embedded.
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "MediaTestSupport.h"
@@ -258,7 +260,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     k["startParticleSizeVariance"] = "<real>4</real>";
     std::vector<Vec2> runs[2];
     for (auto& positions : runs) {
-        Random::getInstance()->seed(99);
+        Random::effects()->seed(99);
         RefPtr<ParticleSystem> p = load(k);
         run(p.get(), 6);
         for (const auto& particle : p->getParticles()) positions.push_back(particle.pos);
@@ -266,6 +268,67 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     ASSERT_EQ(runs[0].size(), 6u);
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_NE(runs[0][0], runs[0][1]);  // the variance does vary them
+}
+
+TEST_F(ParticleTest, EmittersLeaveTheGameRandomSourceAlone) {
+    Keys k = baseKeys();
+    k["maxParticles"] = "<integer>200</integer>";
+    k["particleLifespan"] = "<real>0.5</real>";
+    k["speedVariance"] = "<real>20</real>";
+    k["angleVariance"] = "<real>180</real>";
+    std::vector<uint32_t> draws[2];
+    for (int withParticles = 0; withParticles < 2; ++withParticles) {
+        Random::getInstance()->seed(7);
+        draws[withParticles].push_back(Random::getInstance()->next());
+        if (withParticles) {
+            RefPtr<ParticleSystem> p = load(k);
+            run(p.get(), 16);
+            EXPECT_GT(p->getParticleCount(), 0u);
+        }
+        for (int i = 0; i < 8; ++i) draws[withParticles].push_back(Random::getInstance()->next());
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+}
+
+// Texture names from the file resolve inside the resources only: the outside picture exists,
+// and is never opened.
+TEST_F(ParticleTest, TextureNamesLeavingTheResourcesAreRefused) {
+    const std::string outsideName = std::filesystem::path(dir()).filename().string() + "-out.png";
+    const std::string outside = dir() + "/../" + outsideName;
+    {
+        std::string png = pngBytes(4, 4, [](int, int) { return Color4B(0, 0, 255, 255); });
+        FILE* f = std::fopen(outside.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    writeSolidPng("xhdpi/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    struct Case {
+        std::string name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"../" + outsideName, false},
+        {"../../../../../../.." + std::filesystem::weakly_canonical(outside).string(), false},
+        {std::filesystem::weakly_canonical(outside).string(), false},
+        {"../xhdpi/../../" + outsideName, false},
+        {"../xhdpi/spark.png", true},  // climbs out of effect/ but stays in the resources
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        Keys k = baseKeys();
+        k["textureFileName"] = "<string>" + c.name + "</string>";
+        std::string file = "fx" + std::to_string(++n) + ".plist";
+        RefPtr<ParticleSystem> p = load(k, file);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->getTexture() != nullptr, c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(logged(file)) << "the log names the file that asked";
+        }
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(ParticleTest, TextureFileBesideThePlist) {

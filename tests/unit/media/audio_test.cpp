@@ -196,7 +196,7 @@ TEST_F(AudioFiles, SilentDeviceRecordsEveryRequestInOrder) {
         {"stopAllEffects", "", false, ""},
         {"stopMusic", "", false, ""},
     };
-    const std::vector<AudioRequest>& record = audio.getRecord();
+    const auto& record = audio.getRecord();
     ASSERT_EQ(record.size(), std::size(expected));
     for (size_t i = 0; i < record.size(); ++i) {
         SCOPED_TRACE("request " + std::to_string(i));
@@ -211,6 +211,15 @@ TEST_F(AudioFiles, SilentDeviceRecordsEveryRequestInOrder) {
     audio.playEffect("click.mp3");
     ASSERT_EQ(audio.getRecord().size(), 1u);
     EXPECT_EQ(audio.getRecord()[0].kind, "effect");
+
+    // A long run keeps only the latest requests, in order.
+    audio.playBackgroundMusic("bg.mp3");
+    for (size_t i = 0; i < 3 * Audio::kRecordLimit; ++i) audio.playEffect("click.mp3", i % 2);
+    audio.stopBackgroundMusic();
+    ASSERT_EQ(audio.getRecord().size(), Audio::kRecordLimit);
+    EXPECT_EQ(audio.getRecord().back().kind, "stopMusic");
+    EXPECT_EQ(audio.getRecord().front().kind, "effect");
+    EXPECT_TRUE(audio.getRecord().front().loop);  // the 601st click: an odd one
 }
 
 TEST_F(AudioFiles, EffectIdsAreDistinctAndNonZero) {

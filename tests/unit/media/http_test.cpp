@@ -291,7 +291,7 @@ TEST_F(HttpClientTest, DeliversHeaderBlockVerbatimBodyAndTagOnTheMainThread) {
     EXPECT_TRUE(hostLogged);
 }
 
-TEST_F(HttpClientTest, SuccessIsTransferOkAndStatusBelow400) {
+TEST_F(HttpClientTest, SuccessIsTransferOkAndA2xxStatus) {
     struct Case {
         const char* status;
         bool succeed;
@@ -300,10 +300,13 @@ TEST_F(HttpClientTest, SuccessIsTransferOkAndStatusBelow400) {
     const Case cases[] = {
         {"200 OK", true, 200},
         {"204 No Content", true, 204},
-        {"304 Not Modified", true, 304},
+        {"304 Not Modified", false, 304},
+        {"302 Found", false, 302},
+        {"299 Unusual", true, 299},
+        {"300 Multiple Choices", false, 300},
         {"404 Not Found", false, 404},
         {"500 Server Error", false, 500},
-        {"399 Unusual", true, 399},
+        {"399 Unusual", false, 399},
         {"400 Bad Request", false, 400},
     };
     for (const Case& c : cases) {
@@ -332,7 +335,8 @@ TEST_F(HttpClientTest, RedirectIsDeliveredNotFollowed) {
     });
     Delivered& d = get(server.url("/start"));
     ASSERT_TRUE(waitFor(d));
-    EXPECT_TRUE(d.succeed) << d.error;
+    EXPECT_FALSE(d.succeed);
+    EXPECT_EQ(d.error, "HTTP status 302");
     EXPECT_EQ(d.code, 302);
     EXPECT_NE(d.header.find("Location: /target\r\n"), std::string::npos);
     EXPECT_EQ(d.body, "moved");
@@ -466,6 +470,42 @@ TEST_F(HttpClientTest, CancelAllEndsTransfersInFlight) {
     Delivered& next = get(ok.url("/after"));
     ASSERT_TRUE(waitFor(next));
     EXPECT_TRUE(next.succeed) << next.error;
+}
+
+TEST_F(HttpClientTest, RepliesFromBeforeASchedulerResetAreDropped) {
+    std::atomic<bool> release{false};
+    ScriptedServer server([&](const std::string& head) {
+        if (pathOf(head) == "/slow")
+            while (!release) std::this_thread::sleep_for(1ms);
+        return ScriptedServer::Reply{response("200 OK", "", "late")};
+    });
+    ze::Scheduler* scheduler = ze::Director::getInstance()->getScheduler();
+    Delivered& queued = get(server.url("/quick"));
+    m_client->waitAll();  // its hand-over is queued for the main thread
+    Delivered& inFlight = get(server.url("/slow"));
+    for (int i = 0; i < 5000 && server.requests().size() < 2; ++i)  // no update meanwhile
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(server.requests().size(), 2u);
+    scheduler->unscheduleAll();
+    release = true;
+    m_client->waitAll();
+    pump([] { return false; }, 50ms);
+    EXPECT_FALSE(queued.called);
+    EXPECT_FALSE(inFlight.called);
+    EXPECT_EQ(m_client->pendingCount(), 0u);  // both let go of their request
+
+    Delivered& after = get(server.url("/after"));
+    ASSERT_TRUE(waitFor(after));
+    EXPECT_EQ(after.body, "late");
+}
+
+TEST_F(HttpClientTest, FinishedWorkersAreJoinedWithoutAnotherRequest) {
+    ScriptedServer server(
+        [](const std::string&) { return ScriptedServer::Reply{response("200 OK", "", "x")}; });
+    for (int i = 0; i < 3; ++i) get(server.url("/r" + std::to_string(i)));
+    EXPECT_GE(m_client->threadCount(), 1u);
+    ASSERT_TRUE(pump([&] { return m_client->pendingCount() == 0 && m_client->threadCount() == 0; }))
+        << m_client->threadCount() << " worker threads left unjoined";
 }
 
 TEST(HttpHost, KeepsOnlyTheHost) {

@@ -166,4 +166,20 @@ TEST_F(Binary, ScriptFileAndCommandLineAnswers) {
     }
 }
 
+// A screenshot that cannot be written whole is a failure: an error answer, or exit code 1.
+TEST_F(Binary, ScreenshotsToAFullDeviceFail) {
+    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+    auto c = start({"--headless", "--script", "-", "--data-dir", m_dir + "/data"});
+    EXPECT_TRUE(isError(ask(*c, "screenshot /dev/full")));
+    EXPECT_TRUE(isOk(ask(*c, "quit")));
+    EXPECT_EQ(c->wait(), 0);
+
+    auto after = start(
+        {"--headless", "--data-dir", m_dir + "/data", "--screenshot-after", "0.1", "/dev/full"});
+    after->closeInput();
+    after->drain();
+    EXPECT_EQ(after->wait(), 1);
+    EXPECT_NE(readAll(errPath()).find("screenshot failed"), std::string::npos);
+}
+
 }  // namespace

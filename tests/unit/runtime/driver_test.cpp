@@ -377,5 +377,80 @@ TEST_F(DriverTest, BackgroundAndForegroundReachTheApplicationOnce) {
     EXPECT_EQ(m_app.foregrounds, 1);
 }
 
+// Well-formed UTF-8 without NUL (RFC 3629), checked independently of the driver's own mending.
+bool isValidUtf8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned c = p[i];
+        size_t len = c == 0           ? 0
+                     : c < 0x80       ? 1
+                     : (c >> 5) == 6  ? 2
+                     : (c >> 4) == 14 ? 3
+                     : (c >> 3) == 30 ? 4
+                                      : 0;
+        if (len == 0 || i + len > n) return false;
+        unsigned cp = len == 1 ? c : c & (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static const unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+TEST_F(DriverTest, LinesOfOnlyOtherWhitespaceAreBlank) {
+    for (const char* line : {"\f", "\v", " \f\v\t\r ", "\v\n", "\f#"}) {
+        EXPECT_EQ(exec(line), "") << "line of " << std::string(line).size() << " bytes";
+    }
+    Json r = call("\fadvance\v0\f");
+    EXPECT_TRUE(isOk(r));
+}
+
+TEST_F(DriverTest, AnswersStayValidJsonWhateverBytesACommandHolds) {
+    Driver::getInstance()->addCommand(
+        "echo", [](const std::vector<std::string>& a, cJSON* reply, std::string*) {
+            cJSON_AddStringToObject(reply, "said", a.empty() ? "" : a[0].c_str());
+            return true;
+        });
+    const std::string bytes[] = {
+        std::string("ab\0cd", 5), "\xff",   "\xc0\x80", "\xed\xa0\x80", "\xe2\x82",
+        "\xf4\x90\x80\x80",       "x\x80y", "\x01\x1f",
+    };
+    for (const std::string& b : bytes) {
+        for (const std::string& line : {b, "node " + b, "advance " + b, "echo " + b,
+                                        "screenshot " + m_dir + "/" + b + ".png"}) {
+            std::string reply = exec(line);
+            EXPECT_TRUE(isValidUtf8(reply)) << reply;
+            Json j(cJSON_Parse(reply.c_str()), cJSON_Delete);
+            EXPECT_TRUE(j && (isOk(j) || isError(j))) << reply;
+        }
+    }
+    Json unknown = call(std::string("ab\0cd", 5));
+    EXPECT_EQ(str(unknown, "error"),
+              "unknown command \"ab\xEF\xBF\xBD"
+              "cd\"");
+    // A path with a NUL would be cut short by the file system: refused, nothing written.
+    EXPECT_TRUE(isError(call("screenshot " + m_dir + std::string("/a\0b.png", 8))));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/a"));
+    Json echoed = call("echo caf\xc3\xa9");
+    EXPECT_EQ(str(echoed, "said"), "caf\xc3\xa9");  // valid text passes unchanged
+}
+
+TEST_F(DriverTest, NumbersAreReadStrictlyAsDecimal) {
+    for (const char* bad :
+         {"advance 0x10", "advance inf", "advance nan", "advance 1e", "advance .", "advance 1.2.3",
+          "advance -", "tap 0x10 5", "node 0x6e", "node +110", "node 110/ 3"}) {
+        EXPECT_TRUE(isError(call(bad))) << bad;
+    }
+    for (const char* good : {"advance 0.5", "advance .25", "advance 1e-1", "advance +1",
+                             "tap 10.5 -0", "node 110/3"}) {
+        EXPECT_TRUE(isOk(call(good))) << good;
+    }
+}
+
 }  // namespace
 }  // namespace ze
