@@ -152,6 +152,7 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     ze::Sprite* getBoosterTip() const { return m_pBoosterTip; }
     ze::MenuItemSprite* getBoosterTipClose() const { return m_pBoosterTipClose; }
     ze::Node* getCoinPanel() const { return m_pCoinBg; }
+    ze::MenuItemSprite* getPauseItem() const { return m_pPauseItem; }
 
     // --- goals and the star gauge ---
     void initLevelGoals(ze::Dictionary* levelConfig);
