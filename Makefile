@@ -18,8 +18,11 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The window opens on the loading scene and then the map; PLAY_ARGS="--play 1" goes straight
+# into a level.
+PLAY_ARGS ?=
 play: build
-	./$(BUILD)/zestoria
+	./$(BUILD)/zestoria $(PLAY_ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

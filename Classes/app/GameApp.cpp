@@ -10,10 +10,13 @@
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
+#include "Classes/dialogs/DialogInfo.h"
 #include "Classes/host/GameServices.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/host/MobClickCppDelegate.h"
+#include "Classes/map/MapDriver.h"
+#include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
@@ -37,6 +40,9 @@ bool GameApp::applicationDidFinishLaunching() {
 
     initSearchPath();
 
+    MapDriver::install();
+    DialogInfo::registerDriverState();
+    IntroLayer::setNextSceneFactory(&MapScene::createScene);
     director->runWithScene(IntroLayer::createScene());
 
     initThirdPartyModules();

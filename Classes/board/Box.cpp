@@ -3,10 +3,7 @@
 
 #include "Classes/board/Box.h"
 
-#if __has_include("Classes/board/BoxBg.h")
 #include "Classes/board/BoxBg.h"
-#define ZESTORIA_HAVE_BOXBG 1
-#endif
 #include "Classes/board/Candy.h"
 #include "Classes/board/CoverItem.h"
 #include "Classes/board/MyTile.h"
@@ -90,10 +87,8 @@ bool Box::init(const ze::Rect& rect, PlayScene* layer, int) {
     ZLOG("Box:width = %d,height=%d", m_boxWidth, m_boxHeight);
 
     // 3. The board image, just left of the screen.
-#ifdef ZESTORIA_HAVE_BOXBG
     BoxBg* bg = BoxBg::create();
     m_boxBgImage = bg ? bg->getSpriteFromLayer() : nullptr;
-#endif
     if (!m_boxBgImage) {
         ZLOGE("the board frame could not be drawn; the board has no background");
         m_boxBgImage = ze::Sprite::create();

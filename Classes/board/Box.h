@@ -226,6 +226,7 @@ class Box : public ze::Node {
     bool hasPendingStep();
     // Whether a piece is still on its drop path (moving, landing or shaking).
     bool hasMovingPiece() const;
+    ze::Set* getSurroundingTiles() const { return m_surroundingTiles; }
     int getPraiseCount() const { return m_praiseCount; }
     int getComboCount() const { return m_comboCount; }
     bool getMonsterHit() const { return m_monsterHit; }

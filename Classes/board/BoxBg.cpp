@@ -1,5 +1,6 @@
 #include "Classes/board/BoxBg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -119,32 +120,52 @@ BoxBg::~BoxBg() {
 }
 
 bool BoxBg::init() {
+    // The file lists the top row first.
+    DataManager* data = DataManager::getInstance();
+    const int w = data->getBoxWidth(), h = data->getBoxHeight();
+    ze::Dictionary* config = data->getCurLevelConfig();
+    ze::Array* rows = config ? config->get<ze::Array>("tile_bg") : nullptr;
+    std::vector<std::vector<int>> shape;
+    bool complete = rows != nullptr;
+    for (int r = 0; r < h; ++r) {
+        ze::Array* row = rows ? rows->at<ze::Array>(static_cast<size_t>(r)) : nullptr;
+        shape.emplace_back();
+        for (int c = 0; c < w; ++c) {
+            ze::Number* value = row ? row->at<ze::Number>(static_cast<size_t>(c)) : nullptr;
+            if (!value) complete = false;
+            shape.back().push_back(value ? value->intValue() : TileNone);
+        }
+    }
+    if (!complete && w > 0 && h > 0)
+        ZLOGW("BoxBg: \"tile_bg\" does not hold %d rows of %d numbers; missing cells are holes", h,
+              w);
+    return initWithShape(shape);
+}
+
+BoxBg* BoxBg::createWithShape(const std::vector<std::vector<int>>& topRowFirst) {
+    BoxBg* layer = new BoxBg();
+    return ze::autoreleased(layer, layer->initWithShape(topRowFirst));
+}
+
+bool BoxBg::initWithShape(const std::vector<std::vector<int>>& topRowFirst) {
     if (!ze::Layer::init()) return false;
     ze::setRetained(m_frameTiles, ze::Array::create());
     ze::setRetained(m_repairSprites, ze::Array::create());
+    m_height = static_cast<unsigned>(topRowFirst.size());
+    m_width = 0;
+    for (const auto& row : topRowFirst)
+        m_width = std::max(m_width, static_cast<unsigned>(row.size()));
 
-    // 1. The shape: the file lists the top row first; row 0 is the bottom.
-    DataManager* data = DataManager::getInstance();
-    const int w = data->getBoxWidth(), h = data->getBoxHeight();
-    m_width = w > 0 ? static_cast<unsigned>(w) : 0;
-    m_height = h > 0 ? static_cast<unsigned>(h) : 0;
-    ze::Dictionary* config = data->getCurLevelConfig();
-    ze::Array* rows = config ? config->get<ze::Array>("tile_bg") : nullptr;
-    bool complete = rows != nullptr;
+    // 1. The shape: row 0 is the bottom, so row i is the listed row height - 1 - i.
     for (unsigned i = 0; i < m_height; ++i) {
-        ze::Array* row = rows ? rows->at<ze::Array>(m_height - 1 - i) : nullptr;
+        const std::vector<int>& row = topRowFirst[m_height - 1 - i];
         for (unsigned j = 0; j < m_width; ++j) {
-            ze::Number* value = row ? row->at<ze::Number>(j) : nullptr;
-            if (!value) complete = false;
-            const int type = value ? value->intValue() : TileNone;
+            const int type = j < row.size() ? row[j] : TileNone;
             m_frameTiles->addObject(
                 MyTile::create(ze::Vec2(static_cast<float>(j), static_cast<float>(i)),
                                static_cast<TileType>(type)));
         }
     }
-    if (!complete && m_width && m_height)
-        ZLOGW("BoxBg: \"tile_bg\" does not hold %u rows of %u numbers; missing cells are holes",
-              m_height, m_width);
 
     // 3. The pieces, row by row from the bottom.
     for (unsigned y = 0; y < m_height; ++y) {
@@ -184,8 +205,7 @@ int BoxBg::getTileFrameType(MyTile* tile) {
 }
 
 ze::Vec2 BoxBg::convertToPosition(int x, int y) {
-    return ze::Vec2(static_cast<float>(kMargin + (x + 0.5) * kCell),
-                    static_cast<float>(kMargin + (y + 0.5) * kCell));
+    return board::cellCentre(x, y);
 }
 
 ze::Vec2 BoxBg::convertToPosition2(int x, int y) {
@@ -198,8 +218,7 @@ bool BoxBg::needCorrectPos() const {
 }
 
 ze::Size BoxBg::getPictureSize() const {
-    return ze::Size(static_cast<float>(static_cast<int>(12 + m_width * 69 + 1)),
-                    static_cast<float>(static_cast<int>(12 + m_height * 69)));
+    return board::boardImageSize(m_width, m_height);
 }
 
 void BoxBg::buildPiece(MyTile* tile, int type) {
@@ -290,11 +309,14 @@ ze::Sprite* BoxBg::getSpriteFromLayer() {
     return ze::Sprite::createWithTexture(target->getTexture());
 }
 
-ze::Sprite* BoxBg::createBoardImage() {
-    BoxBg* layer = BoxBg::create();
-    if (!layer) return nullptr;
-    ze::Sprite* image = layer->getSpriteFromLayer();
+ze::Sprite* BoxBg::getBoardImage() {
+    ze::Sprite* image = getSpriteFromLayer();
     if (image->getTexture()) image->getTexture()->setFilter(ze::TextureFilter::Nearest);
     image->setFlipY(true);
     return image;
+}
+
+ze::Sprite* BoxBg::createBoardImage() {
+    BoxBg* layer = BoxBg::create();
+    return layer ? layer->getBoardImage() : nullptr;
 }

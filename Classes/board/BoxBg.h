@@ -10,6 +10,8 @@
 // it; outside the board counts as a hole), 17-25 for a hole by the cells around it, 0 for a
 // hole that gets nothing.
 
+#include <vector>
+
 #include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
 
@@ -21,9 +23,14 @@ class MyTile;
 
 class BoxBg : public ze::Layer {
   public:
+    // The current level's shape (DataManager).
     static BoxBg* create();
+    // A shape given directly as "tile_bg" rows, the top row first (rows of equal length; short
+    // rows are padded with holes). For tools that frame boards without a level in play.
+    static BoxBg* createWithShape(const std::vector<std::vector<int>>& topRowFirst);
     ~BoxBg() override;
     bool init() override;
+    bool initWithShape(const std::vector<std::vector<int>>& topRowFirst);
     const char* getClassName() const override { return "BoxBg"; }
 
     virtual int getTileFrameType(MyTile* tile);
@@ -44,8 +51,10 @@ class BoxBg : public ze::Layer {
     // A new sprite showing the composed picture (as the render target stores it: upside down).
     // On a render-target failure it logs and answers an empty sprite of the picture's size.
     ze::Sprite* getSpriteFromLayer();
-    // create() and getSpriteFromLayer(), with nearest-pixel sampling and the picture flipped
-    // upright: the board image as the board uses it.
+    // getSpriteFromLayer() with nearest-pixel sampling and the picture flipped upright: the
+    // board image as the board uses it.
+    ze::Sprite* getBoardImage();
+    // create()->getBoardImage(): the current level's board image.
     static ze::Sprite* createBoardImage();
 
     unsigned getWidth() const { return m_width; }

@@ -134,8 +134,7 @@ void Candy::disappear() {
             };
             const int c = snap(getPositionX(), columns), r = snap(getPositionY(), rows);
             burst->setScale(1.65f);
-            burst->setPosition(board::kMargin + (c + 0.5f) * board::kCellSize,
-                               board::kMargin + (r + 0.5f) * board::kCellSize);
+            burst->setPosition(board::cellCentre(c, r));
             parent->addChild(burst, board::kZBurst);
             burst->runAction(
                 ze::Sequence::create({board::frameAnimation("candy_explode%d.png", 0, 14, 0.05f),

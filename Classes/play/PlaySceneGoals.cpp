@@ -124,7 +124,8 @@ void PlayScene::initLevelProgress() {
     const float ox = m_visibleOrigin.x, oy = m_visibleOrigin.y;
     const float vh = m_visibleSize.height;
 
-    ze::Sprite* ring = ze::Sprite::createWithSpriteFrameName("progressbar_green.png");
+    ze::Sprite* ring = ze::Sprite::create("progressbar_green.png");
+    if (!ring) ring = ze::Sprite::createWithSpriteFrameName("progressbar_green.png");
     if (!ring) ring = ze::Sprite::create();
     m_pProgress = ze::ProgressTimer::create(ring);
     m_pProgress->setType(ze::ProgressTimer::Type::RADIAL);

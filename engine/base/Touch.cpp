@@ -188,4 +188,22 @@ void TouchDispatcher::dispatchKeyBackClicked() {
     --m_keypadDispatching;
 }
 
+void TouchDispatcher::addWheelDelegate(WheelDelegate* d) {
+    if (!d || std::find(m_wheel.begin(), m_wheel.end(), d) != m_wheel.end()) return;
+    m_wheel.push_back(d);
+}
+
+void TouchDispatcher::removeWheelDelegate(WheelDelegate* d) {
+    m_wheel.erase(std::remove(m_wheel.begin(), m_wheel.end(), d), m_wheel.end());
+}
+
+void TouchDispatcher::dispatchWheel(Vec2 at, float dy) {
+    if (!m_enabled) return;
+    std::vector<WheelDelegate*> snapshot = m_wheel;
+    for (WheelDelegate* d : snapshot) {
+        if (std::find(m_wheel.begin(), m_wheel.end(), d) == m_wheel.end()) continue;
+        d->scrollWheel(at, dy);
+    }
+}
+
 }  // namespace ze

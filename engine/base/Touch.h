@@ -79,6 +79,14 @@ class KeypadDelegate {
     virtual void keyBackClicked() {}
 };
 
+// The mouse wheel (desktop only): `dy` is the wheel's vertical step, positive away from the
+// player; `at` is the pointer in design points.
+class WheelDelegate {
+  public:
+    virtual ~WheelDelegate() = default;
+    virtual void scrollWheel(Vec2 at, float dy) = 0;
+};
+
 class TouchDispatcher {
   public:
     static TouchDispatcher* getInstance();
@@ -103,6 +111,12 @@ class TouchDispatcher {
     void dispatchKeyBackClicked();
     void removeAllKeypadDelegates() { m_keypad.clear(); }
 
+    // Wheel steps go to every wheel delegate, in the order they were added (dropped while
+    // dispatching is off).
+    void addWheelDelegate(WheelDelegate* d);
+    void removeWheelDelegate(WheelDelegate* d);
+    void dispatchWheel(Vec2 at, float dy);
+
   private:
     struct Handler {
         TouchDelegate* delegate;
@@ -120,6 +134,7 @@ class TouchDispatcher {
     int m_dispatching = 0;
     std::vector<std::unique_ptr<ActiveTouch>> m_active;
     std::vector<KeypadDelegate*> m_keypad;
+    std::vector<WheelDelegate*> m_wheel;
     int m_keypadDispatching = 0;
     bool m_enabled = true;
     void finishTouch(int id, Vec2 p, bool cancelled);

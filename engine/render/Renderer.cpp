@@ -226,6 +226,15 @@ void Renderer::drop(const Texture2D* texture) {
     m_cache.erase(it);
 }
 
+void Renderer::reloadAllTextures() {
+    for (auto& [texture, cached] : m_cache) {
+        if (cached->texture) SDL_DestroyTexture(cached->texture);
+        if (cached->target) const_cast<Texture2D*>(texture)->setBackendHandle(nullptr);
+        delete cached;
+    }
+    m_cache.clear();
+}
+
 void Renderer::forgetTexture(Texture2D* texture) {
     for (Renderer* r : liveRenderers()) r->drop(texture);
 }

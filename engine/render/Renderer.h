@@ -80,6 +80,9 @@ class Renderer {
 
     // Called by ~Texture2D: every renderer drops its backend copy of the texture.
     static void forgetTexture(Texture2D* texture);
+    // After the device or its targets were reset: every backend copy is dropped, so each
+    // texture is uploaded again from its pixels the next time it is drawn.
+    void reloadAllTextures();
 
   private:
     struct ClipRect {

@@ -45,6 +45,36 @@ bool parseSeconds(const std::string& s, double* out) {
 
 }  // namespace
 
+bool parseUtcTime(const std::string& text, int64_t* epochSeconds) {
+    // Exactly "YYYY-MM-DDTHH:MM:SSZ".
+    if (text.size() != 20) return false;
+    const char* pattern = "dddd-dd-ddTdd:dd:ddZ";
+    for (size_t i = 0; i < 20; ++i) {
+        char p = pattern[i], c = text[i];
+        if (p == 'd' ? (c < '0' || c > '9') : c != p) return false;
+    }
+    auto num = [&](size_t at, size_t len) { return std::stoi(text.substr(at, len)); };
+    int year = num(0, 4), month = num(5, 2), day = num(8, 2);
+    int hour = num(11, 2), minute = num(14, 2), second = num(17, 2);
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 ||
+        second > 59)
+        return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day > monthDays) return false;
+    // Days from the civil date (proleptic Gregorian), as in Howard Hinnant's algorithm.
+    int y = year - (month <= 2 ? 1 : 0);
+    int era = y / 400;
+    int yoe = y - era * 400;
+    int mp = (month + 9) % 12;
+    int doy = (153 * mp + 2) / 5 + day - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+    *epochSeconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
 std::string helpText() {
     return "Usage: zestoria [options]\n"
            "\n"
@@ -63,6 +93,8 @@ std::string helpText() {
            "  --frames N              stop after N frames\n"
            "  --screenshot-after S PATH\n"
            "                          after S seconds save the frame as a PNG and quit\n"
+           "  --start-time TIME       headless: the virtual clock starts at this UTC time\n"
+           "                          (YYYY-MM-DDTHH:MM:SSZ; default 2027-01-01T00:00:00Z)\n"
            "  --help                  show this text\n"
            "  --version               show the version\n"
            "\n"
@@ -116,7 +148,7 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
         }
         bool known = arg == "--script" || arg == "--seed" || arg == "--data-dir" ||
                      arg == "--resources" || arg == "--log" || arg == "--size" ||
-                     arg == "--frames" || arg == "--screenshot-after";
+                     arg == "--frames" || arg == "--screenshot-after" || arg == "--start-time";
         if (!known) {
             if (arg.rfind("-", 0) == 0 && arg.size() > 1)
                 return fail("unknown option '" + arg + "'");
@@ -151,6 +183,11 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
             if (!parseU64(v, &n) || n < 1 || n > 100000000)
                 return fail("--frames needs a whole number from 1 to 100000000, not '" + v + "'");
             o.frames = static_cast<unsigned>(n);
+        } else if (arg == "--start-time") {
+            if (!parseUtcTime(v, &o.startTime))
+                return fail("--start-time needs a UTC time like 2027-01-01T00:10:00Z, not '" + v +
+                            "'");
+            o.startTimeSet = true;
         } else if (arg == "--screenshot-after") {
             if (!parseSeconds(v, &o.screenshotAfter))
                 return fail("--screenshot-after needs seconds (0 to 86400), not '" + v + "'");

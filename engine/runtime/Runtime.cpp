@@ -16,6 +16,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/base/Touch.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/Clock.h"
@@ -190,9 +191,10 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
         ZLOGI("data directory %s", dataDir.c_str());
 
     if (options.headless) {
-        auto startMillis = static_cast<uint32_t>(static_cast<uint64_t>(kHeadlessEpochSeconds) *
-                                                 1000u);  // low 32 bits, like the real clock
-        m_impl->virtualClock = new VirtualClock(startMillis, kHeadlessEpochSeconds);
+        int64_t epoch = options.startTimeSet ? options.startTime : kHeadlessEpochSeconds;
+        // Low 32 bits of the wall-clock milliseconds, exactly as the real clock answers.
+        auto startMillis = static_cast<uint32_t>(static_cast<uint64_t>(epoch) * 1000u);
+        m_impl->virtualClock = new VirtualClock(startMillis, epoch);
         Clock::set(m_impl->virtualClock);
     } else {
         Clock::set(nullptr);
@@ -297,6 +299,25 @@ bool Runtime::step() {
                     if (s.mouseDown)
                         TouchDispatcher::getInstance()->touchMoved(
                             0, s.toDesign(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    float dy =
+                        e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                    if (dy != 0)
+                        TouchDispatcher::getInstance()->dispatchWheel(s.toDesign(mx, my), dy);
+                    break;
+                }
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    // The drawing surface was re-created: upload every texture again and tell
+                    // the game, as a platform does when its graphics context comes back.
+                    ZLOGI("render %s reset: reloading textures",
+                          e.type == SDL_RENDER_DEVICE_RESET ? "device" : "targets");
+                    if (Renderer* r = director->getRenderer()) r->reloadAllTextures();
+                    NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && s.mouseDown) {

@@ -23,7 +23,12 @@ struct RuntimeOptions {
     unsigned frames = 0;                    // stop after this many frames (0 = no limit)
     double screenshotAfter = -1;            // >= 0: after this many seconds save a PNG, quit
     std::string screenshotPath;
+    bool startTimeSet = false;  // --start-time: headless virtual clock starts here
+    int64_t startTime = 0;      // seconds since the epoch (UTC)
 };
+
+// Parses an ISO 8601 UTC time "YYYY-MM-DDTHH:MM:SSZ" (years 1970-9999) into epoch seconds.
+bool parseUtcTime(const std::string& text, int64_t* epochSeconds);
 
 // Parses argv. Returns 0 to go on, 1 when --help/--version was answered (text in *out), or -1
 // on a bad argument (message in *out).
@@ -31,7 +36,7 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
 std::string helpText();
 
 class Runtime {
-public:
+  public:
     static Runtime* getInstance();
 
     // Sets up platform services (data dir, resources, store, clock, random, window or
@@ -58,7 +63,7 @@ public:
     void enterForeground();
     bool isInBackground() const;
 
-private:
+  private:
     RuntimeOptions m_options;
     Application* m_app = nullptr;
     bool m_quit = false;

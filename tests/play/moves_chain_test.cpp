@@ -60,7 +60,8 @@ void setCaged(int c, int r, int kind) {
 TEST(CascadeScan, RunsBordersColourBombsCagesAnimalsAndEmptyCells) {
     pt::Level l = plainLevel(8, 7);
     l.lock = grid(8, 7, 0, {{{3, 4}, 1}});
-    l.candy = grid(8, 7, 1, {{{6, 5}, 0}});
+    l.bg = grid(8, 7, 1, {{{2, 3}, 0}});
+    l.candy = grid(8, 7, 1, {{{6, 5}, 0}});  // the hole keeps "tile_candy" 1
     start(30, l);
     paint({// row 0: X X X Y Y Y -> two runs
            {{0, 0}, K},
@@ -77,6 +78,10 @@ TEST(CascadeScan, RunsBordersColourBombsCagesAnimalsAndEmptyCells) {
            // row 4: a caged fruit in the middle of a run
            {{2, 4}, J},
            {{4, 4}, J},
+           // row 3: a hole (itemType 1 from the file) breaks a run: K K hole K
+           {{0, 3}, K},
+           {{1, 3}, K},
+           {{3, 3}, K},
            // row 5: an empty cell breaks a run (5,5 K, 6,5 empty, 7,5 K)
            {{4, 5}, K},
            {{5, 5}, K},
@@ -109,6 +114,38 @@ TEST(CascadeScan, RunsBordersColourBombsCagesAnimalsAndEmptyCells) {
     EXPECT_EQ(box()->getTile(3, 4)->getYMatch(), 3);
     EXPECT_EQ(box()->getTile(0, 6)->getYMatch(), 0);
     EXPECT_EQ(box()->getTile(4, 0)->getXMatch(), 0);
+    EXPECT_EQ(box()->getTile(2, 3)->getItemType(), ItemFruit);  // as the file says
+    // The cascade scan adds no neighbours for a caged run cell.
+    EXPECT_FALSE(box()->getSurroundingTiles()->containsObject(box()->getTile(3, 5)));
+    EXPECT_TRUE(box()->getSurroundingTiles()->containsObject(box()->getTile(2, 5)));
+}
+
+// A fruit that does not change on its cover (kind 6 on dust) does not make the scan wait the
+// longer settle time; a clean fruit of kind 0 on dust does.
+TEST(CascadeScan, SettleDelayOnlyForRealChanges) {
+    pt::Level l = plainLevel();
+    l.jelly = grid(7, 7, 0, {{{3, 3}, 4}});
+    start(37, l);
+    paint({{{3, 3}, 6}});
+    EXPECT_FLOAT_EQ(box()->resetMatchCount(), 0.125f);
+    set(3, 3, 0);
+    EXPECT_FLOAT_EQ(box()->resetMatchCount(), 0.5f);
+    EXPECT_TRUE(box()->getTile(3, 3)->getCandy()->getIsDirty());
+}
+
+// The swap analysis adds the neighbours of every run cell, caged cells included.
+TEST(SwapNeighbours, CagedRunCellsBringTheirNeighbours) {
+    pt::Level l = plainLevel();
+    l.lock = grid(7, 7, 0, {{{0, 3}, 1}});
+    start(38, l);
+    paint({{{1, 3}, K}, {{3, 3}, K}});
+    setCaged(0, 3, K);
+    ASSERT_TRUE(started(swap(3, 3, 2, 3)));
+    frames(20);  // past the decision
+    ze::Set* around = box()->getSurroundingTiles();
+    EXPECT_TRUE(around->containsObject(box()->getTile(0, 4)));  // above the caged run cell
+    EXPECT_TRUE(around->containsObject(box()->getTile(0, 2)));
+    pt::Game::get().ask("wait idle 10");
 }
 
 TEST(CascadeSpecials, ThreePassesAndSubstitutes) {
@@ -165,6 +202,16 @@ TEST(CascadeSpecials, ThreePassesAndSubstitutes) {
          {{2, 3}, {2, 4}, {2, 5}, {3, 3}, {4, 3}},
          {{{2, 3}, BombRect}},
          {{2, 3}}},
+        {"a caged crossing of a four: the substitute takes the bomb, no line bomb follows",
+         {{{0, 3}, K}, {{2, 1}, K}, {{2, 2}, K}, {{3, 3}, K}, {{4, 3}, K}, {{5, 3}, K}},
+         {{2, 3}},
+         {{{0, 3}, BombRect}},
+         {}},
+        {"a four with every tried cell caged: the bomb on the first cell, taken out",
+         {{{4, 1}, K}},
+         {{1, 1}, {2, 1}, {3, 1}},
+         {{{1, 1}, BombVert}},
+         {}},
         {"a four crossing a three gives only the area bomb",
          {{{1, 3}, K}, {{2, 3}, K}, {{3, 3}, K}, {{4, 3}, K}, {{2, 1}, K}, {{2, 2}, K}},
          {},
@@ -387,7 +434,9 @@ TEST(Chain, DelaysAndComboSounds) {
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "combo_1.mp3");
     EXPECT_EQ(names[1], "combo_2.mp3");
-    if (names.size() == 2) EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    if (names.size() == 2) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), "praise_1.mp3"), 0);
+    }
     EXPECT_NEAR(combo1 - t0, 0.28, 2 * kFrame);
     EXPECT_NEAR(cleared - combo1, 0.125, 2 * kFrame);
     EXPECT_NEAR(fell - cleared, 0.2, 2 * kFrame);
@@ -413,10 +462,11 @@ TEST(Chain, PraiseByRefillWaves) {
         std::vector<std::string> praise;
         for (auto& [name, t] : effectsSince(seq))
             if (name.rfind("praise_", 0) == 0) praise.push_back(name);
-        if (*expected)
+        if (*expected) {
             EXPECT_EQ(praise, std::vector<std::string>{expected});
-        else
+        } else {
             EXPECT_TRUE(praise.empty());
+        }
         EXPECT_EQ(box()->getPraiseCount(), 0);
         EXPECT_EQ(box()->getComboCount(), 1);
     }

@@ -499,3 +499,40 @@ TEST(StartOfPlay, GrassAndDustAfterTheTip) {
         EXPECT_TRUE(box->getTile(x, 1)->getCandy()->getIsDirty()) << x;
     }
 }
+
+TEST(TargetTip, UnknownKindStillTimesOutAndCallsItsHandlerOnce) {
+    Game& g = Game::get();
+    g.writeLevel(42, Level{});
+    PlayScene* s = g.play(42);
+    g.ask("advance 3.7");
+    int calls = 0;
+    TargetTipLayer* tip =
+        TargetTipLayer::create(static_cast<GoalType>(7), s, [&calls] { ++calls; });
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->getTipSprite(), nullptr);
+    s->addChild(tip, 5, 77);
+    g.ask("advance 3.55");
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(tip->isMovingAway());
+    g.ask("advance 0.1");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(s->getChildByTag(77), nullptr);
+
+    // Leaving the scene before the end: the handler is never called.
+    TargetTipLayer* second = TargetTipLayer::create(GoalCollect, s, [&calls] { ++calls; });
+    s->addChild(second, 5, 78);
+    g.play(42);
+    g.ask("advance 4");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
+    Game& g = Game::get();
+    g.writeLevel(43, Level{});
+    PlayScene* s = playAndCloseTip(43);
+    g.ask("background");
+    EXPECT_NE(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+    g.ask("foreground");
+    g.ask("tap 426 568");
+    EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+}

@@ -1,12 +1,11 @@
 #pragma once
 // Preview screens composed from the generated art with the engine's own node tree: a play
 // screen with its framed board and HUD, the level complete dialog over it, a stretch of the
-// level map and particle effects over the board. Only engine nodes are used (no game classes),
-// so the screens tool and the tests share this header as it is.
+// level map and particle effects over the board. The board picture is the game's own (BoxBg);
+// the rest is engine nodes, so the screens tool and the tests share this header as it is.
 //
-// Geometry follows the game: design size 852 × 1136, cells of 69 points, the board picture
-// with a 6-point band around the grid, cell (x, y) centred at (6 + (x + 0.5) × 69, ...) in the
-// board picture, column 0 at the left and row 0 at the bottom.
+// Geometry is the board's (Classes/board/BoardTypes.h): design size 852 × 1136, cells of 69
+// points, a 6-point band around the grid, column 0 at the left and row 0 at the bottom.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -20,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "Classes/board/BoardTypes.h"
+#include "Classes/board/BoxBg.h"
+#include "Classes/board/Candy.h"
+#include "Classes/board/CoverItem.h"
+#include "Classes/board/Obstruct.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -38,6 +42,7 @@
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -45,7 +50,7 @@ namespace screens {
 
 constexpr float kDesignWidth = 852.f;
 constexpr float kDesignHeight = 1136.f;
-constexpr float kCell = 69.f;
+constexpr float kCell = board::kCellSize;
 constexpr const char* kFont = "DR_Agu.ttf";
 
 struct SurfaceDeleter {
@@ -104,6 +109,9 @@ inline bool startEngine(const std::string& resources, uint64_t seed, std::string
     }
     director->setRenderer(renderer);
     ze::Random::getInstance()->seed(seed);
+    // The game's pieces read settings (the sound switch): a store of this run only, so that
+    // previews and tests never touch a player's save.
+    ze::UserDefault::getInstance()->open(":memory:");
     return true;
 }
 
@@ -267,181 +275,173 @@ struct BoardShape {
     bool isCell(int x, int y) const {
         return inside(x, y) && cells[static_cast<size_t>(x + y * width)] != 0;
     }
+    // As a level's "tile_bg": rows of 1 (cell) and 0 (hole), the top row first.
+    std::vector<std::vector<int>> tileRows() const {
+        std::vector<std::vector<int>> rows;
+        for (int y = height - 1; y >= 0; --y) {
+            rows.emplace_back();
+            for (int x = 0; x < width; ++x) rows.back().push_back(isCell(x, y) ? 1 : 0);
+        }
+        return rows;
+    }
 };
 
-// Centre of cell (x, y) in the board picture.
+// Centre of cell (x, y) in the board picture (the board's own geometry).
 inline ze::Vec2 cellCentre(int x, int y) {
-    return ze::Vec2(static_cast<float>(6.0 + (x + 0.5) * 69.0),
-                    static_cast<float>(6.0 + (y + 0.5) * 69.0));
-}
-
-// Where the corner pieces of a hole go on the 852-point-wide screen: half a point right and
-// half a point down of the centre (the corner pictures are 70 points square).
-inline ze::Vec2 holePiecePosition(int x, int y) {
-    return ze::Vec2(static_cast<float>(6.0 + (x + 0.5) * 69.0 + 0.5),
-                    static_cast<float>(6.0 + (y + 0.5) * 69.0 - 0.5));
+    return board::cellCentre(x, y);
 }
 
 inline ze::Size boardPictureSize(const BoardShape& shape) {
-    return ze::Size(static_cast<float>(static_cast<int>(13 + shape.width * 69)),
-                    static_cast<float>(static_cast<int>(12 + shape.height * 69)));
+    return board::boardImageSize(static_cast<unsigned>(shape.width),
+                                 static_cast<unsigned>(shape.height));
 }
 
-enum SideBits { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
-
-// The frame type of a tile: 1–16 for a cell by its closed sides (a side is closed when no cell
-// lies beyond it; outside the board counts as a hole), 17–25 for a hole by the cells around
-// it, 0 for a hole that gets no corner pieces (no cell, one, or two facing each other).
-inline int frameType(const BoardShape& s, int x, int y) {
-    static const int kCellType[16] = {1, 2, 3, 10, 4, 6, 8, 12, 5, 7, 9, 13, 11, 14, 15, 16};
-    static const int kHoleType[16] = {0, 0, 0, 0, 0, 22, 24, 21, 0, 23, 25, 20, 0, 19, 18, 17};
-    const int cells = (s.isCell(x - 1, y) ? kLeft : 0) | (s.isCell(x + 1, y) ? kRight : 0) |
-                      (s.isCell(x, y + 1) ? kUp : 0) | (s.isCell(x, y - 1) ? kDown : 0);
-    return s.isCell(x, y) ? kCellType[~cells & 15] : kHoleType[cells];
+// The board's background picture as the game composes it (BoxBg): colour squares framed along
+// the outline of the shape, corner pieces in the holes, nearest-pixel sampling, upright.
+inline ze::Sprite* composeBoardImage(const BoardShape& shape) {
+    BoxBg* frame = BoxBg::createWithShape(shape.tileRows());
+    return frame ? frame->getBoardImage() : nullptr;
 }
 
-struct CellPiece {
-    const char* frame;  // null: the colour square alone
-    ze::Vec2 anchor;    // shared by the piece and the colour square inside it
+// ----------------------------------------------------------------------------------------
+// Board frames of several shapes with the game's own pieces on them
+
+// What one cell shows: a candy (kind < 0: none) with its special, dirt and extra goal count,
+// a cover and an obstruction.
+struct CellLook {
+    int kind;
+    BombType bomb;
+    bool dirty;
+    int candyAdd;
+    CoverType cover;
+    ObstructType obstruct;
 };
 
-// The border piece of a cell frame type (2–16) and the anchor that keeps its open edges on
-// the cell's edges: the piece reaches past the cell only on its closed sides.
-inline CellPiece cellPiece(int type) {
-    static const CellPiece kPieces[17] = {
-        {nullptr, {0.5f, 0.5f}},
-        {nullptr, {0.5f, 0.5f}},
-        {"bg_1_left.png", {1, 0.5f}},
-        {"bg_1_right.png", {0, 0.5f}},
-        {"bg_1_up.png", {0.5f, 0}},
-        {"bg_1_down.png", {0.5f, 1}},
-        {"bg_2_left_up.png", {1, 0}},
-        {"bg_2_left_down.png", {1, 1}},
-        {"bg_2_right_up.png", {0, 0}},
-        {"bg_2_right_down.png", {0, 1}},
-        {"bg_2_left_right.png", {0.5f, 0.5f}},
-        {"bg_2_up_down.png", {0.5f, 0.5f}},
-        {"bg_3_d.png", {0.5f, 0}},
-        {"bg_3_up.png", {0.5f, 1}},
-        {"bg_3_right.png", {1, 0.5f}},
-        {"bg_3_left.png", {0, 0.5f}},
-        {"bg_4.png", {0.5f, 0.5f}},
+// Every piece kind, the densest combinations first so that small boards still show most.
+inline const std::vector<CellLook>& cellLooks() {
+    static const std::vector<CellLook> looks = {
+        {0, BombNone, false, 0, CoverIce, ObstructCage},
+        {1, BombHorn, false, 0, CoverTwiceIce, ObstructNone},
+        {2, BombNone, false, 1, CoverGrass, ObstructNone},
+        {3, BombNone, true, 0, CoverDust, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructMonster},
+        {5, BombVert, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructFlower},
+        {6, BombRect, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructIceMachine},
+        {4, BombColor, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructStone},
+        {AnimalCandy, BombNone, false, 0, CoverNone, ObstructNone},
+        {-1, BombNone, false, 0, CoverNone, ObstructDoubleStone},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine7},
+        {-1, BombNone, false, 0, CoverIce, ObstructIce},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine4},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine5},
+        {-1, BombNone, false, 0, CoverNone, ObstructMachine6},
     };
-    return type >= 0 && type <= 16 ? kPieces[type] : kPieces[0];
+    return looks;
 }
 
-// The corner pieces of a hole frame type (17–25): the first is the piece, the rest are drawn
-// over it.
-inline std::vector<const char*> holePieces(int type) {
-    const char* const lu = "bg_null_left_up.png";
-    const char* const ld = "bg_null_left_down.png";
-    const char* const ru = "bg_null_right_up.png";
-    const char* const rd = "bg_null_right_down.png";
-    switch (type) {
-        case 17:
-            return {lu, ld, ru, rd};
-        case 18:
-            return {ru, rd};
-        case 19:
-            return {lu, ld};
-        case 20:
-            return {ld, rd};
-        case 21:
-            return {lu, ru};
-        case 22:
-            return {lu};
-        case 23:
-            return {ld};
-        case 24:
-            return {ru};
-        case 25:
-            return {rd};
-        default:
-            return {};
-    }
-}
-
-inline ze::Sprite* colourSquare(int x, int y) {
-    return frameSprite(((x + y) % 2) ? "bgColor_1.png" : "bgColor_0.png");
-}
-
-// Two cells that touch only at a corner, between two holes, get a colour square each, drawn
-// after all hole pieces.
-inline void collectRepairSquares(const BoardShape& s, int x, int y, ze::Node* holder,
-                                 std::vector<ze::Node*>* repairs) {
-    static const int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (const auto& d : kDiagonals) {
-        int dx = d[0], dy = d[1];
-        if (!s.inside(x, y + dy) || !s.inside(x + dx, y) || !s.inside(x + dx, y + dy)) continue;
-        if (s.isCell(x, y + dy) || s.isCell(x + dx, y) || !s.isCell(x + dx, y + dy)) continue;
-        ze::Sprite* square = colourSquare(x + dx, y + dy);
-        square->setPosition(cellCentre(x + dx, y + dy));
-        holder->addChild(square, 100);
-        repairs->push_back(square);
-    }
-}
-
-// Composes the board's background picture (colour squares framed along the outline of the
-// shape, corner pieces in the holes) into a render target, and answers a sprite showing it:
-// nearest-pixel sampling, flipped upright since the target stores its picture upside down.
-inline ze::Sprite* composeBoardImage(const BoardShape& shape) {
-    ze::RefPtr<ze::Layer> layer = ze::Layer::create();
-    std::vector<ze::Node*> cellNodes, holeNodes, repairs;
-    for (int y = 0; y < shape.height; ++y) {
-        for (int x = 0; x < shape.width; ++x) {
-            const bool cell = shape.isCell(x, y);
-            const int type = frameType(shape, x, y);
-            if (cell) collectRepairSquares(shape, x, y, layer.get(), &repairs);
-            if (type == 0) continue;
-            const ze::Vec2 c = cellCentre(x, y);
-            ze::Sprite* piece = nullptr;
-            if (!cell) {
-                std::vector<const char*> names = holePieces(type);
-                piece = frameSprite(names[0]);
-                ze::Size size = piece->getContentSize();
-                for (size_t i = 1; i < names.size(); ++i) {
-                    ze::Sprite* over = frameSprite(names[i]);
-                    over->setPosition(size.width * 0.5f, size.height * 0.5f);
-                    piece->addChild(over, 2);
-                }
-                piece->setPosition(holePiecePosition(x, y));
-                holeNodes.push_back(piece);
-            } else if (type == 1) {
-                piece = colourSquare(x, y);
-                piece->setPosition(c);
-                cellNodes.push_back(piece);
-            } else {
-                CellPiece kind = cellPiece(type);
-                piece = frameSprite(kind.frame);
-                ze::Size size = piece->getContentSize();
-                piece->setAnchorPoint(kind.anchor);
-                piece->setPosition(
-                    c + ze::Vec2((kind.anchor.x - 0.5f) * kCell, (kind.anchor.y - 0.5f) * kCell));
-                ze::Sprite* square = colourSquare(x, y);
-                square->setAnchorPoint(kind.anchor);
-                square->setPosition(kind.anchor.x * size.width, kind.anchor.y * size.height);
-                piece->addChild(square, 0);
-                cellNodes.push_back(piece);
-            }
-            layer->addChild(piece, 2);
+// Puts the pieces of `look` on the board image at cell (x, y), as the board places them.
+inline void addCellLook(ze::Sprite* image, const CellLook& look, int x, int y) {
+    const ze::Vec2 c = cellCentre(x, y);
+    if (look.kind >= 0) {
+        Candy* candy = Candy::create(static_cast<CandyType>(look.kind), BombNone, look.dirty);
+        if (!candy) {
+            noteProblem("no candy of kind " + std::to_string(look.kind));
+        } else {
+            candy->setPosition(c);
+            image->addChild(candy, board::kZCandy);
+            if (look.bomb != BombNone) candy->changeToBomb(look.bomb, false);
+            if (look.candyAdd) candy->setCandyAdd(look.candyAdd);
         }
     }
-    ze::Size size = boardPictureSize(shape);
-    ze::RefPtr<ze::RenderTexture> target =
-        ze::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
-    if (!target) {
-        ZLOGE("Render texture cannot be NULL!");
-        return nullptr;
+    if (look.cover != CoverNone) {
+        if (CoverItem* cover = CoverItem::create(look.cover)) {
+            cover->setPosition(c);
+            image->addChild(cover, board::kZCover);
+        } else {
+            noteProblem("no cover of type " + std::to_string(look.cover));
+        }
     }
-    target->beginWithClear(0, 0, 0, 0);
-    for (ze::Node* n : cellNodes) target->visitNode(n);
-    for (ze::Node* n : holeNodes) target->visitNode(n);
-    for (ze::Node* n : repairs) target->visitNode(n);
+    if (look.obstruct != ObstructNone) {
+        if (Obstruct* o = Obstruct::create(look.obstruct)) {
+            o->setPosition(c);
+            image->addChild(o, board::kZObstruct);
+        } else {
+            noteProblem("no obstruction of type " + std::to_string(look.obstruct));
+        }
+    }
+}
+
+struct FrameShape {
+    const char* name;
+    std::vector<std::string> rows;  // '.' hole, anything else a cell; top row first
+};
+
+// Boards of five shapes: holes in the middle and on the edges, a diamond, a board split in two,
+// one column and one row of the largest size.
+inline const std::vector<FrameShape>& frameShapes() {
+    static const std::vector<FrameShape> shapes = {
+        {"holes",
+         {"#.#######", "##.####.#", "#########", ".###.####", "###...###", "####.###.", "#########",
+          "#.#####.#", "##.###.##"}},
+        {"diamond",
+         {"....#....", "...###...", "..#####..", ".#######.", "#########", ".#######.", "..#####..",
+          "...###...", "....#...."}},
+        {"split",
+         {"####.####", "####.####", "###...###", "####.####", "####.####", "###...###",
+          "####.####"}},
+        {"column", std::vector<std::string>(16, "#")},
+        {"row", {std::string(16, '#')}},
+    };
+    return shapes;
+}
+
+// Draws the framed board of `shape` with pieces on every cell (each piece kind once, then plain
+// fruits) over the play background, 24 points around it, at one point per pixel, and writes it
+// upright as a PNG.
+inline bool writeFramePicture(const FrameShape& shape, const std::string& path,
+                              std::string* error) {
+    BoardShape s = BoardShape::fromRows(shape.rows);
+    ze::Sprite* image = composeBoardImage(s);
+    if (!image) {
+        *error = "the board picture could not be composed";
+        return false;
+    }
+    const std::vector<CellLook>& looks = cellLooks();
+    size_t k = 0;
+    for (int y = s.height - 1; y >= 0; --y)
+        for (int x = 0; x < s.width; ++x) {
+            if (!s.isCell(x, y)) continue;
+            CellLook plain{
+                static_cast<int>((x * 3 + y * 5) % 7), BombNone, false, 0, CoverNone, ObstructNone};
+            addCellLook(image, k < looks.size() ? looks[k] : plain, x, y);
+            ++k;
+        }
+    const float pad = 24;
+    const ze::Size size = image->getContentSize();
+    const int w = static_cast<int>(size.width + 2 * pad),
+              h = static_cast<int>(size.height + 2 * pad);
+    ze::RefPtr<ze::RenderTexture> target = ze::RenderTexture::create(w, h);
+    if (!target) {
+        *error = "no render target";
+        return false;
+    }
+    ze::Sprite* backdrop = fileSprite("game_bg_1.jpg");
+    const ze::Size b = backdrop->getContentSize();
+    if (b.width > 0 && b.height > 0) backdrop->setScale(std::max(w / b.width, h / b.height));
+    backdrop->setPosition(w * 0.5f, h * 0.5f);
+    image->setPosition(pad + size.width * 0.5f, pad + size.height * 0.5f);
+    target->beginWithClear(0, 0, 0, 1);
+    target->visitNode(backdrop);
+    target->visitNode(image);
     target->end();
-    ze::Sprite* image = ze::Sprite::createWithTexture(target->getTexture());
-    image->getTexture()->setFilter(ze::TextureFilter::Nearest);
-    image->setFlipY(true);
-    return image;
+    if (!target->saveToFile(std::filesystem::absolute(path).string())) {
+        *error = "could not write " + path;
+        return false;
+    }
+    return true;
 }
 
 // ----------------------------------------------------------------------------------------

@@ -38,7 +38,9 @@ const char* const kUsage =
     "  dialog   the level complete dialog over the dimmed play screen\n"
 
     "  map      a stretch of the level map around the farthest level\n"
-    "  effects  particle effects in flight over the board\n";
+    "  effects  particle effects in flight over the board\n"
+    "  frames   framed boards of five shapes (holes, diamond, split, column, row) with every\n"
+    "           piece kind on them, one point per pixel, as OUT/frame-SHAPE.png\n";
 
 struct Options {
     std::string resources, out, only;
@@ -49,6 +51,7 @@ struct Options {
 struct ScreenDef {
     const char* name;
     std::function<bool(const Options&, std::string*)> build;  // shows the screen
+    bool writesOwnFiles = false;                              // build writes its pictures itself
 };
 
 bool writeScreen(const Options& options, const std::string& name, std::string* error) {
@@ -106,6 +109,18 @@ std::vector<ScreenDef> screenList() {
              screens::advance(0.2f);
              return true;
          }},
+        {"frames",
+         [](const Options& o, std::string* error) {
+             for (const screens::FrameShape& shape : screens::frameShapes()) {
+                 const std::string path =
+                     (std::filesystem::path(o.out) / ("frame-" + std::string(shape.name) + ".png"))
+                         .string();
+                 if (!screens::writeFramePicture(shape, path, error)) return false;
+                 std::printf("wrote %s\n", path.c_str());
+             }
+             return true;
+         },
+         true},
     };
 }
 
@@ -188,7 +203,8 @@ int main(int argc, char** argv) {
             sheetsLoaded = true;
         }
         error.clear();
-        if (!s.build(options, &error) || !writeScreen(options, s.name, &error)) {
+        if (!s.build(options, &error) ||
+            (!s.writesOwnFiles && !writeScreen(options, s.name, &error))) {
             std::fprintf(stderr, "screens: %s: %s\n", s.name, error.c_str());
             ++failures;
         }

@@ -7,15 +7,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Classes/board/BoxBg.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "generated_resources.h"
+#include "support/Files.h"
 #include "tools/screens/Compose.h"
 
 namespace {
@@ -128,10 +132,15 @@ class ComposedPlayScreen : public ::testing::Test {
     }
 };
 
+// The preview board's frame comes from the game's BoxBg: the frame type of a cell of a shape
+// written as rows ('#' cell, '.' hole, top row first).
+int frameType(const std::vector<std::string>& rows, int x, int y) {
+    BoxBg* bg = BoxBg::createWithShape(screens::BoardShape::fromRows(rows).tileRows());
+    return bg ? bg->getTileFrameType(bg->getTile(x, y)) : -1;
+}
+
 TEST(BoardFrameTypes, FollowTheClosedSidesOfEachCellAndTheCellsAroundEachHole) {
-    using screens::BoardShape;
-    using screens::frameType;
-    BoardShape rect = BoardShape::fromRows({"###", "###", "###"});
+    const std::vector<std::string> rect = {"###", "###", "###"};
     EXPECT_EQ(frameType(rect, 1, 1), 1);
     EXPECT_EQ(frameType(rect, 0, 1), 2);
     EXPECT_EQ(frameType(rect, 2, 1), 3);
@@ -142,28 +151,25 @@ TEST(BoardFrameTypes, FollowTheClosedSidesOfEachCellAndTheCellsAroundEachHole) {
     EXPECT_EQ(frameType(rect, 2, 2), 8);
     EXPECT_EQ(frameType(rect, 2, 0), 9);
 
-    BoardShape column = BoardShape::fromRows({"#", "#", "#"});
+    const std::vector<std::string> column = {"#", "#", "#"};
     EXPECT_EQ(frameType(column, 0, 1), 10);
     EXPECT_EQ(frameType(column, 0, 2), 12);
     EXPECT_EQ(frameType(column, 0, 0), 13);
-    BoardShape row = BoardShape::fromRows({"###"});
+    const std::vector<std::string> row = {"###"};
     EXPECT_EQ(frameType(row, 1, 0), 11);
     EXPECT_EQ(frameType(row, 0, 0), 14);
     EXPECT_EQ(frameType(row, 2, 0), 15);
-    EXPECT_EQ(frameType(BoardShape::fromRows({"#"}), 0, 0), 16);
+    EXPECT_EQ(frameType({"#"}, 0, 0), 16);
 
-    BoardShape ring = BoardShape::fromRows({"###", "#.#", "###"});
-    EXPECT_EQ(frameType(ring, 1, 1), 17);
+    EXPECT_EQ(frameType({"###", "#.#", "###"}, 1, 1), 17);
     // A hole at the left edge with cells right, above and below: the outside counts as a hole.
-    BoardShape edge = BoardShape::fromRows({"##", ".#", "##"});
-    EXPECT_EQ(frameType(edge, 0, 1), 18);
-    BoardShape notch = BoardShape::fromRows({"###", "#.#"});
-    EXPECT_EQ(frameType(notch, 1, 0), 21);
-    EXPECT_EQ(frameType(BoardShape::fromRows({"##", "#."}), 1, 0), 22);
-    EXPECT_EQ(frameType(BoardShape::fromRows({"#.", "##"}), 1, 1), 23);
+    EXPECT_EQ(frameType({"##", ".#", "##"}, 0, 1), 18);
+    EXPECT_EQ(frameType({"###", "#.#"}, 1, 0), 21);
+    EXPECT_EQ(frameType({"##", "#."}, 1, 0), 22);
+    EXPECT_EQ(frameType({"#.", "##"}, 1, 1), 23);
     // Cells only left and right of a hole, or none around it: no piece.
-    EXPECT_EQ(frameType(BoardShape::fromRows({"#.#"}), 1, 0), 0);
-    EXPECT_EQ(frameType(BoardShape::fromRows({"..", ".#"}), 0, 1), 0);
+    EXPECT_EQ(frameType({"#.#"}, 1, 0), 0);
+    EXPECT_EQ(frameType({"..", ".#"}, 0, 1), 0);
 }
 
 TEST_F(ComposedPlayScreen, UsesOnlyArtThatExists) {
@@ -376,6 +382,37 @@ TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
         EXPECT_GE(k.minY, ey - trimmed.height / 2 - 1.5f) << where;
         EXPECT_LE(k.maxY, ey + trimmed.height / 2 + 1.5f) << where;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComposedPlayScreen, FramePicturesOfEveryShapeCarryEveryPieceKindWithArtThatExists) {
+    testsupport::TempDir out("zframes");
+    screens::problems().clear();
+    for (const screens::FrameShape& shape : screens::frameShapes()) {
+        std::string error;
+        const std::string path = out / (std::string(shape.name) + ".png");
+        EXPECT_TRUE(screens::writeFramePicture(shape, path, &error)) << shape.name << ": " << error;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << shape.name;
+    }
+    for (const std::string& p : screens::problems()) ADD_FAILURE() << p;
+    // The looks hold every candy kind class, special, cover and obstruction.
+    std::set<int> covers, obstructs, bombs;
+    bool dirty = false, value = false, animal = false;
+    for (const screens::CellLook& l : screens::cellLooks()) {
+        covers.insert(l.cover);
+        obstructs.insert(l.obstruct);
+        bombs.insert(l.bomb);
+        dirty = dirty || l.dirty;
+        value = value || l.candyAdd > 0;
+        animal = animal || l.kind == AnimalCandy;
+    }
+    EXPECT_EQ(covers.size(), 5u);
+    EXPECT_EQ(obstructs.size(), 12u);
+    EXPECT_EQ(bombs.size(), 5u);
+    EXPECT_TRUE(dirty && value && animal);
 }
 
 }  // namespace

@@ -107,5 +107,42 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
     }
 }
 
+TEST(CommandLine, StartTimeIsAnIsoUtcTime) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t epoch;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", true, 0},
+        {"2027-01-01T00:00:00Z", true, 1798761600},
+        {"2027-01-01T00:10:00Z", true, 1798762200},
+        {"2028-02-29T23:59:59Z", true, 1835481599},  // leap day
+        {"2100-03-01T00:00:00Z", true, 4107542400},  // 2100 is no leap year
+        {"2027-02-29T00:00:00Z", false, 0},
+        {"2027-13-01T00:00:00Z", false, 0},
+        {"2027-01-01T24:00:00Z", false, 0},
+        {"2027-01-01T00:00:00", false, 0},  // no zone
+        {"2027-01-01 00:00:00Z", false, 0},
+        {"1969-12-31T23:59:59Z", false, 0},
+        {"2027-1-01T00:00:00Z", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t epoch = -1;
+        EXPECT_EQ(parseUtcTime(c.text, &epoch), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(epoch, c.epoch) << c.text;
+        }
+    }
+    RuntimeOptions o;
+    std::string out;
+    ASSERT_EQ(parse({"--start-time=2027-01-01T00:10:00Z"}, &o, &out), 0) << out;
+    EXPECT_TRUE(o.startTimeSet);
+    EXPECT_EQ(o.startTime, 1798762200);
+    EXPECT_EQ(parse({"--start-time", "tomorrow"}, &o, &out), -1);
+    EXPECT_NE(out.find("--start-time"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ze

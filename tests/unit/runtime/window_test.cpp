@@ -11,6 +11,8 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/base/Touch.h"
 #include "engine/platform/Clock.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
@@ -191,6 +193,54 @@ TEST_F(WindowRuntime, ResizeKeepsTheDesignAndQuitEndsTheLoop) {
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
     EXPECT_FALSE(step());
+}
+
+struct WheelLog : WheelDelegate {
+    void scrollWheel(Vec2 at, float dy) override {
+        steps.push_back(dy);
+        points.push_back(at);
+    }
+    std::vector<float> steps;
+    std::vector<Vec2> points;
+};
+
+TEST_F(WindowRuntime, MouseWheelStepsGoToWheelDelegates) {
+    WheelLog wheel;
+    TouchDispatcher::getInstance()->addWheelDelegate(&wheel);
+    auto push = [&](int y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = m_windowId;
+        e.wheel.y = y;
+        e.wheel.preciseY = static_cast<float>(y);
+        e.wheel.direction = direction;
+        SDL_PushEvent(&e);
+    };
+    push(1, SDL_MOUSEWHEEL_NORMAL);
+    push(-2, SDL_MOUSEWHEEL_NORMAL);
+    push(1, SDL_MOUSEWHEEL_FLIPPED);  // "natural" scrolling is turned back
+    push(0, SDL_MOUSEWHEEL_NORMAL);   // a sideways step: nothing
+    step();
+    TouchDispatcher::getInstance()->removeWheelDelegate(&wheel);
+    EXPECT_EQ(wheel.steps, (std::vector<float>{1, -2, -1}));
+    push(1, SDL_MOUSEWHEEL_NORMAL);
+    step();
+    EXPECT_EQ(wheel.steps.size(), 3u) << "a removed delegate hears nothing";
+}
+
+TEST_F(WindowRuntime, RenderResetReloadsTexturesAndTellsTheGame) {
+    int posted = 0;
+    NotificationCenter::getInstance()->addObserver(this, "event_come_to_foreground",
+                                                   [&](Ref*) { ++posted; });
+    for (Uint32 type : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+    EXPECT_TRUE(step());
+    EXPECT_TRUE(step()) << "frames go on drawing after the reset";
+    NotificationCenter::getInstance()->removeObserver(this, "event_come_to_foreground");
+    EXPECT_EQ(posted, 2);
 }
 
 }  // namespace

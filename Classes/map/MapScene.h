@@ -1,0 +1,144 @@
+#pragma once
+// The level map: 23 stacked background pictures with the 250 level buttons on a content
+// layer that the player scrolls vertically (drag, flick to coast, spring-back past an end;
+// the mouse wheel in a window), and a fixed HUD on top (lives with the countdown to the next
+// life, coins, gift and settings). On entering it unlocks the level after a won farthest
+// level, moves the pulsing indicator onto it and may hand out the daily free coins.
+//
+// Child tags on the scene: 101 lives dialog, 103 settings, 104 gift, 105 level goal dialog,
+// 107 daily gift panel. While the daily gift panel is up the map neither scrolls nor reacts
+// to its buttons.
+
+#include <string>
+#include <vector>
+
+#include "Classes/dialogs/BuyLifeDelegate.h"
+#include "engine/2d/Layer.h"
+#include "engine/base/Touch.h"
+
+namespace ze {
+class Scene;
+class Sprite;
+class Menu;
+class MenuItemSprite;
+class LabelBMFont;
+class LabelTTF;
+class Set;
+}  // namespace ze
+
+class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDelegate {
+  public:
+    static constexpr int kMapLayerTag = 100;  // the map layer on its scene
+    static constexpr int kLevelCount = 250;
+    static constexpr int kPictureCount = 23;
+    static constexpr int kLivesDialogTag = 101;
+    static constexpr int kSettingTag = 103;
+    static constexpr int kGiftTag = 104;
+    static constexpr int kLevelGoalTag = 105;
+    static constexpr int kDailyGiftTag = 107;
+    static constexpr float kWheelStep = 90;  // points a wheel notch scrolls
+
+    static ze::Scene* createScene();
+    static MapScene* create();
+    // The map's own sprite sheets ("map", "stageUI"), loaded once.
+    static void loadMapSheets();
+    bool init() override;
+    ~MapScene() override;
+    const char* getClassName() const override { return "MapScene"; }
+
+    void onEnter() override;
+    void onExit() override;
+
+    // BuyLifeDelegate
+    void onBuyLifeClosed() override;
+    void updateCoin() override;
+    void updateLife() override;
+
+    void updateLifeUI(float dt);
+    void updateCoinUI();
+
+    void onPlay(ze::Ref* sender);
+    void onBuyLife(ze::Ref* sender);
+    void onSetting(ze::Ref* sender);
+    void onGift(ze::Ref* sender);
+    void onGiveFreeCoin(ze::Ref* sender);
+    void keyBackClicked() override;
+
+    // Scrolling (counted in frames: one step a frame).
+    bool ccTouchBegan(ze::Touch* touch, ze::Event* event) override;
+    void ccTouchMoved(ze::Touch* touch, ze::Event* event) override;
+    void ccTouchEnded(ze::Touch* touch, ze::Event* event) override;
+    void ccTouchCancelled(ze::Touch* touch, ze::Event* event) override;
+    void registerWithTouchDispatcher() override;
+    void update(float dt) override;
+    void scrollWheel(ze::Vec2 at, float dy) override;
+    bool isVisibleInWorld(ze::Node* button) const;
+    // Shows exactly the buttons that are on screen (the first part of the frame step).
+    void updateCulling();
+
+    // --- read by the driver and tests ---
+    ze::Node* getContentLayer() const { return m_pContentLayer; }
+    float getMapHeight() const { return m_fMapHeight; }
+    float getLowestY() const;
+    float getHighestY() const;
+    // Button n (1-250) or null.
+    ze::MenuItemSprite* getLevelButton(int level) const;
+    // The state each button shows (index n - 1).
+    const std::vector<int>& getShownStates() const { return m_shownStates; }
+    // [first, last] of the visible buttons; {0, 0} when none.
+    std::pair<int, int> getVisibleLevels() const;
+    bool isCoasting() const { return m_bCoasting; }
+    bool isSpringing() const { return m_bSpringing; }
+    bool isDragging() const { return m_bDragging; }
+    float getVelocity() const { return m_fVelocity; }
+    // Puts the content layer at y (x kept), stopping any coasting or spring-back.
+    void scrollContentTo(float y);
+    // True when a dialog or the daily gift panel covers the map.
+    bool isCovered() const;
+    // The texts of the HUD: life count, life timer, coins.
+    std::string getLifeCountText() const;
+    std::string getLifeTimerText() const;
+    std::string getCoinText() const;
+
+  private:
+    void initMap();
+    void initLevelItems();
+    void initMenuUI();
+    void addBanner();
+    void addLevelLabel(ze::MenuItemSprite* button, int level);
+    void addClouds(float buttonY);
+    void showDailyGift();
+    ze::Sprite* getMapStar();
+    void cancelPresses(ze::Touch* touch);
+
+    ze::Size m_winSize, m_visibleSize;
+    ze::Vec2 m_origin;
+    float m_fMapScale = 1;
+    float m_fMapHeight = 0;
+    float m_fMapWidth = 0;
+    float m_fBannerHeight = 0;
+    ze::Layer* m_pContentLayer = nullptr;        // child
+    ze::Menu* m_pLevelMenu = nullptr;            // in the content layer
+    ze::Set* m_pLevelItems = nullptr;            // retained: the buttons, for culling
+    std::vector<ze::MenuItemSprite*> m_buttons;  // level n at n - 1 (children of the menu)
+    std::vector<int> m_shownStates;
+    ze::Sprite* m_pIndicator = nullptr;
+    ze::LabelBMFont* m_pLifeCountLabel = nullptr;
+    ze::LabelTTF* m_pLifeTimerLabel = nullptr;
+    ze::LabelTTF* m_pCoinLabel = nullptr;
+    ze::Sprite* m_pCoinPanel = nullptr;
+    ze::Menu* m_pHudMenu = nullptr;
+    bool m_bIsClaimed = false;
+
+    // Scrolling state.
+    ze::Vec2 m_lastPoint, m_curPoint, m_startPoint;
+    uint32_t m_nLastMoveTime = 0;
+    bool m_bDragging = false;
+    float m_fVelocity = 0;
+    bool m_bCoasting = false;
+    bool m_bSpringing = false;
+    bool m_bPressesCancelled = false;
+    float m_fStopThreshold = 0.5f;
+    float m_fDamping = 0.95f;
+    float m_fEdgeMargin = 20;
+};

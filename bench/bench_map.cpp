@@ -1,0 +1,132 @@
+// The level map: building the map scene with its 23 pictures and 250 level buttons, and the
+// cost of one frame while the map coasts after a flick (the per-frame culling of 250 buttons
+// and the glide), without drawing and drawn into the off-screen software renderer.
+//
+// Counters of the coasting benchmarks: median_ms and p99_ms of one frame.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/app/GameApp.h"
+#include "Classes/map/MapScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/base/Touch.h"
+#include "engine/runtime/Runtime.h"
+
+#ifndef ZESTORIA_RESOURCES_DIR
+#define ZESTORIA_RESOURCES_DIR "resources"
+#endif
+
+namespace {
+
+std::string g_dir;
+
+// One runtime for the whole program: the real launch (sheets loaded), then the map.
+bool startGame() {
+    static bool started = false, ok = false;
+    if (started) return ok;
+    started = true;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ze-bench-map-XXXXXX").string();
+    g_dir = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    ze::RuntimeOptions o;
+    o.headless = true;
+    o.seedSet = true;
+    o.seed = 1;
+    o.dataDir = g_dir;
+    const char* env = std::getenv("ZESTORIA_RESOURCES");
+    o.resourcesDir = env && env[0] ? env : ZESTORIA_RESOURCES_DIR;
+    o.logLevel = ze::LogLevel::Error;
+    ok = ze::Runtime::getInstance()->init(new GameApp(), o);
+    if (ok) ze::Runtime::getInstance()->advance(4);  // loading, fade, the map
+    return ok;
+}
+
+void BM_MapSceneCreate(benchmark::State& state) {
+    if (!startGame()) {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    for (auto _ : state) {
+        ze::Scene* scene = MapScene::createScene();
+        scene->retain();
+        benchmark::DoNotOptimize(scene);
+        scene->release();
+        state.PauseTiming();
+        ze::Director::getInstance()->mainLoop(0);  // drains the autorelease pool
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MapSceneCreate)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+MapScene* runningMap() {
+    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    return dynamic_cast<MapScene*>(scene->getChildByTag(MapScene::kMapLayerTag));
+}
+
+void coastFrames(benchmark::State& state, bool drawn) {
+    if (!startGame()) {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    MapScene* map = runningMap();
+    if (!map) {
+        state.SkipWithError("the map is not running");
+        return;
+    }
+    map->removeChildByTag(MapScene::kDailyGiftTag);  // the first launch's gift panel
+    auto* director = ze::Director::getInstance();
+    director->setDrawingEnabled(drawn);
+    if (drawn) director->getRenderer();
+    auto* touches = ze::TouchDispatcher::getInstance();
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    std::vector<double> frames;
+    float direction = -1;
+    for (auto _ : state) {
+        map->scrollContentTo(-14000);  // the middle of the map
+        // A quick flick: two moves and the release in the same instant.
+        touches->touchBegan(0, ze::Vec2(400, 700));
+        touches->touchMoved(0, ze::Vec2(400, 700 + direction * 40));
+        touches->touchMoved(0, ze::Vec2(400, 700 + direction * 100));
+        touches->touchEnded(0, ze::Vec2(400, 700 + direction * 100));
+        direction = -direction;
+        if (!map->isCoasting()) {
+            state.SkipWithError("the flick did not coast");
+            break;
+        }
+        while (map->isCoasting()) {
+            auto t0 = std::chrono::steady_clock::now();
+            rt->step();
+            auto t1 = std::chrono::steady_clock::now();
+            frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+    }
+    director->setDrawingEnabled(false);
+    if (frames.empty()) return;
+    std::sort(frames.begin(), frames.end());
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+}
+
+void BM_MapCoastFrame(benchmark::State& state) {
+    coastFrames(state, false);
+}
+BENCHMARK(BM_MapCoastFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_MapCoastFrameDrawn(benchmark::State& state) {
+    coastFrames(state, true);
+}
+BENCHMARK(BM_MapCoastFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,172 @@
+// Random legal swaps through the real touch path on several board shapes with 3 to 7 kinds.
+// After every move at rest: every piece is drawn at its cell's centre, no run of three is left,
+// no piece is lost or shared, nothing more can fall or enter, and the move came to rest in
+// bounded virtual time. The first step of each move clears exactly what `moves` said.
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "engine/base/Value.h"
+#include "engine/platform/Random.h"
+#include "tests/play/MovesTestSupport.h"
+
+using namespace mt;
+
+namespace {
+
+struct Shape {
+    const char* name;
+    pt::Grid bg;    // top row first
+    pt::Grid lock;  // empty: none
+};
+
+constexpr int W = 7, H = 8;
+
+pt::Grid withEntrances(pt::Grid g) {
+    // The top-most cell of every column that has one becomes an entrance.
+    for (int c = 0; c < W; ++c)
+        for (int r = 0; r < H; ++r)
+            if (g[r][c] != 0) {
+                g[r][c] = 2;
+                break;
+            }
+    return g;
+}
+
+std::vector<Shape> shapes() {
+    pt::Grid rect(H, std::vector<int>(W, 1));
+    pt::Grid holes = rect;
+    holes[3][2] = holes[3][3] = holes[4][3] = holes[6][5] = 0;
+    pt::Grid cages(H, std::vector<int>(W, 0));
+    cages[5][1] = cages[2][4] = 1;
+    pt::Grid diamond = rect;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            int dr = r < H / 2 ? H / 2 - 1 - r : r - H / 2;
+            if (std::abs(c - W / 2) + dr > 4) diamond[r][c] = 0;
+        }
+    pt::Grid split = rect;
+    for (int r = 0; r < H; ++r) split[r][3] = 0;
+    pt::Grid missing = withEntrances(rect);
+    for (int c : {1, 3, 5}) missing[0][c] = 1;
+    return {{"rectangle", withEntrances(rect), {}},
+            {"holes and cages", withEntrances(holes), cages},
+            {"diamond", withEntrances(diamond), {}},
+            {"split board", withEntrances(split), {}},
+            {"entrances missing from some columns", missing, {}}};
+}
+
+bool holdsPiece(MyTile* t) {
+    return t->getTileType() != TileNone && t->getItemType() != ItemNone;
+}
+
+void checkAtRest(const std::string& where) {
+    SCOPED_TRACE(where);
+    Box* b = box();
+    std::set<Candy*> inCells;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            MyTile* t = b->getTile(x, y);
+            if (!holdsPiece(t)) continue;
+            Candy* c = t->getCandy();
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(inCells.insert(c).second)
+                << "two cells hold one piece at " << x << "," << y;
+            EXPECT_LT(c->getPosition().distance(b->convertToPosition(x, y)), 0.01f)
+                << "piece drawn off its cell " << x << "," << y;
+            EXPECT_TRUE(c->isVisible());
+            EXPECT_EQ(c->getParent(), b->getBoxBgImage());
+            // Nothing more falls.
+            if (t->getObstructType() == ObstructNone) {
+                ze::RefPtr<ze::Array> path = b->dropPathForTile(t);
+                EXPECT_EQ(path->count(), 0u) << "piece could still fall at " << x << "," << y;
+            }
+        }
+    std::set<Candy*> drawn;
+    for (ze::Node* n : b->getBoxBgImage()->getChildren())
+        if (auto* c = dynamic_cast<Candy*>(n)) drawn.insert(c);
+    EXPECT_EQ(drawn, inCells) << "a piece is drawn that no cell holds, or lost";
+    // Every entrance is filled (or blocked).
+    for (int x = 0; x < W; ++x) {
+        if (MyTile* e = b->entranceForNewCandy(x)) {
+            EXPECT_TRUE(holdsPiece(e) || e->getObstructType() != ObstructNone) << "entrance " << x;
+        }
+    }
+    // No run of three is left.
+    auto kindAt = [&](int x, int y) {
+        MyTile* t = b->getTile(x, y);
+        return t && t->getTileType() != TileNone && t->getItemType() == ItemFruit
+                   ? static_cast<int>(t->getCandy()->getCandyType())
+                   : -1;
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int k = kindAt(x, y);
+            if (k < 0 || k == ColorBombCandy) continue;
+            EXPECT_FALSE(kindAt(x + 1, y) == k && kindAt(x + 2, y) == k) << x << "," << y;
+            EXPECT_FALSE(kindAt(x, y + 1) == k && kindAt(x, y + 2) == k) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
+    pt::Game& g = pt::Game::get();
+    int movesPlayed = 0;
+    double longest = 0;
+    int levelNo = 40;
+    for (const Shape& shape : shapes()) {
+        for (int kinds = 3; kinds <= 7; ++kinds) {
+            for (unsigned seed : {1u, 2u, 3u, 4u}) {
+                const std::string where = std::string(shape.name) + ", " + std::to_string(kinds) +
+                                          " kinds, seed " + std::to_string(seed);
+                SCOPED_TRACE(where);
+                pt::Level l;
+                l.width = W;
+                l.height = H;
+                l.colours = kinds;
+                l.limit = 99;
+                l.targets = R"([{"candyType":0,"candyNum":99999}])";
+                l.bg = shape.bg;
+                l.lock = shape.lock;
+                ze::Random::getInstance()->seed(seed * 1000 + kinds);
+                start(levelNo, l);
+                levelNo = levelNo == 40 ? 41 : 40;  // a fresh file each time
+                std::mt19937 pick(seed * 7 + kinds);
+                for (int move = 0; move < 6; ++move) {
+                    std::vector<Box::MoveInfo> moves = box()->listMoves();
+                    if (moves.empty()) break;
+                    const Box::MoveInfo& m = moves[pick() % moves.size()];
+                    std::set<Cell> caged;
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x)
+                            if (box()->getTile(x, y)->getObstructType() != ObstructNone)
+                                caged.insert({x, y});
+                    Snapshot before = snapshot();  // cells no entrance can reach stay empty
+                    ASSERT_TRUE(started(swap(m.fromX, m.fromY, m.toX, m.toY)));
+                    Snapshot first = untilFall();
+                    std::set<Cell> expectEmpty(before.empty.begin(), before.empty.end());
+                    for (Cell c : m.clears)
+                        if (!caged.count(c)) expectEmpty.insert(c);
+                    for (const auto& s : m.specials) expectEmpty.erase({s.x, s.y});
+                    EXPECT_EQ(std::set<Cell>(first.empty.begin(), first.empty.end()), expectEmpty)
+                        << "move " << move;
+                    for (const auto& s : m.specials)
+                        EXPECT_EQ(first.bombs[Cell(s.x, s.y)], s.bombType);
+                    pt::Json w = g.ask("wait idle 60");
+                    ASSERT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(w.get(), "until")),
+                                 "idle")
+                        << "move " << move;
+                    longest = std::max(longest, pt::num(w.get(), "waited"));
+                    checkAtRest(where + ", move " + std::to_string(move));
+                    if (HasFatalFailure()) return;
+                    ++movesPlayed;
+                }
+            }
+        }
+    }
+    EXPECT_GT(movesPlayed, 450);
+    RecordProperty("movesPlayed", movesPlayed);
+    RecordProperty("longestRestSeconds", std::to_string(longest));
+}

@@ -1,0 +1,232 @@
+// The map's and the goal dialog's own behaviour on the real art: the goal dialog's title,
+// stars and target slots, a start with the last life, the map's clouds, coin display and
+// culling.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Classes/data/DataManager.h"
+#include "Classes/data/StoreAssets.h"
+#include "Classes/map/LevelGoalLayer.h"
+#include "Classes/map/MapScene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/media/LabelTTF.h"
+#include "engine/media/MenuItem.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "services/inventory/Inventory.h"
+#include "support/ArtFixture.h"
+#include "support/Files.h"
+
+namespace {
+
+std::string level(int mode, const std::string& jelly, const std::string& targets) {
+    return R"({"gameModeName":)" + std::to_string(mode) +
+           R"(,"boxWidth":3,"boxHeight":3,"numberOfColours":5,"Limit":20,)"
+           R"("tile_bg":[[1,1,1],[1,1,1],[0,1,1]],"tile_jelly":)" +
+           jelly +
+           R"(,"tile_candy":[[0,0,0],[0,0,0],[0,0,0]],"tile_lock":[[0,0,0],[0,0,0],[0,0,0]],)"
+           R"("candyTarget":)" +
+           targets + "}";
+}
+const char* kNoIce = "[[0,0,0],[0,0,0],[0,0,0]]";
+const char* kTwoTargets = R"([{"candyType":2,"candyNum":10},{"candyType":5,"candyNum":7}])";
+
+class MapPieces : public artfixture::ArtTest {
+  protected:
+    void SetUp() override {
+        ArtTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_clock = std::make_unique<ze::VirtualClock>(5000000, 1804680000);
+        ze::Clock::set(m_clock.get());
+        ze::FileUtils::getInstance()->setWritablePath(m_tmp / "data");
+        ze::UserDefault::getInstance()->open(m_tmp / "save.db");
+        ze::FileUtils::getInstance()->addSearchPath(m_tmp / "level", true);
+        ASSERT_TRUE(StoreAssets::startInventory());
+        DataManager* data = DataManager::getInstance();
+        data->purgeLevelCache();
+        data->flushCoins();
+        data->setCurDate("");  // no daily gift panel
+        for (int n = 1; n <= 3; ++n) writeLevel(n, level(1, kNoIce, kTwoTargets));
+    }
+    void TearDown() override {
+        ArtTest::TearDown();
+        DataManager::getInstance()->purgeLevelCache();
+        ze::UserDefault::getInstance()->close();
+        ze::Clock::set(nullptr);
+    }
+    void writeLevel(int n, const std::string& text) {
+        char name[32];
+        std::snprintf(name, sizeof name, "level/level%03d.txt", n);
+        testsupport::writeFile(m_tmp / name, text);
+        DataManager::getInstance()->purgeLevelCache();
+    }
+    static void setBalance(const char* item, int value) {
+        zs::Inventory* inv = zs::Inventory::getInstance();
+        int now = inv->getBalance(item);
+        if (value > now) inv->give(item, value - now);
+        if (value < now) inv->take(item, now - value);
+        DataManager::getInstance()->flushCoins();
+    }
+    LevelGoalLayer* openGoal(int levelNumber) {
+        DataManager::getInstance()->setCurLevel(static_cast<unsigned>(levelNumber));
+        LevelGoalLayer* goal = LevelGoalLayer::create();
+        EXPECT_NE(goal, nullptr);
+        if (goal) m_scene->addChild(goal, 40, 105);
+        return goal;
+    }
+    static ze::Node* path(ze::Node* n, std::initializer_list<int> tags) {
+        for (int t : tags) n = n ? n->getChildByTag(t) : nullptr;
+        return n;
+    }
+    MapScene* openMap() {
+        MapScene* map = MapScene::create();
+        EXPECT_NE(map, nullptr);
+        if (map) m_scene->addChild(map, 0, MapScene::kMapLayerTag);
+        return map;
+    }
+    static int childrenAtZ(ze::Node* n, int z) {
+        int count = 0;
+        for (ze::Node* c : n->getChildren()) count += c->getZOrder() == z;
+        return count;
+    }
+
+    testsupport::TempDir m_tmp{"zmap"};
+    std::unique_ptr<ze::VirtualClock> m_clock;
+};
+
+TEST_F(MapPieces, GoalDialogTitleShiftAndEarnedStars) {
+    struct Case {
+        int level, state;
+        bool shifted;
+        bool lit[3];
+    };
+    const Case cases[] = {
+        {100, 1, false, {false, false, false}},
+        {101, 3, true, {true, true, false}},
+        {2, 2, false, {true, false, false}},
+        {3, 4, false, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        writeLevel(c.level, level(1, kNoIce, kTwoTargets));
+        DataManager::getInstance()->setLevelState(c.level, c.state);
+        LevelGoalLayer* goal = openGoal(c.level);
+        ASSERT_NE(goal, nullptr);
+        ze::Node* panel = goal->getChildByTag(1);
+        ze::Node* title = path(goal, {1, 1});
+        ASSERT_TRUE(panel && title) << c.level;
+        float w = title->getContentSize().width;
+        float expected = panel->getContentSize().width * 0.4f - (c.shifted ? w * 0.12f : 0.f);
+        EXPECT_NEAR(title->getPositionX(), expected, 1e-3) << c.level;
+        for (int i = 0; i < 3; ++i) {
+            ze::Node* lit = path(panel, {10 + i, 1});
+            ASSERT_NE(lit, nullptr);
+            EXPECT_EQ(lit->isVisible(), c.lit[i]) << "level " << c.level << " star " << i;
+        }
+        goal->removeFromParent();
+    }
+}
+
+TEST_F(MapPieces, CoverGoalTakesTheLastSlotInModesThreeAndFour) {
+    const std::string fourFruits = R"([{"candyType":0,"candyNum":5},{"candyType":1,"candyNum":6},)"
+                                   R"({"candyType":2,"candyNum":7},{"candyType":3,"candyNum":8}])";
+    // Ice on five cells, one of them a hole (not counted).
+    writeLevel(1, level(3, "[[1,2,0],[0,1,0],[1,0,1]]", fourFruits));
+    DataManager* data = DataManager::getInstance();
+    data->setCurJerryClear(9);
+    LevelGoalLayer* goal = openGoal(1);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(data->getCurJerryGoal(), 4u);
+    EXPECT_EQ(data->getCurJerryClear(), 0u);
+    ASSERT_NE(data->getCandyTarget(), nullptr);
+    EXPECT_EQ(data->getCandyTarget()->count(), 4u);
+    ze::Node* inner = path(goal, {1, 2});
+    ASSERT_NE(inner, nullptr);
+    std::vector<ze::Node*> icons;
+    for (ze::Node* c : inner->getChildren())
+        if (c->getChildByTag(1)) icons.push_back(c);  // slots carry their count label
+    ASSERT_EQ(icons.size(), 5u);
+    float iw = inner->getContentSize().width, m = iw * 0.05f, step = (iw - 2 * m) / 5;
+    for (size_t i = 0; i < icons.size(); ++i)
+        EXPECT_NEAR(icons[i]->getPositionX(), m + step * (static_cast<float>(i) + 0.5f), 1e-3);
+    auto* last = dynamic_cast<ze::LabelTTF*>(icons.back()->getChildByTag(1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getString(), "4");
+
+    // Mode 1: one slot a target, no cover goal.
+    goal->removeFromParent();
+    writeLevel(1, level(1, "[[1,2,0],[0,1,0],[1,0,1]]", fourFruits));
+    goal = openGoal(1);
+    EXPECT_EQ(data->getCurJerryGoal(), 0u);
+    int slots = 0;
+    for (ze::Node* c : path(goal, {1, 2})->getChildren()) slots += c->getChildByTag(1) != nullptr;
+    EXPECT_EQ(slots, 4);
+}
+
+TEST_F(MapPieces, StartingWithTheLastLifeTakesItAndOpensTheLevel) {
+    setBalance("life_count", 1);
+    DataManager::getInstance()->setLastCutLifeTime(m_clock->millis());
+    LevelGoalLayer* goal = openGoal(1);
+    ASSERT_NE(goal, nullptr);
+    advance(0.5f);
+    goal->onStart(nullptr);
+    EXPECT_EQ(DataManager::getInstance()->getLifeCount(), 0u);
+    EXPECT_EQ(m_scene->getChildByTag(105), nullptr);
+    step(0);
+    ze::Scene* running = ze::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, nullptr);
+    EXPECT_NE(running->getChildByTag(110), nullptr);
+}
+
+TEST_F(MapPieces, CloudsCoverOnlyLevelsMoreThanTenBeyondTheFarthest) {
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(childrenAtZ(map->getContentLayer(), 15), (250 - 11) * 3);
+    map->removeFromParent();
+    DataManager::getInstance()->setFarthest(40);
+    map = openMap();
+    EXPECT_EQ(childrenAtZ(map->getContentLayer(), 15), (250 - 50) * 3);
+    EXPECT_EQ(map->getShownStates()[39], 1);
+    EXPECT_EQ(map->getShownStates()[40], 0);
+    EXPECT_TRUE(map->getLevelButton(40)->isEnabled());
+    EXPECT_FALSE(map->getLevelButton(41)->isEnabled());
+}
+
+TEST_F(MapPieces, CoinsFlyInWhenTheBalanceRisesAndNotWhenItFalls) {
+    setBalance("currency_coin", 100);
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getCoinText(), "100");
+    EXPECT_EQ(childrenAtZ(map, 20), 0);
+    DataManager::getInstance()->giveCurCoins(50);
+    EXPECT_EQ(childrenAtZ(map, 20), 5);    // five flying coins
+    EXPECT_EQ(map->getCoinText(), "100");  // the label counts after 0.5 s
+    advance(2.0f);
+    EXPECT_EQ(childrenAtZ(map, 20), 0);
+    EXPECT_EQ(map->getCoinText(), "150");
+    DataManager::getInstance()->takeCurCoins(120);
+    ze::NotificationCenter::getInstance()->postNotification("CoinNumberChanged");
+    EXPECT_EQ(map->getCoinText(), "30");
+    EXPECT_EQ(childrenAtZ(map, 20), 0);
+}
+
+TEST_F(MapPieces, ButtonsOffScreenAreCulled) {
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    step(1.f / 60);
+    ze::MenuItemSprite* first = map->getLevelButton(1);
+    ze::MenuItemSprite* far = map->getLevelButton(200);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(far->isVisible());
+    map->scrollContentTo(far->getPositionY() * -1 + 500);
+    map->updateCulling();
+    EXPECT_TRUE(far->isVisible());
+    EXPECT_FALSE(first->isVisible());
+}
+
+}  // namespace
