@@ -238,8 +238,12 @@ void Box::explodeEffect(MyTile* cell, MyTile* centre, BombType kind) {
         offset = ze::Vec2(dx > 0 ? push : (dx < 0 ? -push : 0.f),
                           dy > 0 ? push : (dy < 0 ? -push : 0.f));
     }
-    fruit->stopActionByTag(kPushActionTag);
-    fruit->setScale(1.f);
+    // A fruit still pushed by an earlier blast starts again from its cell.
+    if (fruit->getActionByTag(kPushActionTag)) {
+        fruit->stopActionByTag(kPushActionTag);
+        fruit->setScale(1.f);
+        fruit->setPosition(convertToPosition(cell->getX(), cell->getY()));
+    }
     ze::Action* push = ze::Sequence::create(
         {ze::DelayTime::create(startDelay),
          ze::EaseIn::create(ze::Spawn::create({ze::MoveBy::create(duration, offset),

@@ -276,4 +276,5 @@ void PlayScene::installDriver() {
     driver->addCommand("play", playCommand);
     driver->addCommand("set", setCommand);
     installMoveDriver();
+    installLevelEndDriver();
 }

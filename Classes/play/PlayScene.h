@@ -65,6 +65,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     static void installDriver();
     // The driver's `swap`, `wait idle` and `moves` (PlayDriverMoves.cpp).
     static void installMoveDriver();
+    // The driver's `levelEnd` state field (PlayDriverLevelEnd.cpp).
+    static void installLevelEndDriver();
 
     static ze::Scene* createScene();
     static PlayScene* create();

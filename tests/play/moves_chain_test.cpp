@@ -363,7 +363,11 @@ TEST(NewFruits, NumberPlacesAndTimes) {
     l.bg = {{2, 2, 2}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     l.candy = {{0, 1, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}};
     l.lock = {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    start(34, l);
+    // The board may have no move (it then shuffles 2.5 s after play starts): only the set-up
+    // is awaited.
+    pt::Game::get().writeLevel(34, l);
+    pt::Game::get().play(34);
+    pt::Game::get().ask("advance 3.7");
     // Column 1's entrance holds a fruit; column 2's is caged, with a free cell below it.
     const size_t before = box()->getBoxBgImage()->getChildrenCount();
     const float end = box()->addNewCandy(0.f);

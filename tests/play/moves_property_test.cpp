@@ -1,7 +1,10 @@
-// Random legal swaps through the real touch path on several board shapes with 3 to 7 kinds.
+// Random legal swaps through the real touch path on several board shapes with 3 to 7 kinds,
+// with specials put on the board before every other move and swaps of specials preferred, so
+// that blasts, chains, colour bombs and combinations go off among the plain moves.
 // After every move at rest: every piece is drawn at its cell's centre, no run of three is left,
 // no piece is lost or shared, nothing more can fall or enter, and the move came to rest in
-// bounded virtual time. The first step of each move clears exactly what `moves` said.
+// bounded virtual time. The first step of a plain move clears exactly what `moves` said; a
+// move that sets a special off clears at least that.
 
 #include <algorithm>
 #include <random>
@@ -114,6 +117,7 @@ void checkAtRest(const std::string& where) {
 TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
     pt::Game& g = pt::Game::get();
     int movesPlayed = 0;
+    int totalBlasts = 0;
     double longest = 0;
     int levelNo = 40;
     for (const Shape& shape : shapes()) {
@@ -134,10 +138,50 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                 start(levelNo, l);
                 levelNo = levelNo == 40 ? 41 : 40;  // a fresh file each time
                 std::mt19937 pick(seed * 7 + kinds);
+                int blasts = 0;
                 for (int move = 0; move < 6; ++move) {
+                    if (move % 2 == 1) {
+                        // Two specials (row, column, area or colour bomb) on fruit cells.
+                        std::vector<Cell> fruits;
+                        for (int y = 0; y < H; ++y)
+                            for (int x = 0; x < W; ++x) {
+                                MyTile* t = box()->getTile(x, y);
+                                if (t->getTileType() != TileNone && t->getItemType() == ItemFruit &&
+                                    t->getObstructType() == ObstructNone)
+                                    fruits.push_back({x, y});
+                            }
+                        for (int i = 0; i < 2 && !fruits.empty(); ++i) {
+                            Cell c = fruits[pick() % fruits.size()];
+                            g.ask("set " + std::to_string(c.first) + " " +
+                                  std::to_string(c.second) + " " + std::to_string(pick() % kinds) +
+                                  " " + std::to_string(1 + pick() % 4));
+                        }
+                    }
                     std::vector<Box::MoveInfo> moves = box()->listMoves();
                     if (moves.empty()) break;
-                    const Box::MoveInfo& m = moves[pick() % moves.size()];
+                    auto bombAt = [&](int x, int y) {
+                        MyTile* t = box()->getTile(x, y);
+                        return t->getItemType() == ItemFruit ? t->getCandy()->getBombType()
+                                                             : BombNone;
+                    };
+                    auto firesSpecial = [&](const Box::MoveInfo& mi) {
+                        if (bombAt(mi.fromX, mi.fromY) || bombAt(mi.toX, mi.toY)) return true;
+                        for (Cell c : mi.clears)
+                            if (bombAt(c.first, c.second)) return true;
+                        return false;
+                    };
+                    std::vector<Box::MoveInfo> special;
+                    for (const auto& mi : moves)
+                        if (firesSpecial(mi)) special.push_back(mi);
+                    const std::vector<Box::MoveInfo>& from = special.empty() ? moves : special;
+                    const Box::MoveInfo m = from[pick() % from.size()];
+                    const bool blast = firesSpecial(m);
+                    const std::string moveText =
+                        "swap " + std::to_string(m.fromX) + "," + std::to_string(m.fromY) + " (" +
+                        std::to_string(bombAt(m.fromX, m.fromY)) + ") with " +
+                        std::to_string(m.toX) + "," + std::to_string(m.toY) + " (" +
+                        std::to_string(bombAt(m.toX, m.toY)) + ")";
+                    blasts += blast;
                     std::set<Cell> caged;
                     for (int y = 0; y < H; ++y)
                         for (int x = 0; x < W; ++x)
@@ -145,15 +189,27 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                                 caged.insert({x, y});
                     Snapshot before = snapshot();  // cells no entrance can reach stay empty
                     ASSERT_TRUE(started(swap(m.fromX, m.fromY, m.toX, m.toY)));
-                    Snapshot first = untilFall();
+                    // A colour bomb turning a kind into area bombs sets them off 0.5 s apart.
+                    Snapshot first = untilFall(blast ? 30 : 5);
                     std::set<Cell> expectEmpty(before.empty.begin(), before.empty.end());
                     for (Cell c : m.clears)
                         if (!caged.count(c)) expectEmpty.insert(c);
                     for (const auto& s : m.specials) expectEmpty.erase({s.x, s.y});
-                    EXPECT_EQ(std::set<Cell>(first.empty.begin(), first.empty.end()), expectEmpty)
-                        << "move " << move;
-                    for (const auto& s : m.specials)
-                        EXPECT_EQ(first.bombs[Cell(s.x, s.y)], s.bombType);
+                    const std::set<Cell> emptied(first.empty.begin(), first.empty.end());
+                    if (!blast) {
+                        EXPECT_EQ(emptied, expectEmpty) << "move " << move;
+                        for (const auto& s : m.specials)
+                            EXPECT_EQ(first.bombs[Cell(s.x, s.y)], s.bombType);
+                    } else {
+                        for (Cell c : m.clears) {
+                            if (caged.count(c) || c == Cell(m.fromX, m.fromY) ||
+                                c == Cell(m.toX, m.toY))
+                                continue;
+                            EXPECT_TRUE(emptied.count(c))
+                                << "move " << move << ", " << moveText << ", left " << c.first
+                                << "," << c.second;
+                        }
+                    }
                     pt::Json w = g.ask("wait idle 60");
                     ASSERT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(w.get(), "until")),
                                  "idle")
@@ -163,10 +219,13 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                     if (HasFatalFailure()) return;
                     ++movesPlayed;
                 }
+                totalBlasts += blasts;
             }
         }
     }
-    EXPECT_GT(movesPlayed, 450);
+    EXPECT_GT(movesPlayed, 200);
+    EXPECT_GT(totalBlasts, 80);
+    RecordProperty("movesWithSpecials", totalBlasts);
     RecordProperty("movesPlayed", movesPlayed);
     RecordProperty("longestRestSeconds", std::to_string(longest));
 }

@@ -131,7 +131,8 @@ TEST(SwapRuns, TheTableOfRunsAndSpecials) {
          3,
          2,
          3,
-         {{2, 1}, {2, 2}, {2, 3}, {2, 4}},
+         // The column bomb's blast takes its whole column.
+         {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}},
          {}},
     };
     for (const RunCase& c : cases) {
@@ -210,6 +211,9 @@ TEST(SwapRefused, DiagonalFarEmptyHoleObstructionAndLocked) {
 TEST(SwapTouches, SelectionRulesAndSlide) {
     start(22, plainLevel());
     paint();
+    // The painted board has no move of its own: a colour bomb away from the swap gives it one,
+    // so that the move search after the rejected swap frees the board instead of shuffling.
+    set(6, 6, 0, BombColor);
     PlayScene* s = pt::Game::get().scene();
     touch("tap", cellCentre(2, 2));
     ASSERT_NE(s->getFirstTile(), nullptr);
@@ -270,6 +274,9 @@ TEST(SwapTouches, TileFromLocationFallback) {
 TEST(SwapRejected, TimelineAndMoveCount) {
     start(22, plainLevel());
     paint();
+    // The painted board has no move of its own: a colour bomb away from the swap gives it one,
+    // so that the move search after the rejected swap frees the board instead of shuffling.
+    set(6, 6, 0, BombColor);
     PlayScene* s = pt::Game::get().scene();
     const int moves = s->getMoveLimit();
     Snapshot before = snapshot();

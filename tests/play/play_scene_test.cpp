@@ -267,8 +267,11 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     g.ask("advance 7");
     EXPECT_EQ(s->getTimeLimit(), 0);
     EXPECT_FALSE(s->isClockRunning());
-    // The limit was reached; the cascade check has since taken the board on to the level end.
-    EXPECT_GE(s->getBox()->getGameState(), StateLimitReached);
+    EXPECT_NE(s->getBox()->getGameState(), StatePlaying);
+    // The level goes on to its end: a timed level that is lost offers no play-on.
+    g.ask("advance 3");
+    EXPECT_NE(s->getChildByTag(PlayScene::kFailedTag), nullptr);
+    EXPECT_EQ(s->getChildByTag(PlayScene::kPlayOnTag), nullptr);
 }
 
 TEST(PauseAndBack, RulesForOpeningDialogs) {

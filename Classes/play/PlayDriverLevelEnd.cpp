@@ -1,0 +1,51 @@
+// The automation driver's view of a level's end: the state field `levelEnd` (see README,
+// "Level end").
+
+#include <cJSON.h>
+
+#include "Classes/board/Box.h"
+#include "Classes/play/PlayScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/runtime/Driver.h"
+
+namespace {
+
+PlayScene* runningPlayScene() {
+    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
+    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+}
+
+void addLevelEnd(cJSON* state) {
+    PlayScene* play = runningPlayScene();
+    Box* box = play ? play->getBox() : nullptr;
+    if (!box) return;
+    cJSON* o = cJSON_AddObjectToObject(state, "levelEnd");
+    int result = 0;
+    for (int tag : {PlayScene::kCompleteTag, PlayScene::kPlayOnTag, PlayScene::kFailedTag})
+        if (play->getChildByTag(tag)) {
+            result = tag;
+            break;
+        }
+    if (result)
+        cJSON_AddNumberToObject(o, "result", result);
+    else
+        cJSON_AddNullToObject(o, "result");
+    int results = 0;
+    for (ze::Node* child : play->getChildren()) {
+        const int tag = child->getTag();
+        if (tag == PlayScene::kCompleteTag || tag == PlayScene::kPlayOnTag ||
+            tag == PlayScene::kFailedTag)
+            ++results;
+    }
+    cJSON_AddNumberToObject(o, "resultCount", results);
+    cJSON_AddBoolToObject(o, "bonusStarted", box->getBonusStarted());
+    cJSON_AddNumberToObject(o, "bonusBatch", box->getBonusBatch());
+    cJSON_AddNumberToObject(o, "shuffleTries", box->getShuffleTries());
+}
+
+}  // namespace
+
+void PlayScene::installLevelEndDriver() {
+    ze::Driver::getInstance()->addStateProvider("levelEnd", addLevelEnd);
+}
