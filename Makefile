@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all setup configure build play test test-sanitize bench format clean
+.PHONY: all setup configure build play test test-sanitize soak soak-sanitize bench format clean
 
 all: build
 
@@ -33,6 +33,18 @@ test-sanitize: setup
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The long soak: 20,000 random swaps and boosters (SOAK_MOVES, SOAK_SEED to vary), in the
+# normal build and in the sanitizer build.
+SOAK_MOVES ?= 20000
+SOAK_SEED ?= 1
+soak: build
+	cd $(BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest --output-on-failure -R '^test_soak$$' --timeout 14400
+
+soak-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target test_soak
+	cd $(SANITIZE_BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest --output-on-failure -R '^test_soak$$' --timeout 14400
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done

@@ -290,6 +290,20 @@ void Box::haveMore(float) {
         clearAllSurroundingWithDelay(settle);
         return;
     }
+    // One bottom-up pass can leave a piece above a free cell: a diagonal step is refused while
+    // the cell above the free one holds a piece, and that piece may then leave sideways. The
+    // board never rests after a fall with a piece that can still fall.
+    for (const auto& o : *m_content) {
+        if (m_praiseCount == 0) break;  // no fall yet in this move (the start of play)
+        auto* t = static_cast<MyTile*>(o.get());
+        if (!holdsPiece(t) || t->getObstructType() != ObstructNone) continue;
+        RefPtr<Array> path = dropPathForTile(t);
+        if (path->count() > 0) {
+            ZLOG("haveMore: %d,%d can still fall", t->getX(), t->getY());
+            repair();
+            return;
+        }
+    }
 
     ZLOG("GameState = %d", static_cast<int>(m_gameState));
     m_comboCount = 1;

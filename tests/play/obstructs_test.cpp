@@ -94,6 +94,8 @@ TEST(Obstructs, StonesAndIceBlocksBreakNextToMatches) {
                              {{2, 1}, ObstructIce},
                              {{4, 1}, ObstructStone},
                              {{5, 2}, ObstructCage}}));
+    // The caged fruit takes a kind no run here uses, so no cascade clears it.
+    box()->getTile(5, 2)->getCandy()->changeToOtherCandy(Fruit5);
     matchInRow(3, 2);
     EXPECT_EQ(obstructAt(3, 1), ObstructStone);
     EXPECT_EQ(obstructAt(2, 1), ObstructNone);
