@@ -24,8 +24,13 @@ PLAY_ARGS ?=
 play: build
 	./$(BUILD)/zestoria $(PLAY_ARGS)
 
+# `make test` also runs the sanitizer build (test-sanitize below); SANITIZE=0 skips it.
+SANITIZE ?= 1
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifneq ($(SANITIZE),0)
+	@$(MAKE) --no-print-directory test-sanitize
+endif
 
 # Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; every
 # test runs there and any sanitizer report fails it.

@@ -12,8 +12,10 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/LevelCompleteLayer.h"
+#include "Classes/dialogs/LevelFailedLayer.h"
+#include "Classes/dialogs/LevelProgressLayer.h"
 #include "Classes/play/PlayScene.h"
-#include "Classes/play/StandInDialog.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
@@ -431,13 +433,18 @@ void Box::completeLevel() {
     }
 }
 
-// The result dialogs are plain panels at their tags until the real dialogs exist.
 void Box::openResult(int tag) {
-    const char* title = tag == PlayScene::kCompleteTag ? "Level complete"
-                        : tag == PlayScene::kPlayOnTag ? "Play on?"
-                                                       : "Level failed";
-    StandInDialog* panel = StandInDialog::create(title, nullptr);
-    if (!panel) return;
-    panel->setPosition(0, 0);
-    m_layer->addChild(panel, kResultZ, tag);
+    ze::Node* dialog = nullptr;
+    if (tag == PlayScene::kCompleteTag)
+        dialog = LevelCompleteLayer::create();
+    else if (tag == PlayScene::kPlayOnTag)
+        dialog = LevelProgressLayer::create();
+    else
+        dialog = LevelFailedLayer::create();
+    if (!dialog) {
+        ZLOGI("Box::completeLevel: the result dialog %d could not be made", tag);
+        return;
+    }
+    dialog->setPosition(0, 0);
+    m_layer->addChild(dialog, kResultZ, tag);
 }

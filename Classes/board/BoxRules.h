@@ -113,9 +113,10 @@ void analyzeSwap(Grid& g, int fx, int fy, int sx, int sy) {
 
 namespace boxrules {
 
-// Until the combinations of specials are built, a swap of a colour bomb with a fruit, or of two
-// specials, marks both cells (and, for a colour bomb, every fruit of the other kind; two colour
-// bombs: every fruit) so that the move search's special pairs are moves that clear something.
+// The move list's view of a swap of a colour bomb with a fruit, or of two specials: both cells
+// are marked (and, for a colour bomb, every fruit of the other kind; two colour bombs: every
+// fruit). The blasts that follow on the board (line and area bombs, merged specials, struck
+// fruits turned into specials) clear more than these marks; they are not predicted here.
 template <class Grid>
 bool markSpecialPair(Grid& g, int fx, int fy, int sx, int sy) {
     const int kf = g.kind(fx, fy), ks = g.kind(sx, sy);

@@ -11,6 +11,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "services/host/Settings.h"
 
 namespace {
@@ -116,6 +117,11 @@ std::string ConfigManager::getConfigFilename() {
 
 void ConfigManager::saveResponse2File(const std::string& text) {
     std::string path = getConfigFilename();
+    // When the data directory cannot be used the store has said so once; nothing is cached.
+    if (!ze::UserDefault::getInstance()->isPersistent()) {
+        ZLOG("the configuration cache is not written this run (progress is not saved either)");
+        return;
+    }
     if (!ze::FileUtils::getInstance()->writeFileAtomically(path, text)) {
         ZLOGE("the configuration cache %s could not be written; the old one stays", path.c_str());
         return;

@@ -656,6 +656,20 @@ void DataManager::onCurrencyBalanceChanged(int balance) {
     nc->postNotification("CoinNumberChanged");
 }
 
+bool DataManager::saveTogether(const std::function<void()>& writes) {
+    ze::UserDefault* kv = store();
+    if (!kv->beginTransaction()) {
+        ZLOGE("DataManager::saveTogether: the save database cannot start a transaction");
+        return false;
+    }
+    writes();
+    if (kv->commitTransaction()) return true;
+    ZLOGE("DataManager::saveTogether: a write failed; none of them was saved");
+    flushCoins();
+    ze::NotificationCenter::getInstance()->postNotification("CoinNumberChanged");
+    return false;
+}
+
 int DataManager::peekBalance(const char* itemId) {
     zs::InventoryError error;
     int v = inventory()->getBalance(itemId, &error);

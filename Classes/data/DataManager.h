@@ -8,6 +8,7 @@
 // the size and mode readers answer 0, and getLevelLoadError() says why. Screens show
 // levelUnavailableText() and leave.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,12 @@ class DataManager {
     void takeLife(unsigned n);
     unsigned getLifeCount();
     unsigned getLastCutLifeTime();
+
+    // Runs `writes` (any of the progress, settings, lives and coins writers above) as one
+    // durable transaction of the save database that holds both the store and the inventory:
+    // after a crash either all of them are saved or none. When one of them fails, nothing is
+    // saved, the cached coins are read again, and the answer is false.
+    bool saveTogether(const std::function<void()>& writes);
 
     // Raw inventory balances, without the regeneration and limit rules (driver, tests); 0 on
     // an error.

@@ -10,7 +10,8 @@
 #include "Classes/dialogs/BuyLife.h"
 #include "Classes/dialogs/DialogInfo.h"
 #include "Classes/dialogs/GameText.h"
-#include "Classes/dialogs/PlaceholderDialog.h"
+#include "Classes/dialogs/GiftLayer.h"
+#include "Classes/dialogs/SettingLayer.h"
 #include "Classes/host/AdUtilsAndroid.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/map/LevelGoalLayer.h"
@@ -585,7 +586,7 @@ void MapScene::onSetting(ze::Ref* sender) {
     (void)sender;
     if (getChildByTag(kDailyGiftTag) || getChildByTag(kSettingTag)) return;
     DataManager::getInstance()->playEffect("click22222.mp3");
-    if (auto* dialog = PlaceholderDialog::create("Settings")) addChild(dialog, 40, kSettingTag);
+    if (auto* dialog = SettingLayer::create()) addChild(dialog, 40, kSettingTag);
 }
 
 void MapScene::onGift(ze::Ref* sender) {
@@ -593,7 +594,7 @@ void MapScene::onGift(ze::Ref* sender) {
     AdUtilsAndroid::showAdmob();
     if (getChildByTag(kDailyGiftTag) || getChildByTag(kGiftTag)) return;
     DataManager::getInstance()->playEffect("click.mp3");
-    if (auto* dialog = PlaceholderDialog::create("Gifts")) addChild(dialog, 40, kGiftTag);
+    if (auto* dialog = GiftLayer::create()) addChild(dialog, 40, kGiftTag);
 }
 
 void MapScene::keyBackClicked() {

@@ -9,6 +9,7 @@
 
 #include "Classes/board/Box.h"
 #include "Classes/board/MyTile.h"
+#include "Classes/dialogs/DialogInfo.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
@@ -91,10 +92,17 @@ bool swapCommand(const Args& args, cJSON* reply, std::string* error) {
     return true;
 }
 
+// A result dialog that has finished coming in (a dialog that reports no phase: once it runs
+// no action any more).
 bool resultShown(PlayScene* play) {
     for (int tag : {PlayScene::kFailedTag, PlayScene::kPlayOnTag, PlayScene::kCompleteTag}) {
         ze::Node* dialog = play->getChildByTag(tag);
-        if (dialog && dialog->getNumberOfRunningActions() == 0) return true;
+        if (!dialog) continue;
+        if (auto* info = dynamic_cast<DialogInfo*>(dialog)) {
+            if (info->getDialogPhase() == DialogInfo::Phase::Open) return true;
+        } else if (dialog->getNumberOfRunningActions() == 0) {
+            return true;
+        }
     }
     return false;
 }

@@ -7,8 +7,10 @@
 #include "Classes/board/Box.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/HelpLayer.h"
+#include "Classes/dialogs/PauseLayer.h"
+#include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
-#include "Classes/play/StandInDialog.h"
 #include "Classes/play/TargetTipLayer.h"
 #include "Classes/ui/NumberChangeTo.h"
 #include "Classes/ui/NumberLabelAtlas.h"
@@ -383,27 +385,30 @@ ze::Vec2 PlayScene::getCrazyPoint() {
 // ---------------------------------------------------------------------------------------------
 // Dialogs and the back key
 
-void PlayScene::openDialog(int tag, const char* title, bool restartClock) {
-    StandInDialog* dialog = StandInDialog::create(title, [this, restartClock] {
-        if (restartClock) startClock();
-    });
-    if (dialog) addChild(dialog, 4, tag);
-}
-
 void PlayScene::onPause() {
     if ((m_pBox && m_pBox->getIsLocked()) || getChildByTag(kPauseTag)) return;
     DataManager::getInstance()->playEffect("click.mp3");
+    PauseLayer* pause = PauseLayer::create();
+    if (!pause) return;
     ZLOG("pause dialog, banner %d", m_bShowBanner ? 1 : 0);
+    pause->setIsShowBanner(m_bShowBanner);
     m_bShowBanner = !m_bShowBanner;
-    bool timed = isTimedLevel();
-    if (timed) stopClock();
-    openDialog(kPauseTag, "Paused", timed);
+    pause->setPosition(0, 0);
+    addChild(pause, 4, kPauseTag);
+    if (isTimedLevel()) {
+        stopClock();
+        pause->setOnCloseSelector(this, &PlayScene::onPauseLayerClose);
+    }
 }
 
 void PlayScene::onHelp() {
-    bool timed = isTimedLevel();
-    if (timed) stopClock();
-    openDialog(kHelpTag, "Help", timed);
+    HelpLayer* help = HelpLayer::create();
+    if (!help) return;
+    addChild(help, 4, kHelpTag);
+    if (isTimedLevel()) {
+        stopClock();
+        help->setDelegate(this);
+    }
 }
 
 void PlayScene::onPauseLayerClose() {
@@ -421,7 +426,7 @@ void PlayScene::keyBackClicked() {
     if (m_bBackKeyBusy) return;
     m_bBackKeyBusy = true;
     scheduleOnce([this](float dt) { onKeyBackClickedEnd(dt); }, 1.0f, kBackKeyEnd);
-    openDialog(kQuitTag, "Quit level?", false);
+    if (QuitLayer* quit = QuitLayer::create()) addChild(quit, 4, kQuitTag);
     m_bShowBanner = !m_bShowBanner;
 }
 

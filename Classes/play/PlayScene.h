@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "Classes/dialogs/HelpLayerDelegate.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
 
@@ -32,13 +33,6 @@ namespace ze {
 class Touch;
 class Event;
 }  // namespace ze
-
-// Called by the help dialog when it closes.
-class HelpLayerDelegate {
-  public:
-    virtual ~HelpLayerDelegate() = default;
-    virtual void onHelpLayerClosed() = 0;
-};
 
 class PlayScene : public ze::Layer, public HelpLayerDelegate {
   public:
@@ -181,7 +175,6 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
 
   private:
     // The stand-in pause, help and quit dialogs (closing on a tap).
-    void openDialog(int tag, const char* title, bool restartClock);
     bool isTimedLevel() const { return m_nGameMode == 2 || m_nGameMode == 4; }
     void startClock();
     void stopClock();

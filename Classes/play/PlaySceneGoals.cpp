@@ -194,17 +194,13 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
     // 8, 9. The flight.
     float c = std::max(0.8f, (Q - P).length() / 1000.f);
     ze::BezierConfig path{ze::Vec2(Q.x, P.y - 207), Q, Q};
-    // The flight holds the text; updateCandyNumber releases the hold it is handed, so a flight
-    // dropped with its scene frees the text too.
+    // Held by the callback, so that it is released also when the scene goes first.
     ze::RefPtr<ze::String> typeText(ze::String::createWithFormat("%d", t));
     piece->runAction(ze::Sequence::create(
         {ze::DelayTime::create(k * 0.1f),
          ze::Spawn::create({ze::ScaleTo::create(c, 0.7f), ze::BezierTo::create(c, path)}),
          ze::ScaleTo::create(0.125f, 1.0f), ze::ScaleTo::create(0.125f, 0.7f),
-         ze::CallFunc::create([this, typeText] {
-             typeText->retain();
-             updateCandyNumber(typeText.get());
-         }),
+         ze::CallFunc::create([this, typeText] { updateCandyNumber(typeText.get()); }),
          ze::CallFuncN::create([this](ze::Node* n) { onCandyNumberUpdateEnd(n); })}));
     piece->runAction(
         ze::Sequence::create({ze::DelayTime::create(k * 0.1f), ze::RotateBy::create(c, -360)}));
@@ -217,7 +213,6 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
 void PlayScene::updateCandyNumber(ze::Ref* typeText) {
     auto* text = dynamic_cast<ze::String*>(typeText);
     int t = text ? text->intValue() : 0;
-    if (typeText) typeText->release();
     ze::Sprite* icon = goalIcon(t);
     if (!icon) return;
     auto* counter = dynamic_cast<ze::LabelTTF*>(icon->getChildByTag(kCounterTag));

@@ -14,7 +14,7 @@ class Sprite;
 }
 
 // The kind of goal a tip announces.
-enum GoalType {
+enum GoalType : int {
     GoalCollect = 0,
     GoalMud = 1,
 };

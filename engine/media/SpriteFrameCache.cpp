@@ -118,15 +118,12 @@ bool fitsTexture(const FrameInfo& info, Texture2D* texture) {
 }
 
 // The texture named by a list: relative to the list's folder first, then through the search
-// paths.
+// paths; only inside the resources.
 Texture2D* loadTextureNear(const std::string& listPath, const std::string& name) {
     if (name.empty()) return nullptr;
-    FileUtils* fu = FileUtils::getInstance();
-    if (!fu->isAbsolutePath(name)) {
-        std::string beside = directoryOf(listPath) + name;
-        if (fu->isFileExist(beside)) return TextureCache::getInstance()->addImage(beside);
-    }
-    return TextureCache::getInstance()->addImage(name);
+    std::string full = FileUtils::getInstance()->fullPathForReferencedFile(
+        name, directoryOf(listPath), "sprite frames " + listPath);
+    return full.empty() ? nullptr : TextureCache::getInstance()->addImage(full);
 }
 
 std::string withPngExtension(const std::string& path) {

@@ -134,17 +134,20 @@ Status exec(sqlite3* db, const char* sql) {
 }
 
 Transaction::Transaction(sqlite3* db) : m_db(db) {
-    m_status = exec(db, "BEGIN IMMEDIATE");
+    m_nested = db && sqlite3_get_autocommit(db) == 0;
+    m_status = exec(db, m_nested ? "SAVEPOINT nested_change" : "BEGIN IMMEDIATE");
     m_open = m_status.ok();
 }
 
 Transaction::~Transaction() {
-    if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_open) return;
+    sqlite3_exec(m_db, m_nested ? "ROLLBACK TO nested_change; RELEASE nested_change" : "ROLLBACK",
+                 nullptr, nullptr, nullptr);
 }
 
 bool Transaction::commit() {
     if (!m_open) return false;
-    m_status = exec(m_db, "COMMIT");
+    m_status = exec(m_db, m_nested ? "RELEASE nested_change" : "COMMIT");
     if (!m_status.ok()) return false;  // the destructor rolls back
     m_open = false;
     return true;

@@ -69,6 +69,8 @@ class Statement {
 Status exec(sqlite3* db, const char* sql);
 
 // BEGIN IMMEDIATE on construction; rolled back on destruction unless commit() succeeded.
+// Inside a transaction that is already open on the connection it is a savepoint instead: a
+// commit then lands with the outer commit, and a rollback undoes only its own changes.
 class Transaction {
   public:
     explicit Transaction(sqlite3* db);
@@ -77,12 +79,14 @@ class Transaction {
     Transaction& operator=(const Transaction&) = delete;
 
     bool isOpen() const { return m_open; }
+    bool isNested() const { return m_nested; }
     bool commit();
     const Status& status() const { return m_status; }
 
   private:
     sqlite3* m_db;
     bool m_open = false;
+    bool m_nested = false;
     Status m_status;
 };
 

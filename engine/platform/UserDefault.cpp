@@ -217,6 +217,12 @@ bool UserDefault::open(const std::string& path) {
 
 void UserDefault::close() {
     if (!m_db) return;
+    if (m_transactionDepth > 0) {
+        ZLOGW("store %s: closed inside a transaction; its writes are dropped", m_path.c_str());
+        sql::exec(m_db, "ROLLBACK");
+        m_transactionDepth = 0;
+        m_transactionFailed = false;
+    }
     int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK) ZLOGW("store %s: close: %s", m_path.c_str(), sqlite3_errstr(rc));
     m_db = nullptr;
@@ -231,12 +237,46 @@ bool UserDefault::ensureOpen() {
     return m_db != nullptr;
 }
 
+bool UserDefault::beginTransaction() {
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        return true;
+    }
+    if (!ensureOpen()) return false;
+    if (!noteWrite("the start of a transaction", sql::exec(m_db, "BEGIN IMMEDIATE"))) return false;
+    m_transactionDepth = 1;
+    m_transactionFailed = false;
+    return true;
+}
+
+bool UserDefault::commitTransaction() {
+    if (m_transactionDepth == 0) {
+        ZLOGW("store: commit without a transaction");
+        return false;
+    }
+    if (--m_transactionDepth > 0) return !m_transactionFailed;
+    bool failedInside = m_transactionFailed;
+    m_transactionFailed = false;
+    if (!m_db) return false;
+    if (failedInside) {
+        ZLOGE("store: a write failed; the transaction is rolled back");
+        sql::exec(m_db, "ROLLBACK");
+        return false;
+    }
+    if (!noteWrite("a transaction", sql::exec(m_db, "COMMIT"))) {
+        sql::exec(m_db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 bool UserDefault::noteWrite(const char* what, const sql::Status& status) {
     if (status.ok()) {
         m_lastWriteFailed = false;
         m_lastWriteError.clear();
         return true;
     }
+    markTransactionFailed();
     ++m_writeFailures;
     m_lastWriteFailed = true;
     m_lastWriteError = status.message.empty() ? sqlite3_errstr(status.code) : status.message;

@@ -58,6 +58,18 @@ class UserDefault {
     // Writes are already durable; kept so callers can say "flush after every write".
     void flush() {}
 
+    // One durable transaction around several writes, of this store and of whatever else uses
+    // getDatabase() (the inventory): after a crash either every write in it is saved or none.
+    // Calls nest; only the outermost commit writes. A write that fails inside it (here, or
+    // reported with markTransactionFailed or noteWrite) makes the outermost commit roll
+    // everything back and answer false.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool isInTransaction() const { return m_transactionDepth > 0; }
+    void markTransactionFailed() {
+        if (m_transactionDepth > 0) m_transactionFailed = true;
+    }
+
     // Every key and its stored text (for the automation driver).
     std::vector<std::pair<std::string, std::string>> allEntries();
 
@@ -80,6 +92,8 @@ class UserDefault {
     std::string m_lastWriteError;
     uint64_t m_writeFailures = 0;
     std::set<int> m_loggedWriteCodes;
+    int m_transactionDepth = 0;
+    bool m_transactionFailed = false;
 };
 
 }  // namespace ze

@@ -30,6 +30,17 @@ bool storageError(const ze::sql::Status& status, const char* what, InventoryErro
     return setError(error, Code::Storage, std::string("inventory storage: ") + status.message);
 }
 
+// One inventory change: its own transaction, or a savepoint inside a transaction the store
+// holds open (ze::UserDefault::beginTransaction). A nested change that does not land fails that
+// whole outer transaction, so that it is saved together or not at all.
+class InventoryChange : public ze::sql::Transaction {
+  public:
+    explicit InventoryChange(sqlite3* db) : ze::sql::Transaction(db) {}
+    ~InventoryChange() {
+        if (isNested() && isOpen()) ze::UserDefault::getInstance()->markTransactionFailed();
+    }
+};
+
 bool readBalance(sqlite3* db, const std::string& itemId, long long* out, InventoryError* error) {
     ze::sql::Statement s(db, "SELECT balance FROM inventory_balances WHERE item_id = ?1");
     if (s) s.bind(1, itemId);
@@ -169,7 +180,7 @@ bool Inventory::prepare(sqlite3* db, InventoryError* error) {
                                   "CHECK(balance >= 0))",
                                   "inventory");
     if (!st.ok()) return storageError(st, "the inventory tables", error);
-    ze::sql::Transaction tx(db);
+    InventoryChange tx(db);
     if (!tx.isOpen()) return storageError(tx.status(), "the inventory catalogue", error);
     st = ze::sql::exec(db, "DELETE FROM inventory_items");
     if (!st.ok()) return storageError(st, "the inventory catalogue", error);
@@ -234,7 +245,7 @@ bool Inventory::change(const std::string& itemId, long long delta, const char* o
     if (!db || !known(itemId, error)) return false;
     if (delta == 0) return true;
     const std::string what = "the balance of \"" + itemId + "\"";
-    ze::sql::Transaction tx(db);
+    InventoryChange tx(db);
     if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
     long long balance = 0;
     if (!readBalance(db, itemId, &balance, error)) return false;
@@ -270,7 +281,7 @@ bool Inventory::buy(const std::string& itemId, InventoryError* error) {
         return setError(error, Code::UnknownItem,
                         "inventory: \"" + itemId + "\" is not a good for sale");
     const std::string what = "buying \"" + itemId + "\"";
-    ze::sql::Transaction tx(db);
+    InventoryChange tx(db);
     if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
     long long coins = 0, owned = 0;
     if (!readBalance(db, good->priceItemId, &coins, error)) return false;

@@ -26,9 +26,11 @@ inline int backgroundKind(int x, int y) {
 }
 
 // Starts level n (w × h, no entrances, goals out of reach unless `targets` says otherwise),
-// waits for the goal tip to go and paints every cell with the background.
+// waits for the goal tip to go and paints every cell with the background (obstructed cells
+// keep the fruit the level gave them).
 inline PlayScene* start(int n, int w, int h, int limit = 50, int mode = 1,
-                        const std::string& targets = R"([{"candyType":0,"candyNum":999}])") {
+                        const std::string& targets = R"([{"candyType":0,"candyNum":999}])",
+                        const pt::Grid& lock = {}) {
     pt::Game& g = pt::Game::get();
     pt::Level level;
     level.mode = mode;
@@ -36,6 +38,7 @@ inline PlayScene* start(int n, int w, int h, int limit = 50, int mode = 1,
     level.height = h;
     level.limit = limit;
     level.targets = targets;
+    level.lock = lock;
     g.writeLevel(n, level);
     PlayScene* s = g.play(n);
     g.ask("advance 3.7");

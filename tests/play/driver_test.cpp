@@ -31,6 +31,7 @@ TEST(DriverSet, ChangesOneCellAndRefusesWhatItMayNot) {
     EXPECT_TRUE(isError(g.ask("set 0 0 1")));
     g.ask("advance 3.7");
     Box* box = s->getBox();
+    g.ask("wait idle 20");  // a small board may have no move at first: it is shuffled
     ASSERT_FALSE(box->getIsLocked());
 
     for (const char* bad :
@@ -55,7 +56,7 @@ TEST(DriverSet, ChangesOneCellAndRefusesWhatItMayNot) {
     EXPECT_TRUE(box->getTile(2, 0)->getCandy()->getIsDirty());
     g.ask("set 3 0 8");
     EXPECT_EQ(box->getTile(3, 0)->getItemType(), ItemAnimal);
-    Candy* old = box->getTile(0, 3)->getCandy();
+    ze::RefPtr<Candy> old(box->getTile(0, 3)->getCandy());  // kept alive to look at after
     g.ask("set 0 3 1 2");
     EXPECT_EQ(old->getParent(), nullptr);
     EXPECT_EQ(box->getTile(0, 3)->getCandy()->getBombType(), BombVert);

@@ -311,3 +311,16 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
         EXPECT_EQ(box->getBoxBgImage()->getPositionX() == x, c.boardStays);
     }
 }
+
+TEST(Shuffle, AColourBombBesideAFruitOrTwoSpecialsSideBySideCountAsAReadyRun) {
+    PlayScene* s = start(117, W, H);
+    Box* box = s->getBox();
+    EXPECT_FALSE(box->isMatchedAtCurBox());
+    set(2, 2, 1, BombHorn);
+    EXPECT_FALSE(box->isMatchedAtCurBox());
+    set(2, 3, 3, BombRect);
+    EXPECT_TRUE(box->isMatchedAtCurBox());
+    set(2, 3, 3);
+    set(6, 6, 0, BombColor);
+    EXPECT_TRUE(box->isMatchedAtCurBox());
+}

@@ -475,3 +475,29 @@ TEST(Chain, PraiseByRefillWaves) {
         EXPECT_EQ(box()->getComboCount(), 1);
     }
 }
+
+// One dirty fruit in a match makes the whole match dirty; the clear then waits 0.5 s more.
+TEST(Chain, DirtSpreadsWithinTheMatchAndDelaysTheClear) {
+    pt::Level l = plainLevel();
+    l.targets = R"([{"candyType":5,"candyNum":10}])";
+    start(39, l);
+    paint({{{2, 1}, J}, {{2, 2}, J}, {{3, 3}, J}});
+    set(2, 1, J, 0, 1);
+    ASSERT_TRUE(started(swap(3, 3, 2, 3)));
+    const double t0 = now();
+    double decided = -1, cleared = -1;
+    while (now() - t0 < 3 && cleared < 0) {
+        frames();
+        if (decided < 0 && box()->getIsLocked()) {
+            decided = now();
+            EXPECT_TRUE(box()->getTile(2, 2)->getCandy()->getIsDirty());
+            EXPECT_TRUE(box()->getTile(2, 3)->getCandy()->getIsDirty());
+        }
+        if (box()->getTile(2, 2)->getItemType() == ItemNone) cleared = now();
+    }
+    EXPECT_NEAR(cleared - decided, 0.5 + 0.125, 2 * kFrame);
+    pt::Game::get().ask("wait idle 20");
+    // Dirty fruits count for nothing.
+    pt::Json st = pt::Game::get().ask("state");
+    EXPECT_EQ(pt::num(st.get(), "play.goals.0.collected"), 0);
+}

@@ -64,7 +64,7 @@ bool holdsPiece(MyTile* t) {
     return t->getTileType() != TileNone && t->getItemType() != ItemNone;
 }
 
-void checkAtRest(const std::string& where) {
+void checkAtRest(const std::string& where, bool everyColumnEnters) {
     SCOPED_TRACE(where);
     Box* b = box();
     std::set<Candy*> inCells;
@@ -86,6 +86,9 @@ void checkAtRest(const std::string& where) {
                 EXPECT_EQ(path->count(), 0u) << "piece could still fall at " << x << "," << y;
             }
         }
+    // Where every column has an entrance, every cell that exists and has no obstruction holds
+    // a piece.
+    if (everyColumnEnters) EXPECT_TRUE(snapshot().empty.empty()) << "an empty cell left at rest";
     std::set<Candy*> drawn;
     for (ze::Node* n : b->getBoxBgImage()->getChildren())
         if (auto* c = dynamic_cast<Candy*>(n)) drawn.insert(c);
@@ -210,12 +213,16 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                                 << "," << c.second;
                         }
                     }
-                    pt::Json w = g.ask("wait idle 60");
+                    // With three kinds a blast can start cascades that run for a minute and more.
+                    pt::Json w = g.ask("wait idle 600");
                     ASSERT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(w.get(), "until")),
                                  "idle")
-                        << "move " << move;
+                        << "move " << move << ", " << moveText << ": locked "
+                        << box()->getIsLocked() << ", state " << box()->getGameState() << ", step "
+                        << box()->hasPendingStep() << ", moving " << box()->hasMovingPiece();
                     longest = std::max(longest, pt::num(w.get(), "waited"));
-                    checkAtRest(where + ", move " + std::to_string(move));
+                    checkAtRest(where + ", move " + std::to_string(move),
+                                std::string(shape.name) != "entrances missing from some columns");
                     if (HasFatalFailure()) return;
                     ++movesPlayed;
                 }
@@ -223,7 +230,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
             }
         }
     }
-    EXPECT_GT(movesPlayed, 200);
+    EXPECT_GT(movesPlayed, 450);
     EXPECT_GT(totalBlasts, 80);
     RecordProperty("movesWithSpecials", totalBlasts);
     RecordProperty("movesPlayed", movesPlayed);

@@ -318,8 +318,10 @@ TEST(SwapRejected, TimelineAndMoveCount) {
 }
 
 // An accepted swap costs one move, shown on the limit panel, and locks the board until rest.
-TEST(SwapAccepted, CostsOneMove) {
-    start(20, plainLevel());
+TEST(SwapAccepted, CostsOneMoveAndCountsTheGoalFruits) {
+    pt::Level l = plainLevel();
+    l.targets = R"([{"candyType":6,"candyNum":10}])";
+    start(23, l);
     paint({{{2, 1}, K}, {{2, 2}, K}, {{3, 3}, K}});
     PlayScene* s = pt::Game::get().scene();
     const int moves = s->getMoveLimit();
@@ -332,4 +334,7 @@ TEST(SwapAccepted, CostsOneMove) {
     pt::Json w = pt::Game::get().ask("wait idle 10");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(w.get(), "until")), "idle");
     EXPECT_FALSE(box()->getIsLocked());
+    // Each cleared goal fruit was reported ("CandySumChanged") and counted.
+    pt::Json after = pt::Game::get().ask("state");
+    EXPECT_EQ(pt::num(after.get(), "play.goals.0.collected"), 3);
 }

@@ -251,7 +251,8 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     EXPECT_FALSE(s->isClockRunning());
     g.ask("advance 3");
     EXPECT_EQ(s->getTimeLimit(), 7);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
     EXPECT_TRUE(s->isClockRunning());
     g.ask("advance 1.0");
@@ -261,7 +262,8 @@ TEST(TimedLevel, ClockRunsAfterTheTipStopsForDialogsAndEndsTheLimit) {
     s->onHelp();
     EXPECT_NE(s->getChildByTag(PlayScene::kHelpTag), nullptr);
     EXPECT_FALSE(s->isClockRunning());
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_TRUE(s->isClockRunning());
 
     g.ask("advance 7");
@@ -297,9 +299,10 @@ TEST(PauseAndBack, RulesForOpeningDialogs) {
     EXPECT_EQ(pauses, 1);
     g.ask("back");  // the dialog handles it; no quit dialog
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.1");
+    g.ask("advance 0.5");  // the pause menu has slid out
     s->onPause();
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     std::vector<std::string> banners;
     for (const auto& line : g.takeLog())
         if (line.find("pause dialog, banner") != std::string::npos)
@@ -311,21 +314,23 @@ TEST(PauseAndBack, RulesForOpeningDialogs) {
     // Back: one quit dialog for two quick presses.
     g.ask("back");
     EXPECT_NE(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("back");  // closes the dialog only
+    g.ask("back");  // closes the dialog only (it shrinks away in 0.6 s)
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.3");
     g.ask("back");  // within the second: nothing
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("advance 0.8");
+    g.ask("advance 0.4");
     g.ask("back");
     EXPECT_NE(s->getChildByTag(PlayScene::kQuitTag), nullptr);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
 
     // Help may open while the board is locked.
     s->getBox()->lock();
     s->onHelp();
     EXPECT_NE(s->getChildByTag(PlayScene::kHelpTag), nullptr);
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     g.ask("back");
     EXPECT_EQ(s->getChildByTag(PlayScene::kQuitTag), nullptr);
 }
@@ -536,6 +541,7 @@ TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
     g.ask("background");
     EXPECT_NE(s->getChildByTag(PlayScene::kPauseTag), nullptr);
     g.ask("foreground");
-    g.ask("tap 426 568");
+    g.ask("back");  // closes it like its close button
+    g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
 }

@@ -86,6 +86,7 @@ struct ComboCase {
     int firstBomb, secondBomb;
     int madeBomb;  // what the second cell's special becomes
     Cells (*area)(int x, int y);
+    int x = 3, y = 3;  // the neighbour's cell; the touched one lies below it (above in row 0)
 };
 
 TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
@@ -108,6 +109,19 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
          }},
         {"area + area", BombRect, BombRect, BombBigRect,
          [](int x, int y) { return square(x, y, 2, W, H); }},
+        {"area + area, corner", BombRect, BombRect, BombBigRect,
+         [](int x, int y) { return square(x, y, 2, W, H); }, 0, 0},
+        {"row + area, edge", BombHorn, BombRect, BombBigCross,
+         [](int x, int y) {
+             Cells c;
+             for (int d = -1; d <= 1; ++d)
+                 c = c + (y + d >= 0 && y + d < H ? row(y + d, W) : Cells{}) +
+                     (x + d >= 0 && x + d < W ? column(x + d, H) : Cells{});
+             return c;
+         },
+         6, 4},
+        {"row + column, top corner", BombHorn, BombVert, BombCross,
+         [](int x, int y) { return row(y, W) + column(x, H); }, 6, 6},
     };
     pt::Game& g = pt::Game::get();
     int level = 90;
@@ -115,15 +129,18 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
         SCOPED_TRACE(c.name);
         PlayScene* s = start(level++, W, H);
         Box* box = s->getBox();
-        set(3, 2, 1, c.firstBomb);
-        set(3, 3, 2, c.secondBomb);
+        const int fy = c.y > 0 ? c.y - 1 : c.y + 1;
+        set(c.x, fy, 1, c.firstBomb);
+        set(c.x, c.y, 2, c.secondBomb);
         g.takeLog();
-        ASSERT_TRUE(swap(3, 2, 3, 3));  // the touched special moves up; the other comes down
+        ASSERT_TRUE(swap(c.x, fy, c.x, c.y));  // the touched special and the other trade places
         Clears cleared = recordUntilFall(box);
-        // The merged special is made in the neighbour's cell (3, 3).
-        EXPECT_EQ(cleared.cells(), c.area(3, 3)) << show(cleared.cells());
+        // The merged special is made in the neighbour's cell.
+        EXPECT_EQ(cleared.cells(), c.area(c.x, c.y)) << show(cleared.cells());
         auto log = g.takeLog();
-        EXPECT_EQ(countLines(log, "Box::clearBomb " + std::to_string(c.madeBomb) + " at 3,3"), 1);
+        EXPECT_EQ(countLines(log, "Box::clearBomb " + std::to_string(c.madeBomb) + " at " +
+                                      std::to_string(c.x) + "," + std::to_string(c.y)),
+                  1);
         // The touched cell's special lost its blast: it is cleared, never set off.
         EXPECT_EQ(countLines(log, "Box::clearBomb"), 1);
     }
@@ -226,4 +243,78 @@ TEST(Specials, TwoColourBombsClearTheBoardKindByKind) {
                 std::find(order.begin(), order.end(), backgroundKind(x, y)) - order.begin());
             EXPECT_NEAR(cleared.when(x, y) - first, k * 0.6 + 0.64, 0.035) << x << "," << y;
         }
+}
+
+TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
+    PlayScene* s = start(104, W, H);
+    Box* box = s->getBox();
+    Trigger t = placeToFire(box, 1, 3, K, BombRect);
+    Candy* beside = box->getTile(1, 4)->getCandy();  // straight above the bomb
+    Candy* edge = box->getTile(5, 3)->getCandy();    // four cells away: the wave's edge
+    Candy* far = box->getTile(6, 3)->getCandy();     // five: outside the 9 × 9 wave
+    const ze::Vec2 besideHome = box->convertToPosition(1, 4);
+    const ze::Vec2 farHome = box->convertToPosition(6, 3);
+    const ze::Vec2 edgeHome = box->convertToPosition(5, 3);
+    float edgeScale = 1, edgeMove = 0;
+    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    float besideScale = 1, farScale = 1, besideLift = 0, farMove = 0;
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    for (int frame = 0; frame < 60; ++frame) {
+        rt->step();
+        if (box->getTile(1, 4)->getItemType() == ItemFruit) {
+            besideScale = std::max(besideScale, beside->getScale());
+            besideLift = std::max(besideLift, beside->getPositionY() - besideHome.y);
+        }
+        farScale = std::max(farScale, far->getScale());
+        edgeScale = std::max(edgeScale, edge->getScale());
+        edgeMove = std::max(edgeMove, edge->getPositionX() - edgeHome.x);
+        farMove = std::max(farMove, far->getPosition().distance(farHome));
+    }
+    // Pushed up by 55.2 × 0.55 ≈ 30.4 points and grown towards 1.5 (peaking at 0.285 s).
+    EXPECT_NEAR(besideLift, 30.36f, 1.5f);
+    EXPECT_NEAR(besideScale, 1.5f, 0.05f);
+    EXPECT_NEAR(edgeScale, 1.1f, 0.01f);
+    EXPECT_NEAR(edgeMove, 55.2f * 0.1f, 0.5f);  // sampled once a frame
+    EXPECT_FLOAT_EQ(farScale, 1.f);
+    EXPECT_LT(farMove, 0.01f);
+}
+
+TEST(Specials, AColourBombSetOffByABlastStrikesTheFirstKind) {
+    PlayScene* s = start(105, W, H);
+    Box* box = s->getBox();
+    Trigger t = placeToFire(box, 3, 3, K, BombRect);
+    set(2, 4, 1, BombColor);  // inside the area bomb's square
+    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    Clears cleared = recordUntilFall(box);
+    Cells expected = square(3, 3, 1, W, H) + t.run;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (backgroundKind(x, y) == 0 && box->getTile(x, y)) expected.insert({x, y});
+    // The kind-0 fruits outside the square prove the colour bomb went off.
+    EXPECT_EQ(cleared.cells(), expected) << show(cleared.cells()) << " vs " << show(expected);
+}
+
+TEST(Specials, TwoColourBombsBreakCagesAtThreeSecondsAndLeaveTheirFruit) {
+    pt::Grid lock(H, std::vector<int>(W, 0));
+    lock[0][0] = ObstructCage;  // cell (0, 6)
+    PlayScene* s = start(106, W, H, 50, 1, R"([{"candyType":0,"candyNum":999}])", lock);
+    Box* box = s->getBox();
+    ASSERT_EQ(box->getTile(0, 6)->getObstructType(), ObstructCage);
+    set(3, 3, 0, BombColor);
+    set(3, 4, 0, BombColor);
+    ASSERT_TRUE(swap(3, 3, 3, 4));
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    const double t0 = rt->getElapsedSeconds();
+    double broken = -1, firstClear = -1;
+    while (rt->getElapsedSeconds() - t0 < 6 && !box->hasMovingPiece()) {
+        rt->step();
+        const double t = rt->getElapsedSeconds() - t0;
+        if (firstClear < 0 && box->getTile(0, 0)->getItemType() == ItemNone) firstClear = t;
+        if (broken < 0 && box->getTile(0, 6)->getObstructType() == ObstructNone) broken = t;
+    }
+    // Struck with the obstructions at 3 s, hit 0.64 s later, like the fruits of the first kind
+    // (cleared 0.64 s after their strike at 0 s).
+    ASSERT_GT(broken, 0);
+    EXPECT_NEAR(broken - firstClear, 3.0, 1.5 / 60);
+    EXPECT_EQ(box->getTile(0, 6)->getItemType(), ItemFruit);
 }

@@ -96,6 +96,16 @@ class Child {
         }
         return all;
     }
+    // Sends `signal` (as `kill -9` does for SIGKILL) and waits for the end; answers the
+    // wait status's signal number, or -1.
+    int killWith(int signal) {
+        if (m_pid <= 0 || m_exited) return -1;
+        ::kill(m_pid, signal);
+        int status = 0;
+        if (::waitpid(m_pid, &status, 0) != m_pid) return -1;
+        m_exited = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
     // The exit code, or -1 when it did not exit in time (then it is killed).
     int wait(int timeoutMs = 30000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

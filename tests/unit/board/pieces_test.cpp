@@ -180,7 +180,7 @@ TEST_F(PiecesTest, ExplodePlaysTheSpecialsSoundAndEffectsThenBurstsInItsCell) {
     useShape({{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}});
     for (const Case& c : cases) {
         ze::Audio::getInstance()->clearRecord();
-        Candy* candy = candyAt(Fruit1);
+        ze::RefPtr<Candy> candy(candyAt(Fruit1));  // kept alive to look at after removal
         candy->setBombType(c.type);
         // Part-way through a fall: the burst still lands on the cell centre under the fruit.
         candy->setPosition(cellCentre(3, 2) + ze::Vec2(20, 30));

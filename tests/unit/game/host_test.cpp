@@ -10,6 +10,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/runtime/Driver.h"
+#include "full_disk_vfs.h"
 #include "game_test_support.h"
 #include "services/host/DesktopHost.h"
 #include "services/host/HostRegistry.h"
@@ -426,18 +427,21 @@ TEST_F(HostTest, DataCommandsAndStateFields) {
     cJSON_Delete(state);
 }
 
-// Writes that fail while the game runs (here the database refuses every write, as a full disk
-// does): the commands answer errors, the state says so, and the failure is logged once.
+// Writes that fail while the game runs (the disk fills up): the commands answer errors, the
+// state says so, and the failure is logged once.
 TEST_F(HostTest, WritesThatFailAreAnsweredAsErrorsAndLoggedOnce) {
-    sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    gt::FullDiskVfs disk;
+    ze::UserDefault::getInstance()->close();
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));  // through the filling disk
+    ASSERT_TRUE(StoreAssets::startInventory());
+    gt::FullDiskVfs::setFull(true);
     LogCapture::lines().clear();
     for (const char* line : {"music on", "movie 1", "unlock 50", "curlevel 40"}) {
         SCOPED_TRACE(line);
         std::string error = driveError(line);
         EXPECT_NE(error.find("not saved"), std::string::npos) << error;
     }
-    EXPECT_NE(driveError("coins 90").find("readonly"), std::string::npos);
+    EXPECT_NE(driveError("coins 90").find("full"), std::string::npos);
     EXPECT_FALSE(ze::UserDefault::getInstance()->setIntegerForKey("probe", 1));
     for (int i = 0; i < 300; ++i) driveError("unlock " + std::to_string(i % 250 + 1));
     size_t failureLines = 0;
@@ -453,12 +457,13 @@ TEST_F(HostTest, WritesThatFailAreAnsweredAsErrorsAndLoggedOnce) {
     EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(d, "saving")));
     cJSON_Delete(state);
 
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    gt::FullDiskVfs::setFull(false);
     EXPECT_TRUE(driveOk("music on"));
     state = drive("state");
     d = cJSON_GetObjectItem(state, "data");
     EXPECT_TRUE(cJSON_IsFalse(cJSON_GetObjectItem(d, "lastWriteFailed")));
     cJSON_Delete(state);
+    ze::UserDefault::getInstance()->close();  // before the disk goes
 }
 
 TEST_F(HostTest, MessageBoxesAreRecordedHeadless) {

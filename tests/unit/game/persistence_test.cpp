@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
+#include "full_disk_vfs.h"
 #include "game_test_support.h"
 #include "services/analytics/Analytics.h"
 
@@ -100,7 +102,16 @@ TEST_F(PersistenceTest, AHealthySaveThatCannotBeOpenedIsLeftAlone) {
     };
     sqlite3* holder = nullptr;
     const std::string wal = dbPath() + "-wal";
+    std::unique_ptr<gt::FullDiskVfs> disk;
     const Case cases[] = {
+        {"the disk is full",
+         [&] {
+             std::filesystem::remove(wal);
+             std::filesystem::remove(dbPath() + "-shm");
+             disk = std::make_unique<gt::FullDiskVfs>();
+             gt::FullDiskVfs::setFull(true);
+         },
+         [&] { disk.reset(); }},
         {"another process holds an exclusive lock",
          [&] {
              ASSERT_EQ(sqlite3_open(dbPath().c_str(), &holder), SQLITE_OK);

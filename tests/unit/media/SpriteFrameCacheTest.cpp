@@ -1,6 +1,9 @@
 // Sprite-sheet lists in formats 2 and 3 (trimmed, rotated, aliased frames), checked by where
 // their pixels land in a screenshot.
 
+#include <cstdio>
+#include <filesystem>
+
 #include "MediaTestSupport.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrame.h"
@@ -177,6 +180,34 @@ TEST_F(SpriteFrameCacheTest, TextureNameDefaultsToTheListName) {
     SpriteFrame* f = cache()->getSpriteFrameByName("n.png");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->getTexture()->getPixelsWide(), 64);
+}
+
+TEST_F(SpriteFrameCacheTest, SheetPicturesOutsideTheResourcesAreRefused) {
+    const std::string outsideName = std::filesystem::path(dir()).filename().string() + "-sheet.png";
+    const std::string outside = dir() + "/../" + outsideName;
+    std::string png = pngBytes(64, 32, atlasPixel);
+    FILE* f = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    const std::string names[] = {"../../" + outsideName,
+                                 std::filesystem::weakly_canonical(outside).string()};
+    int n = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string list = "evil" + std::to_string(++n) + ".plist";
+        writeFile("sheets/" + list,
+                  plist(frame2("e.png", "{{0,0},{8,8}}", "{0,0}", false, "{8,8}"), 2, name));
+        clearLog();
+        cache()->addSpriteFramesWithFile(list);
+        SpriteFrame* frame = cache()->getSpriteFrameByName("e.png");
+        EXPECT_TRUE(frame == nullptr || frame->getTexture() == nullptr ||
+                    frame->getTexture()->getPixelsWide() != 64)
+            << "the outside picture was loaded";
+        EXPECT_TRUE(logged(list)) << "the log names the list";
+        cache()->removeSpriteFrames();
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(SpriteFrameCacheTest, LoadingTwiceAndRemoving) {

@@ -182,4 +182,26 @@ TEST_F(Binary, ScreenshotsToAFullDeviceFail) {
     EXPECT_NE(readAll(errPath()).find("screenshot failed"), std::string::npos);
 }
 
+// A line of only a form feed is blank (it once crashed the binary); a data directory that cannot
+// be used is said once, and the run goes on.
+TEST_F(Binary, BlankLinesOfOtherWhitespaceAndAnUnusableDataDirectory) {
+    std::ofstream(m_dir + "/file") << "x";
+    auto c = start({"--headless", "--script", "-", "--data-dir", m_dir + "/file/data"});
+    ASSERT_TRUE(c->send("\f"));
+    ASSERT_TRUE(c->send("\v"));
+    EXPECT_TRUE(isOk(ask(*c, "advance 0.5")));
+    EXPECT_TRUE(isOk(ask(*c, "quit")));
+    EXPECT_EQ(c->wait(), 0);
+    std::istringstream log(readAll(errPath()));
+    std::vector<std::string> errors;
+    bool claimsFine = false;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("[E]", 0) == 0) errors.push_back(line);
+        claimsFine = claimsFine || line.find("data directory") != std::string::npos;
+    }
+    ASSERT_EQ(errors.size(), 1u) << readAll(errPath());
+    EXPECT_NE(errors[0].find("progress will not be saved this run"), std::string::npos);
+    EXPECT_FALSE(claimsFine) << readAll(errPath());
+}
+
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Pieces shared by the dialogs that lay themselves out on the "common_bg.png" panel: the level
+// title with its number, the row of a level's targets, pressable buttons and the slide in and
+// out of the panel. Every piece is a child of the node given; a missing picture is logged and
+// the piece is skipped.
+
+#include <functional>
+#include <string>
+
+#include "engine/2d/Node.h"
+#include "engine/base/Types.h"
+#include "engine/media/MenuItem.h"
+
+namespace ze {
+class LayerColor;
+class Sprite;
+}  // namespace ze
+
+class DialogParts {
+  public:
+    // Child tags used inside the panels, so that the driver's `node` command reaches them:
+    // the panel is tag 1 of the dialog, its menu tag 2 of the panel, the inner panel tag 3.
+    static constexpr int kTagPanel = 1;
+    static constexpr int kTagMenu = 2;
+    static constexpr int kTagInner = 3;
+    static constexpr int kTagTitle = 4;
+    static constexpr int kTagTick = 11;
+
+    // "level_goal_title.png" at (w × 0.4 − a, h × 0.915) of the panel with the level number
+    // in "number_level.png" in it; a = 0 up to level 100, the title width × 0.12 above.
+    static ze::Sprite* addLevelTitle(ze::Node* panel, int level);
+
+    // The current level's targets on `inner` at height inner h × `rowY`, one slot per target
+    // (plus the ice cover in game modes 3 and 4). With `withProgress`, each shows
+    // "gathered/wanted" and a tick once reached; otherwise the wanted count.
+    static void addTargets(ze::Node* inner, float rowY, bool withProgress);
+
+    // A button of `frameName` whose pressed image is a copy scaled 1.05, tinted
+    // (166, 166, 166) when `tinted`. Null when the frame is missing.
+    static ze::MenuItemSprite* button(const char* frameName, bool tinted,
+                                      ze::MenuCallback callback);
+
+    // The panel's way in from the left and out to the right (positions of the dialog
+    // pattern), `ease` being one of the easing kinds below; `then` runs when the layer's
+    // fade ends (may be empty).
+    enum class Ease { BackOut, BackIn, BackInOut };
+    static void slideIn(ze::LayerColor* layer, ze::Node* panel, float duration, Ease ease,
+                        std::function<void()> then = nullptr);
+    static void slideOut(ze::LayerColor* layer, ze::Node* panel, float moveDuration,
+                         float fadeDuration, Ease ease, std::function<void()> then = nullptr);
+    static ze::Vec2 offLeft(ze::Node* panel);
+    static ze::Vec2 offRight(ze::Node* panel);
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Asks whether to leave the level (tag 103 on the play scene; z-order 4 from the back key,
+// 100 over the pause menu). It does not dim: its panel grows from the centre. Sure goes back
+// to the map (the life the level took is not given back); close and cancel shrink it away.
+
+#include "Classes/dialogs/DialogInfo.h"
+#include "engine/2d/Layer.h"
+
+namespace ze {
+class Sprite;
+}
+
+class QuitLayer : public ze::Layer, public DialogInfo {
+  public:
+    static constexpr int kTag = 103;
+    static constexpr int kTagClose = 1, kTagSure = 2, kTagCancel = 3;  // menu items
+
+    static QuitLayer* create();
+    bool init() override;
+    const char* getClassName() const override { return "QuitLayer"; }
+    void onExit() override;
+    bool ccTouchBegan(ze::Touch* touch, ze::Event* event) override;
+    void keyBackClicked() override;
+
+    void onClose(ze::Ref* sender);
+    void onSure(ze::Ref* sender);
+
+  protected:
+    QuitLayer() = default;
+    void shrink();
+
+    ze::Sprite* m_pBg = nullptr;
+};

@@ -1,0 +1,130 @@
+// Frame cost while two colour bombs swapped together clear a 9 x 9 board with all their
+// effects (lightning with its particle tails, rings, bursts, the fall and refill after), headless
+// as the real program runs. Each iteration paints the board, swaps the two bombs through the
+// real touch path and runs frames until the board rests again.
+//
+// Reported per frame, over every frame of every iteration: the update (scheduler, actions,
+// particles; drawing off) and the draw submission (the scene visited into the headless
+// software renderer), each as median and 99th percentile in microseconds.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Classes/app/GameApp.h"
+#include "Classes/app/GameOptions.h"
+#include "Classes/board/Box.h"
+#include "Classes/play/PlayScene.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/Director.h"
+#include "engine/runtime/Driver.h"
+#include "engine/runtime/Runtime.h"
+#include "tests/support/Files.h"
+
+namespace {
+
+constexpr int N = 9;
+
+std::string grid(int fill, bool entrances) {
+    std::string g = "[";
+    for (int r = 0; r < N; ++r) {
+        g += r ? ",[" : "[";
+        for (int c = 0; c < N; ++c)
+            g += (c ? "," : "") + std::to_string(entrances && r == 0 ? 2 : fill);
+        g += "]";
+    }
+    return g + "]";
+}
+
+std::string level() {
+    return "{\"gameModeName\":1,\"boxWidth\":9,\"boxHeight\":9,\"tile_bg\":" + grid(1, true) +
+           ",\"tile_jelly\":" + grid(0, false) + ",\"tile_candy\":" + grid(1, false) +
+           ",\"tile_lock\":" + grid(0, false) +
+           ",\"numberOfColours\":5,\"Limit\":9999,\"randomSeed\":1,"
+           "\"candyTarget\":[{\"candyType\":1,\"candyNum\":999999}]}";
+}
+
+std::string ask(const std::string& line) {
+    bool quit = false;
+    return ze::Driver::getInstance()->execute(line, &quit);
+}
+
+PlayScene* playScene() {
+    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
+    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
+    static testsupport::TempDir dir("zbench-colour");
+    static bool started = false;
+    ze::Runtime* rt = ze::Runtime::getInstance();
+    if (!started) {
+        started = true;
+        testsupport::writeFile(dir / "levels/level001.txt", level());
+        GameOptions::get().levelsDir = dir / "levels";
+        ze::RuntimeOptions options;
+        options.headless = true;
+        options.seedSet = true;
+        options.seed = 9;
+        options.dataDir = dir / "data";
+        const char* res = std::getenv("ZESTORIA_RESOURCES");
+        options.resourcesDir = res ? res : ZESTORIA_BENCH_RESOURCES;
+        options.logLevel = ze::LogLevel::Error;
+        rt->init(new GameApp(), options);
+        ask("lives 5");
+        ask("play 1");
+        ask("advance 0.02");
+        ask("wait idle 30");
+    }
+    ze::Director* director = ze::Director::getInstance();
+    std::vector<double> update, draw;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ask("wait idle 30");
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                ask("set " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    std::to_string((x + 2 * y) % 5));
+        ask("set 4 4 0 4");
+        ask("set 4 5 0 4");
+        state.ResumeTiming();
+        ask("swap 4 4 4 5");
+        Box* box = playScene()->getBox();
+        director->setDrawingEnabled(false);
+        bool cleared = false;  // the swap locks the board at 0.28 s; it rests after the fall
+        for (int frame = 0; frame < 600; ++frame) {
+            const auto t0 = Clock::now();
+            rt->step();
+            const auto t1 = Clock::now();
+            director->drawScene(director->getRenderer());
+            const auto t2 = Clock::now();
+            update.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            draw.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            cleared = cleared || box->hasPendingStep();
+            if (cleared && !box->getIsLocked() && !box->hasPendingStep() && !box->hasMovingPiece())
+                break;
+        }
+        director->setDrawingEnabled(true);
+    }
+    state.counters["frames"] = static_cast<double>(update.size());
+    state.counters["update_median_us"] = percentile(update, 0.5);
+    state.counters["update_p99_us"] = percentile(update, 0.99);
+    state.counters["draw_median_us"] = percentile(draw, 0.5);
+    state.counters["draw_p99_us"] = percentile(draw, 0.99);
+}
+BENCHMARK(BM_TwoColourBombsClearTheBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
