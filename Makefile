@@ -44,12 +44,12 @@ test-sanitize: setup
 SOAK_MOVES ?= 20000
 SOAK_SEED ?= 1
 soak: build
-	cd $(BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest --output-on-failure -R '^test_soak$$' --timeout 14400
+	cd $(BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest -V -R '^test_soak$$' --timeout 14400
 
 soak-sanitize: setup
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target test_soak
-	cd $(SANITIZE_BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest --output-on-failure -R '^test_soak$$' --timeout 14400
+	cd $(SANITIZE_BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest -V -R '^test_soak$$' --timeout 14400
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done

@@ -24,6 +24,7 @@
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
+#include "engine/base/Log.h"
 #include "engine/base/Value.h"
 #include "engine/media/Menu.h"
 #include "engine/media/MenuItem.h"
@@ -281,6 +282,10 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
     const unsigned target = envNumber("ZESTORIA_SOAK_MOVES", 1500);
     const unsigned runSeed = envNumber("ZESTORIA_SOAK_SEED", 1);
     pt::Game& g = pt::Game::get();
+    // Thousands of levels: only warnings and errors are logged, and the log kept for the
+    // tests is dropped level by level.
+    const ze::LogLevel logLevel = ze::getLogLevel();
+    ze::setLogLevel(ze::LogLevel::Warning);
     ze::Runtime* runtime = ze::Runtime::getInstance();
     Rng rng(runSeed);
     const auto realStart = std::chrono::steady_clock::now();
@@ -302,6 +307,7 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
         const std::string where =
             "level " + std::to_string(index) + " (mode " + std::to_string(level.mode) + ")";
         SCOPED_TRACE(where + ": " + level.json());
+        g.takeLog();
         g.writeLevel(number, level);
         ze::Random::getInstance()->seed(runSeed * 100003u + index);
         ASSERT_NE(g.play(number), nullptr);
@@ -338,6 +344,7 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
         }
         ASSERT_TRUE(ended) << "the level reached no result";
     }
+    ze::setLogLevel(logLevel);
     const double realSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     const double virtualSeconds = runtime->getElapsedSeconds() - virtualStart;
