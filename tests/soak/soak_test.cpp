@@ -36,8 +36,10 @@ namespace {
 
 using Rng = std::mt19937;
 
-// Longest a single action may take to come back to rest, in virtual seconds.
-constexpr double kRestBound = 120;
+// Longest a single action may take to come back to rest (or to the level's result), in
+// virtual seconds: the last move of a level may go on into the bonus phase, which turns up to
+// twenty leftover moves into specials one after another.
+constexpr double kRestBound = 600;
 // Actions after which a level that has not ended counts as a stall.
 constexpr int kActionsPerLevel = 400;
 
@@ -308,6 +310,7 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
             "level " + std::to_string(index) + " (mode " + std::to_string(level.mode) + ")";
         SCOPED_TRACE(where + ": " + level.json());
         g.takeLog();
+        if (index == envNumber("ZESTORIA_SOAK_DUMP", ~0u)) ze::setLogLevel(ze::LogLevel::Debug);
         g.writeLevel(number, level);
         ze::Random::getInstance()->seed(runSeed * 100003u + index);
         ASSERT_NE(g.play(number), nullptr);
@@ -324,7 +327,14 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
             }
             w = g.ask("wait idle " + std::to_string(kRestBound));
             const std::string u = until(w);
-            ASSERT_NE(u, "timeout") << "no rest within " << kRestBound << " s after action " << a;
+            ASSERT_NE(u, "timeout")
+                << "no rest within " << kRestBound << " s after action " << a << " ("
+                << (booster ? "booster" : "swap") << "): locked " << box()->getIsLocked()
+                << ", pending step " << box()->hasPendingStep() << ", moving piece "
+                << box()->hasMovingPiece() << ", swapping " << g.scene()->getIsSwapping()
+                << ", game state " << box()->getGameState() << ", booster mode "
+                << g.scene()->getItemUsedMode() << "\n"
+                << boardText(box());
             longestRest = std::max(longestRest, pt::num(w.get(), "waited"));
             if (u == "result") {
                 ended = true;
