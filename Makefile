@@ -52,7 +52,9 @@ soak-sanitize: setup
 	cd $(SANITIZE_BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest -V -R '^test_soak$$' --timeout 14400
 
 bench: build
-	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+	@set -e; for b in $(BUILD)/bench/bench_*; do \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
+	done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -11,6 +11,7 @@
 #include "Classes/data/ConfigManager.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/runtime/Driver.h"
 #include "services/inventory/Inventory.h"
@@ -263,6 +264,18 @@ bool cmdConfig(const Args&, cJSON* reply, std::string*) {
     return true;
 }
 
+// Reseeds the game's random source, so that one game process can play runs of known seeds.
+bool cmdSeed(const Args& a, cJSON* reply, std::string* error) {
+    long long n = 0;
+    if (!parseCount(a[0], 999999999999LL, &n)) {
+        *error = "seed: N must be a whole number from 0 to 999999999999";
+        return false;
+    }
+    ze::Random::getInstance()->seed(static_cast<uint64_t>(n));
+    cJSON_AddNumberToObject(reply, "seed", static_cast<double>(n));
+    return true;
+}
+
 const CommandDef kCommands[] = {
     {"coins", "coins N", 1, cmdCoins},
     {"lives", "lives N", 1, cmdLives},
@@ -279,6 +292,7 @@ const CommandDef kCommands[] = {
     {"sound", "sound on|off", 1, cmdSound},
     {"rater", "rater on|off", 1, cmdRater},
     {"config", "config", 0, cmdConfig},
+    {"seed", "seed N", 1, cmdSeed},
 };
 
 }  // namespace

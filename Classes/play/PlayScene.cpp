@@ -368,6 +368,9 @@ void PlayScene::updateTime(float) {
 }
 
 void PlayScene::updateMoveStep() {
+    // On a timed level the clock is the limit: the moves count nothing down and end nothing
+    // (moveLimit is not a limit there, and the label shows the seconds).
+    if (isTimedLevel()) return;
     if (moveLimit >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moveLimit));
     if (moveLimit <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
         m_pBox->setGameState(StateLimitReached);

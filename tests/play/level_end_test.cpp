@@ -312,6 +312,22 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
     }
 }
 
+// On a timed level the clock is the only limit: a move counts nothing down and ends nothing.
+TEST(LevelEnd, MovesOnATimedLevelLeaveItPlayingUntilTheClockRunsOut) {
+    pt::Game& g = pt::Game::get();
+    PlayScene* s = start(125, W, H, 30, 2);
+    Box* box = s->getBox();
+    for (int move = 0; move < 2; ++move) {
+        Trigger t = placeToFire(box, 3, 0, K, BombNone);
+        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        EXPECT_STREQ(until(g.ask("wait idle 30")), "idle") << move;
+        EXPECT_EQ(box->getGameState(), StatePlaying) << move;
+        EXPECT_EQ(s->getLimitLabel()->getString(), std::to_string(s->getTimeLimit())) << move;
+    }
+    EXPECT_GT(s->getTimeLimit(), 0);
+    EXPECT_EQ(s->getChildByTag(PlayScene::kFailedTag), nullptr);
+}
+
 TEST(Shuffle, AColourBombBesideAFruitOrTwoSpecialsSideBySideCountAsAReadyRun) {
     PlayScene* s = start(117, W, H);
     Box* box = s->getBox();

@@ -68,7 +68,8 @@ TEST(MovesDriver, WaitIdleAnswersIdleTimeoutAndResult) {
     ASSERT_TRUE(started(swap(3, 3, 2, 3)));
     pt::Json r = g.ask("wait idle 30");
     EXPECT_STREQ(until(r), "result");
-    EXPECT_NE(g.scene()->getChildByTag(PlayScene::kPlayOnTag), nullptr);  // moves ran out
+    // Out of moves in a move-limited level: the play-on offer.
+    EXPECT_NE(g.scene()->getChildByTag(PlayScene::kPlayOnTag), nullptr);
     EXPECT_EQ(box()->getGameState(), StateCompleted);
     EXPECT_FALSE(cJSON_IsTrue(cJSON_GetObjectItem(g.ask("swap 0 0 1 0").get(), "started")));
     EXPECT_TRUE(cJSON_GetObjectItem(g.ask("swap 0 0 9 0").get(), "error"));

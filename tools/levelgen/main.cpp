@@ -1,5 +1,6 @@
-// levelgen: writes the level files from the level plan, checks level files, and draws them as
-// text for review. The written files are the source of truth; the plan is how they were made.
+// levelgen: writes the level files from the level plan and draws them as text for review
+// (zestoria-levels checks them). The written files are the source of truth; the plan is how they
+// were made.
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@
 #include "Classes/JSON/JsonConverter.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
-#include "tools/levelgen/LevelRules.h"
+#include "tools/levels/LevelRules.h"
 
 namespace fs = std::filesystem;
 using levels::Level;
@@ -26,15 +27,11 @@ namespace {
 
 const char* const kHelp =
     "usage: levelgen build --plan FILE --out DIR [--docs FILE] [--only A-B]\n"
-    "       levelgen check FILE|DIR...\n"
     "       levelgen show FILE...\n"
     "\n"
     "build   writes level001.txt ... from the plan (one level a line, see the plan's header)\n"
     "        into DIR, refusing any level that breaks the structural rules; --docs also\n"
     "        writes the progression table (markdown) of every level in the plan.\n"
-    "check   checks level files (a directory: every level*.txt in it) against the structural\n"
-    "        rules: sizes, values, holes, entrances and drop paths, exits for animals,\n"
-    "        flowers, ice, target kinds and limits. Exit status 1 on any problem.\n"
     "show    draws each level as text, one character a cell, top row first.\n"
     "--help  this text.\n";
 
@@ -579,35 +576,6 @@ std::vector<std::string> expandFiles(int argc, char** argv) {
     return files;
 }
 
-int numberOf(const std::string& path) {
-    std::string n = fs::path(path).filename().string();
-    return n.rfind("level", 0) == 0 ? std::atoi(n.c_str() + 5) : 0;
-}
-
-int cmdCheck(int argc, char** argv) {
-    std::vector<std::string> files = expandFiles(argc, argv);
-    if (files.empty()) {
-        std::fprintf(stderr, "levelgen check: no level files given\n");
-        return 2;
-    }
-    int bad = 0;
-    for (const std::string& f : files) {
-        Level l;
-        std::string error;
-        std::vector<std::string> problems;
-        if (!loadFile(f, &l, &error))
-            problems.push_back(error);
-        else
-            problems = levels::checkLevel(l, numberOf(f));
-        for (const std::string& m : problems)
-            std::fprintf(stderr, "%s: %s\n", f.c_str(), m.c_str());
-        if (!problems.empty()) ++bad;
-        ze::AutoreleasePool::getInstance()->clear();
-    }
-    std::printf("levelgen check: %zu files, %d with problems\n", files.size(), bad);
-    return bad ? 1 : 0;
-}
-
 int cmdShow(int argc, char** argv) {
     // '#' hole, 'v' entrance, 'E' exit; covers i I g d; obstructions by letter; 'A' animal.
     static const char lockChar[] = ".CBM$SMMMIXF";
@@ -658,7 +626,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "build") return cmdBuild(argc, argv);
-    if (cmd == "check") return cmdCheck(argc, argv);
+    if (cmd == "check") {
+        std::fputs("levelgen: level files are checked by zestoria-levels check\n", stderr);
+        return 2;
+    }
     if (cmd == "show") return cmdShow(argc, argv);
     std::fputs(kHelp, stderr);
     return 2;

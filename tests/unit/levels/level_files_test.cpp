@@ -1,5 +1,5 @@
 // The shipped level files: each one read through the game's own level reading and held to
-// the structural rules a level must keep (tools/levelgen/LevelRules.h); and those rules
+// the structural rules a level must keep (tools/levels/LevelRules.h); and those rules
 // themselves, on small levels that break one rule each.
 
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "Classes/JSON/JsonConverter.h"
 #include "tests/unit/game/game_test_support.h"
-#include "tools/levelgen/LevelRules.h"
+#include "tools/levels/LevelRules.h"
 
 namespace {
 
@@ -93,17 +93,6 @@ TEST(LevelRulesTest, EachBrokenRuleIsReported) {
         const char* expected;
     } cases[] = {
         {"fruit in a hole", [](Level& l) { l.bg[3][3] = 0; }, 1, "row 4, column 4: a hole"},
-        {"cells walled off by flowers",
-         [](Level& l) {
-             for (int c = 0; c < 7; ++c) l.lock[2][c] = levels::LockFlower, l.candy[2][c] = 0;
-         },
-         1, "row 4, column 1: no entrance refills"},
-        {"column without entrance under a hole",
-         [](Level& l) {
-             for (int r = 0; r < 4; ++r) l.bg[r][0] = 0, l.candy[r][0] = 0;
-             for (int r = 0; r < 7; ++r) l.bg[r][1] = 0, l.candy[r][1] = 0;
-         },
-         1, "row 5, column 1: no entrance refills"},
         {"obstruction on an entrance",
          [](Level& l) { l.lock[0][2] = levels::LockStone, l.candy[0][2] = 0; }, 1,
          "row 1, column 3: an obstruction on an entrance"},

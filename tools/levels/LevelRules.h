@@ -1,7 +1,8 @@
 #pragma once
 // A level as its file states it, and the structural rules every shipped level must keep:
 // the rules that can be checked from the file alone, without setting up a board. Used by
-// `levelgen` (to refuse what it would write, and `levelgen check`) and by the level tests.
+// `zestoria-levels check` (with the board checks of BoardChecks.h), by `levelgen` (to refuse
+// what it would write) and by the level tests.
 //
 // Positions in messages are counted as a level author reads the file: "row 1" is the first
 // grid row (the board's top row), "column 1" the leftmost column.
@@ -80,10 +81,6 @@ bool levelFromConfig(ze::Dictionary* config, Level* level, std::string* error);
 // Every rule the level breaks, one message each ("row R, column C: ..." where a cell is at
 // fault). `number` is the level's number (1-250; some rules hold for one level only).
 std::vector<std::string> checkLevel(const Level& level, int number);
-
-// Cells no entrance can refill along drop paths (straight and diagonal falls through cells
-// that exist and hold no hard obstruction, stopping at exits), as {grid row, column}.
-std::vector<std::pair<int, int>> unreachableCells(const Level& level);
 
 // The level file text: one grid row a line, targets on one line.
 std::string toText(const Level& level);

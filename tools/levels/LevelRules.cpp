@@ -1,4 +1,4 @@
-#include "tools/levelgen/LevelRules.h"
+#include "tools/levels/LevelRules.h"
 
 #include <queue>
 #include <set>
@@ -116,39 +116,6 @@ bool levelFromConfig(ze::Dictionary* config, Level* level, std::string* error) {
     return true;
 }
 
-std::vector<std::pair<int, int>> unreachableCells(const Level& l) {
-    auto passable = [&](int r, int c) { return l.exists(r, c) && !isHard(l.lock[r][c]); };
-    std::vector<std::vector<bool>> seen(l.height, std::vector<bool>(l.width, false));
-    std::queue<std::pair<int, int>> todo;
-    for (int c = 0; c < l.width; ++c)
-        for (int r = 0; r < l.height; ++r)
-            if (l.exists(r, c) && l.bg[r][c] == TileEntrance) {
-                // Only the top-most entrance of a column lets fruits in, and only while free.
-                if (l.lock[r][c] == LockNone) {
-                    seen[r][c] = true;
-                    todo.push({r, c});
-                }
-                break;
-            }
-    while (!todo.empty()) {
-        auto [r, c] = todo.front();
-        todo.pop();
-        if (l.bg[r][c] == TileExit) continue;  // a fall stops at an exit
-        for (int dc : {0, -1, 1}) {
-            int nr = r + 1, nc = c + dc;
-            if (passable(nr, nc) && !seen[nr][nc]) {
-                seen[nr][nc] = true;
-                todo.push({nr, nc});
-            }
-        }
-    }
-    std::vector<std::pair<int, int>> out;
-    for (int r = 0; r < l.height; ++r)
-        for (int c = 0; c < l.width; ++c)
-            if (passable(r, c) && !seen[r][c]) out.push_back({r, c});
-    return out;
-}
-
 namespace {
 
 // Cells an animal can travel to from (r, c): falls (straight or diagonal) and swaps with an
@@ -240,9 +207,6 @@ std::vector<std::string> checkLevel(const Level& l, int number) {
     if (cells < 20)
         add("the board has " + std::to_string(cells) + " cells; at least 20 are needed");
     if (fruits < cells / 2) add("fewer than half of the cells start with a fruit");
-
-    for (auto [r, c] : unreachableCells(l))
-        add(at(r, c) + "no entrance refills this cell along the drop paths");
 
     if (l.targets.empty())
         add("\"candyTarget\" is empty; every level needs at least one target (the star gauge "

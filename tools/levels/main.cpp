@@ -1,0 +1,315 @@
+// zestoria-levels: checks level files before they ship. See `zestoria-levels --help`.
+
+#include <cJSON.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/JSON/JsonConverter.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Value.h"
+#include "tools/levels/BoardChecks.h"
+#include "tools/levels/LevelRules.h"
+
+#ifndef ZESTORIA_DEFAULT_RESOURCES
+#define ZESTORIA_DEFAULT_RESOURCES "resources"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHelp =
+    "usage: zestoria-levels check [--seeds N] [--resources DIR] [--baseline FILE] [--quiet]\n"
+    "                             [FILE|DIR...]\n"
+    "\n"
+    "Checks level files (a directory: every level*.txt in it; none given: the level folder\n"
+    "of the resources) and prints one line per problem, \"FILE: row R, column C: ...\" where a\n"
+    "cell is at fault (rows and columns counted from 1, row 1 being the file's first grid\n"
+    "row, the board's top row). Exit status 0 when every file is sound, 1 on any problem,\n"
+    "2 on a usage error.\n"
+    "\n"
+    "The checks: JSON and the keys of a level file with their types; value ranges (mode 1-5,\n"
+    "3-9 columns and 3-10 rows, 3-7 fruit kinds, moves 10-60 or seconds 30-300, cell values);\n"
+    "grids of exactly the declared size; 0 in every grid at holes; targets that can be met\n"
+    "(fruit kinds in play or thrown by a machine, exits animals can reach, enough flowers,\n"
+    "ice for an ice goal); then, on the game's own board set up headless: every cell that\n"
+    "can empty is refilled from an entrance along the board's drop paths, and the first\n"
+    "fill leaves a move for each of N seeds (default 100).\n"
+    "\n"
+    "  --seeds N       set-ups per level for the move check (0 skips it)\n"
+    "  --resources DIR the game's resources (default: $ZESTORIA_RESOURCES, else the build's)\n"
+    "  --baseline FILE known problems, one \"levelNNN.txt: message\" a line (# comments):\n"
+    "                  they are printed as known and do not fail the check; a listed problem\n"
+    "                  that is no longer found fails it (the list must shrink with the fixes)\n"
+    "  --quiet         no summary line\n";
+
+constexpr size_t kMaxFileBytes = 1 << 20;
+
+int numberOf(const std::string& path) {
+    std::string n = fs::path(path).filename().string();
+    if (n.rfind("level", 0) != 0) return 1;
+    int v = std::atoi(n.c_str() + 5);
+    return v >= 1 && v <= 250 ? v : 1;
+}
+
+// Line and column (from 1) of byte `offset` of `text`.
+std::string lineColumn(const std::string& text, size_t offset) {
+    int line = 1, col = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// The keys a level file must have, with their JSON types, and the objects of "candyTarget".
+void checkSchema(cJSON* root, std::vector<std::string>* out) {
+    const char* numbers[] = {"gameModeName",    "boxWidth", "boxHeight",
+                             "numberOfColours", "Limit",    "randomSeed"};
+    for (const char* key : numbers) {
+        cJSON* v = cJSON_GetObjectItemCaseSensitive(root, key);
+        if (!v)
+            out->push_back(std::string("the key \"") + key + "\" is missing");
+        else if (!cJSON_IsNumber(v))
+            out->push_back(std::string("\"") + key + "\" must be a number");
+        else if (v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
+            out->push_back(std::string("\"") + key + "\" must be a whole number");
+    }
+    for (const char* key : {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"}) {
+        cJSON* g = cJSON_GetObjectItemCaseSensitive(root, key);
+        if (!g) {
+            out->push_back(std::string("the grid \"") + key + "\" is missing");
+            continue;
+        }
+        if (!cJSON_IsArray(g)) {
+            out->push_back(std::string("\"") + key + "\" must be an array of rows");
+            continue;
+        }
+        int r = 0;
+        for (cJSON* row = g->child; row; row = row->next, ++r) {
+            if (!cJSON_IsArray(row)) {
+                out->push_back(std::string("grid \"") + key + "\" row " + std::to_string(r + 1) +
+                               " is not an array");
+                continue;
+            }
+            int c = 0;
+            for (cJSON* v = row->child; v; v = v->next, ++c)
+                if (!cJSON_IsNumber(v) ||
+                    v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
+                    out->push_back("row " + std::to_string(r + 1) + ", column " +
+                                   std::to_string(c + 1) + ": grid \"" + key +
+                                   "\" holds something other than a whole number");
+        }
+    }
+    cJSON* targets = cJSON_GetObjectItemCaseSensitive(root, "candyTarget");
+    if (!targets) {
+        out->push_back("the list \"candyTarget\" is missing");
+    } else if (!cJSON_IsArray(targets)) {
+        out->push_back("\"candyTarget\" must be an array");
+    } else {
+        int i = 0;
+        for (cJSON* t = targets->child; t; t = t->next, ++i) {
+            std::string name = "entry " + std::to_string(i + 1) + " of \"candyTarget\"";
+            if (!cJSON_IsObject(t)) {
+                out->push_back(name + " must be an object");
+                continue;
+            }
+            for (const char* key : {"candyType", "candyNum"})
+                if (!cJSON_IsNumber(cJSON_GetObjectItemCaseSensitive(t, key)))
+                    out->push_back(name + " needs the number \"" + key + "\"");
+        }
+    }
+}
+
+std::vector<std::string> checkFile(const std::string& path, int seeds, bool boardChecks) {
+    std::vector<std::string> out;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {"cannot be read"};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > kMaxFileBytes) return {"is larger than 1 MiB"};
+    size_t skip = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    const char* end = nullptr;
+    cJSON* root = cJSON_ParseWithLengthOpts(text.c_str() + skip, text.size() - skip, &end, false);
+    if (!root) {
+        size_t at = end ? static_cast<size_t>(end - text.c_str()) : skip;
+        return {lineColumn(text, at) + ": not valid JSON"};
+    }
+    if (!cJSON_IsObject(root)) {
+        cJSON_Delete(root);
+        return {"the text is not one JSON object"};
+    }
+    checkSchema(root, &out);
+    cJSON_Delete(root);
+    if (!out.empty()) return out;
+
+    ze::Dictionary* config = JsonConverter::dictionaryFrom(text.substr(skip));
+    levels::Level level;
+    std::string error;
+    if (!levels::levelFromConfig(config, &level, &error)) return {error};
+    const int number = numberOf(path);
+    out = levels::checkLevel(level, number);
+    if (!out.empty() || !boardChecks) return out;
+
+    if (!levels::BoardLab::load(text, number, &error)) return {error};
+    for (auto [r, c] : levels::BoardLab::unreachableCells())
+        out.push_back("row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+                      ": no entrance refills this cell along the drop paths");
+    std::vector<int> stuck = levels::BoardLab::seedsWithoutMove(seeds);
+    if (!stuck.empty()) {
+        std::string list;
+        for (size_t i = 0; i < stuck.size() && i < 10; ++i)
+            list += (i ? ", " : "") + std::to_string(stuck[i]);
+        if (stuck.size() > 10) list += ", ...";
+        out.push_back("the first fill leaves no move for " + std::to_string(stuck.size()) + " of " +
+                      std::to_string(seeds) + " seeds (" + list + ")");
+    }
+    return out;
+}
+
+std::vector<std::string> levelFilesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("level", 0) == 0 && e.path().extension() == ".txt")
+            files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool parseCount(const char* s, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end || v < 0 || v > 100000) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (args.empty() || args[0] != "check") {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    int seeds = 100;
+    bool quiet = false;
+    const char* env = std::getenv("ZESTORIA_RESOURCES");
+    std::string resources = env && env[0] ? env : ZESTORIA_DEFAULT_RESOURCES;
+    std::vector<std::string> paths;
+    std::string baselinePath;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--seeds" || a == "--resources" || a == "--baseline") {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "zestoria-levels: %s needs a value\n", a.c_str());
+                return 2;
+            }
+            const std::string& v = args[++i];
+            if (a == "--resources") {
+                resources = v;
+            } else if (a == "--baseline") {
+                baselinePath = v;
+            } else if (!parseCount(v.c_str(), &seeds)) {
+                std::fprintf(stderr, "zestoria-levels: --seeds takes 0 to 100000\n");
+                return 2;
+            }
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "zestoria-levels: unknown option %s\n", a.c_str());
+            return 2;
+        } else {
+            paths.push_back(a);
+        }
+    }
+    std::vector<std::string> files;
+    if (paths.empty()) paths.push_back(resources + "/level");
+    for (const std::string& p : paths) {
+        if (fs::is_directory(p)) {
+            std::vector<std::string> in = levelFilesIn(p);
+            if (in.empty()) {
+                std::fprintf(stderr, "%s: no level*.txt files in this folder\n", p.c_str());
+                return 1;
+            }
+            files.insert(files.end(), in.begin(), in.end());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::string error;
+    if (!levels::BoardLab::start(resources, &error)) {
+        std::fprintf(stderr, "zestoria-levels: %s\n", error.c_str());
+        return 1;
+    }
+    std::set<std::string> known;
+    if (!baselinePath.empty()) {
+        std::ifstream in(baselinePath);
+        if (!in) {
+            std::fprintf(stderr, "zestoria-levels: cannot read the baseline %s\n",
+                         baselinePath.c_str());
+            return 2;
+        }
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') known.insert(line);
+    }
+    int bad = 0, problems = 0, knownFound = 0;
+    std::set<std::string> seen;
+    for (const std::string& f : files) {
+        std::vector<std::string> found = checkFile(f, seeds, true);
+        bool fileBad = false;
+        for (const std::string& m : found) {
+            std::string key = fs::path(f).filename().string() + ": " + m;
+            if (known.count(key)) {
+                seen.insert(key);
+                ++knownFound;
+                std::printf("%s: known: %s\n", f.c_str(), m.c_str());
+                continue;
+            }
+            std::printf("%s: %s\n", f.c_str(), m.c_str());
+            ++problems;
+            fileBad = true;
+        }
+        if (fileBad) ++bad;
+        ze::AutoreleasePool::getInstance()->clear();
+    }
+    int stale = 0;
+    std::set<std::string> checkedNames;
+    for (const std::string& f : files) checkedNames.insert(fs::path(f).filename().string());
+    for (const std::string& k : known) {
+        std::string name = k.substr(0, k.find(':'));
+        if (checkedNames.count(name) && !seen.count(k)) {
+            std::printf("%s: the baseline lists a problem no longer found: %s\n",
+                        baselinePath.c_str(), k.c_str());
+            ++stale;
+        }
+    }
+    if (!quiet)
+        std::printf(
+            "zestoria-levels: %zu files checked, %d with problems (%d problems, %d known, "
+            "%d stale baseline lines)\n",
+            files.size(), bad, problems, knownFound, stale);
+    std::fflush(stdout);
+    return bad || stale ? 1 : 0;
+}

@@ -1,0 +1,266 @@
+#include "tools/sim/Run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "tools/sim/GameProcess.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kMoveStall = 60;     // virtual seconds a move may take to reach idle or a result
+constexpr double kEndStall = 300;     // virtual seconds from the limit (or goals) to the result
+constexpr double kRealTimeout = 120;  // real seconds one driver command may take
+constexpr double kWaitChunk = 2;
+
+const cJSON* get(const cJSON* o, const char* key) {
+    return o ? cJSON_GetObjectItemCaseSensitive(o, key) : nullptr;
+}
+double num(const cJSON* o, const char* key, double fallback = 0) {
+    const cJSON* v = get(o, key);
+    return cJSON_IsNumber(v) ? v->valuedouble : fallback;
+}
+std::string str(const cJSON* o, const char* key) {
+    const cJSON* v = get(o, key);
+    return cJSON_IsString(v) ? v->valuestring : "";
+}
+
+// The result dialog open on the play scene: 109 complete, 108 play-on, 107 failed; 0 none.
+int resultTag(const cJSON* state) {
+    const cJSON* layers = get(state, "layers");
+    const cJSON* layer = nullptr;
+    cJSON_ArrayForEach(layer, layers) {
+        if (num(layer, "tag") != 110) continue;
+        const cJSON* c = nullptr;
+        cJSON_ArrayForEach(c, get(layer, "children")) {
+            int tag = static_cast<int>(c->valuedouble);
+            if (tag == 107 || tag == 108 || tag == 109) return tag;
+        }
+    }
+    return 0;
+}
+
+struct Cell {
+    int candyType = -1, bombType = 0, coverType = 0;
+};
+
+}  // namespace
+
+std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
+                            std::mt19937_64& rng) {
+    struct Scored {
+        std::tuple<int, int, int, uint64_t> key;
+        Swap c;
+    };
+    const cJSON* board = get(state, "board");
+    const int width = static_cast<int>(num(board, "width"));
+    std::vector<Cell> cells;
+    const cJSON* cell = nullptr;
+    cJSON_ArrayForEach(cell, get(board, "cells")) {
+        Cell c;
+        c.candyType =
+            cJSON_IsNumber(get(cell, "candyType")) ? static_cast<int>(num(cell, "candyType")) : -1;
+        c.bombType = static_cast<int>(num(cell, "bombType"));
+        c.coverType = static_cast<int>(num(cell, "coverType"));
+        cells.push_back(c);
+    }
+    std::set<int> goalKinds;
+    bool iceGoal = false;
+    const cJSON* goal = nullptr;
+    cJSON_ArrayForEach(goal, get(get(state, "play"), "goals")) {
+        int type = static_cast<int>(num(goal, "type"));
+        if (num(goal, "collected") >= num(goal, "required")) continue;
+        if (type >= 0 && type <= 6) goalKinds.insert(type);
+        if (type == 20) iceGoal = true;
+    }
+    std::vector<Scored> list;
+    const cJSON* m = nullptr;
+    cJSON_ArrayForEach(m, moves) {
+        const cJSON* from = get(m, "from");
+        const cJSON* to = get(m, "to");
+        Swap c{cJSON_GetArrayItem(from, 0)->valueint, cJSON_GetArrayItem(from, 1)->valueint,
+               cJSON_GetArrayItem(to, 0)->valueint, cJSON_GetArrayItem(to, 1)->valueint};
+        int special = 0;
+        const cJSON* s = nullptr;
+        cJSON_ArrayForEach(s, get(m, "specials")) {
+            int b = static_cast<int>(num(s, "bombType"));
+            special = std::max(special, b == 4 ? 3 : b == 3 ? 2 : b > 0 ? 1 : 0);
+        }
+        int goals = 0, cleared = 0;
+        const cJSON* p = nullptr;
+        cJSON_ArrayForEach(p, get(m, "clears")) {
+            ++cleared;
+            size_t i = static_cast<size_t>(cJSON_GetArrayItem(p, 0)->valueint +
+                                           cJSON_GetArrayItem(p, 1)->valueint * width);
+            if (i >= cells.size()) continue;
+            if (goalKinds.count(cells[i].candyType)) ++goals;
+            if (iceGoal && (cells[i].coverType == 1 || cells[i].coverType == 2)) ++goals;
+        }
+        uint64_t tie = rng();
+        if (player == "random")
+            list.push_back({{0, 0, 0, tie}, c});
+        else
+            list.push_back({{special, goals, cleared, tie}, c});
+    }
+    std::sort(list.begin(), list.end(),
+              [](const Scored& a, const Scored& b) { return a.key > b.key; });
+    std::vector<Swap> out;
+    for (const Scored& s : list) out.push_back(s.c);
+    return out;
+}
+
+RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir) {
+    RunResult r;
+    r.level = spec.level;
+    r.run = spec.run;
+    r.seed = spec.seed;
+    r.player = spec.player;
+    const auto realStart = std::chrono::steady_clock::now();
+    auto done = [&](const std::string& outcome, const std::string& cause) {
+        r.outcome = outcome;
+        r.cause = cause;
+        r.realSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        return r;
+    };
+
+    std::vector<std::string> args{
+        "--seed", std::to_string(spec.seed), "--data-dir", dataDir, "--log", "none"};
+    if (!spec.levelDir.empty()) {
+        args.push_back("--levels");
+        args.push_back(spec.levelDir);
+    }
+    std::string why;
+    if (!game.running() && !game.start(spec.binary, args, &why)) return done("crash", why);
+    auto crashed = [&](const std::string& what) {
+        std::string exit = game.finish();
+        return done("crash", what + (exit.empty() ? "" : " (" + exit + ")"));
+    };
+
+    std::mt19937_64 rng(spec.seed * 0x9E3779B97F4A7C15ull + 17);
+    if (!game.ask("seed " + std::to_string(spec.seed), kRealTimeout, &why)) return crashed(why);
+    if (!game.ask("lives 5", kRealTimeout, &why)) return crashed(why);
+    Json started = game.ask("play " + std::to_string(spec.level), kRealTimeout, &why);
+    if (!started) return crashed(why);
+    if (!get(started.get(), "ok")) return crashed("play refused: " + str(started.get(), "error"));
+    // The new play scene runs from the next frame.
+    if (!game.ask("advance 0.02", kRealTimeout, &why)) return crashed(why);
+
+    double startTime = -1, endStart = -1;
+    int scoreAtGoals = -1;
+    bool goalsMetSeen = false;
+    Json state(nullptr, cJSON_Delete);
+
+    // Runs frames until the board waits for the player or a result shows; answers "idle",
+    // "result", or a stall/crash cause.
+    auto settle = [&](double moveLimit) -> std::string {
+        double waited = 0;
+        while (true) {
+            Json w = game.ask("wait idle " + std::to_string(kWaitChunk), kRealTimeout, &why);
+            if (!w) return "crash:" + why;
+            std::string until = str(w.get(), "until");
+            double now = num(w.get(), "time");
+            if (startTime < 0) startTime = now - num(w.get(), "waited");
+            if (until == "idle" || until == "result") return until;
+            waited += num(w.get(), "waited");
+            state = game.ask("state", kRealTimeout, &why);
+            if (!state) return "crash:" + why;
+            const cJSON* board = get(state.get(), "board");
+            int gs = static_cast<int>(num(board, "gameState"));
+            if (gs != 0 && endStart < 0) {
+                endStart = now;
+                const cJSON* play = get(state.get(), "play");
+                scoreAtGoals = static_cast<int>(num(play, "score"));
+                bool met = true;
+                const cJSON* g = nullptr;
+                cJSON_ArrayForEach(g, get(play, "goals")) met =
+                    met && cJSON_IsTrue(get(g, "checked"));
+                goalsMetSeen = met;
+                bool timed = r.mode == 2 || r.mode == 4;
+                r.left = static_cast<int>(num(play, timed ? "timeLimit" : "moveLimit"));
+            }
+            if (endStart < 0 && waited >= moveLimit) return "stall:move";
+            if (endStart >= 0 && now - endStart > kEndStall) return "stall:end";
+        }
+    };
+
+    std::string s = settle(kMoveStall);
+    double lastTime = 0;
+    int idleWithout = 0;
+    while (true) {
+        if (s.rfind("crash:", 0) == 0) return crashed(s.substr(6));
+        if (s.rfind("stall:", 0) == 0) {
+            game.finish();
+            return done("stall", s.substr(6));
+        }
+        state = game.ask("state", kRealTimeout, &why);
+        if (!state) return crashed(why);
+        const cJSON* play = get(state.get(), "play");
+        r.mode = static_cast<int>(num(play, "mode"));
+        lastTime = num(state.get(), "time");
+        if (s == "result") break;
+        const cJSON* board = get(state.get(), "board");
+        if (num(board, "gameState") != 0) {
+            s = settle(kEndStall);
+            continue;
+        }
+        Json moves = game.ask("moves", kRealTimeout, &why);
+        if (!moves) return crashed(why);
+        std::vector<Swap> order =
+            rankMoves(get(moves.get(), "moves"), state.get(), spec.player, rng);
+        if (order.empty()) {
+            // The board's own move search shuffles a board without moves; give it time.
+            Json a = game.ask("advance 1", kRealTimeout, &why);
+            if (!a) return crashed(why);
+            if (++idleWithout > kMoveStall) {
+                game.finish();
+                return done("stall", "no move");
+            }
+            s = settle(kMoveStall);
+            continue;
+        }
+        const Swap& c = order.front();
+        Json sw = game.ask("swap " + std::to_string(c.fx) + " " + std::to_string(c.fy) + " " +
+                               std::to_string(c.tx) + " " + std::to_string(c.ty),
+                           kRealTimeout, &why);
+        if (!sw) return crashed(why);
+        if (cJSON_IsTrue(get(sw.get(), "started"))) ++r.movesUsed;
+        s = settle(kMoveStall);
+        if (s == "idle" && spec.think > 0 && (r.mode == 2 || r.mode == 4)) {
+            Json a = game.ask("advance " + std::to_string(spec.think), kRealTimeout, &why);
+            if (!a) return crashed(why);
+            s = settle(kMoveStall);
+        }
+    }
+
+    const cJSON* play = get(state.get(), "play");
+    int tag = resultTag(state.get());
+    r.score = static_cast<int>(num(play, "score"));
+    int stars = 0;
+    const cJSON* lit = nullptr;
+    cJSON_ArrayForEach(lit, get(play, "starsLit")) stars += cJSON_IsTrue(lit) ? 1 : 0;
+    // Kept as runs.csv keeps it, so that merged shards give the same figures.
+    r.duration = std::round((lastTime - std::max(0.0, startTime)) * 1000) / 1000;
+    if (tag == 109) {
+        r.stars = stars;
+        if (scoreAtGoals >= 0 && goalsMetSeen) r.bonus = std::max(0, r.score - scoreAtGoals);
+        return done("win", "");
+    }
+    r.left = 0;
+    bool timed = r.mode == 2 || r.mode == 4;
+    const double limitLeft = num(play, timed ? "timeLimit" : "moveLimit");
+    // The limit ran out, or the board could not be shuffled into a move with some left.
+    if (tag == 108 || limitLeft <= 0) return done("fail", "limit");
+    return done("fail", "shuffle");
+}
+
+}  // namespace sim
