@@ -333,7 +333,9 @@ TEST(Soak, RandomSwapsAndBoostersOnEveryObstructionCoverAndMode) {
                 << ", pending step " << box()->hasPendingStep() << ", moving piece "
                 << box()->hasMovingPiece() << ", swapping " << g.scene()->getIsSwapping()
                 << ", game state " << box()->getGameState() << ", booster mode "
-                << g.scene()->getItemUsedMode() << "\n"
+                << g.scene()->getItemUsedMode() << ", time " << g.scene()->getTimeLimit()
+                << ", moves " << g.scene()->getMoveLimit() << ", clock "
+                << g.scene()->isClockRunning() << "\n"
                 << boardText(box());
             longestRest = std::max(longestRest, pt::num(w.get(), "waited"));
             if (u == "result") {
