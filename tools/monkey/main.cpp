@@ -103,6 +103,11 @@ class Monkey {
   public:
     Monkey(Game& game, uint64_t seed, std::ofstream& script)
         : game_(game), rng_(seed), seed_(seed), script_(script) {}
+    ~Monkey() {
+        if (state_) cJSON_Delete(state_);
+    }
+    Monkey(const Monkey&) = delete;
+    Monkey& operator=(const Monkey&) = delete;
 
     bool run(long events) {
         // The quit dialog's "sure" on the map asks the host to end the application: recorded,
