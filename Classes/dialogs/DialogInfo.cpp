@@ -11,12 +11,25 @@
 
 namespace {
 
+// Dialogs opened from a dialog (the lives dialog over the goal or failed dialog) are its
+// children: listed after it, as they are drawn above it.
+void collectNested(ze::Node* dialog, std::vector<ze::Node*>* out) {
+    for (ze::Node* child : dialog->getChildren()) {
+        if (dynamic_cast<DialogInfo*>(child) == nullptr) continue;
+        out->push_back(child);
+        collectNested(child, out);
+    }
+}
 // Dialogs sit on the running scene or on its main layer (the map, the play layer).
 void collect(ze::Node* parent, std::vector<ze::Node*>* out, bool recurse) {
     for (ze::Node* child : parent->getChildren()) {
         bool dialog = dynamic_cast<DialogInfo*>(child) != nullptr;
-        if (dialog || DialogInfo::isDialogTag(child->getTag())) out->push_back(child);
-        if (recurse) collect(child, out, false);
+        if (dialog || DialogInfo::isDialogTag(child->getTag())) {
+            out->push_back(child);
+            collectNested(child, out);
+        } else if (recurse) {
+            collect(child, out, false);
+        }
     }
 }
 // The phase of a dialog node: its own report, or what the target tip's state says.

@@ -186,6 +186,7 @@ TEST_F(DialogFlows, RetryAfterALossTakesALifeOrOpensTheLivesDialog) {
     // The lives dialog opens on the failed dialog, which stays.
     EXPECT_TRUE(hasNode(playPath(107) + "/101"));
     EXPECT_TRUE(hasDialog("LevelFailedLayer"));
+    EXPECT_TRUE(hasDialog("BuyLife"));  // a dialog opened from a dialog is listed too
     EXPECT_EQ(sceneLayer(), "PlayScene");
     EXPECT_EQ(number("data.lives"), 0);
     // Lives bought there close it; the next retry starts the level.
