@@ -1,9 +1,9 @@
 // Launch work: the zestoria program run headless as a process, from its start to a given
 // frame, with all sprite sheets loaded. Headless time is virtual, so the loading scene's fixed
 // 2.0 s wait and 1.0 s fade cost only their frames: the second case runs past the hand-over
-// (1 + 120 + 60 frames, then one of the next scene) and is the launch work up to the scene
-// after loading (target under 250 ms). Each run gets a fresh data directory (a first launch)
-// and the second repeats on it (a later launch).
+// (1 + 120 + 60 frames, then one of the map on its own: the map is made at the end of the wait
+// and fades in) and is the launch work up to the map's first frame (target under 250 ms). Each run
+// gets a fresh data directory (a first launch) and the second repeats on it (a later launch).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -1,13 +1,22 @@
 /* Starts a program under the X display and measures its window from outside, as a player
  * would see it: when the window maps, when its first picture (anything but one flat colour)
- * shows, its resident memory after a settle time, and then over a still interval the CPU it
- * takes and how many frames it presents (damage notifications on its window).
+ * shows, its resident memory after a settle time, and then over an interval the CPU it takes
+ * and how many frames it presents (damage notifications on its window).
  *
- *   xwatch [--settle S] [--still S] -- PROGRAM ARGS...
+ *   xwatch [--settle S] [--still S] [--every S] [--gesture X0,Y0,X1,Y1]... [--shot FILE]
+ *          [--first X0,Y0,X1,Y1] -- PROGRAM ARGS...
+ *
+ * Without a gesture the interval is a still screen. Each --gesture is a drag with the left
+ * button from (X0,Y0) to (X1,Y1), in fractions of the window (a click when both points are the
+ * same); during the interval the gestures are played in turn, one every --every seconds
+ * (default 1), through the XTEST extension, as a player's mouse; --first is played once when
+ * the interval starts (a dialog to close, a menu entry), the others from --every later. --shot writes the window as a
+ * binary PPM when the interval ends.
  *
  * Prints one line: map_ms=… first_ms=… rss_mb=… cpu_pct=… fps=… wakeups=… (context switches a
- * second over the still interval, all threads) threads=… width=… height=…
- * Built by bench/peers (cc xwatch.c -lX11 -l:libXdamage.so.1). */
+ * second over the interval, all threads) threads=… width=… height=… peak_mb=… (the peak
+ * resident memory at the end, VmHWM)
+ * Built by bench/peers (cc xwatch.c -lX11 -l:libXdamage.so.1 -l:libXtst.so.6). */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <dirent.h>
@@ -27,6 +36,13 @@ extern Bool XDamageQueryExtension(Display*, int*, int*);
 extern Damage XDamageCreate(Display*, Drawable, int);
 extern void XDamageSubtract(Display*, Damage, XserverRegion, XserverRegion);
 #define XDamageReportNonEmpty 3
+/* And the XTEST calls that play the gestures. */
+extern int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
+extern int XTestFakeButtonEvent(Display*, unsigned int, Bool, unsigned long);
+
+typedef struct {
+    double x0, y0, x1, y1;
+} Gesture;
 
 static double now(void) {
     struct timespec t;
@@ -59,14 +75,16 @@ static double cpuSeconds(pid_t pid) {
     return (double)(ut + st) / sysconf(_SC_CLK_TCK);
 }
 
-static double rssMegabytes(pid_t pid) {
+/* A memory line of /proc/PID/status ("VmRSS:" or "VmHWM:") in megabytes. */
+static double statusMegabytes(pid_t pid, const char* key) {
     char path[64], line[256];
     snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
     FILE* f = fopen(path, "r");
     if (!f) return -1;
     double mb = -1;
+    size_t n = strlen(key);
     while (fgets(line, sizeof line, f))
-        if (strncmp(line, "VmRSS:", 6) == 0) mb = strtod(line + 6, NULL) / 1024.0;
+        if (strncmp(line, key, n) == 0) mb = strtod(line + n, NULL) / 1024.0;
     fclose(f);
     return mb;
 }
@@ -118,12 +136,77 @@ static int hasPicture(Display* d, Window w, int width, int height) {
     return found;
 }
 
+/* Plays one gesture on the window: press at the start, six moves over about 60 ms, release. */
+static void play(Display* d, Window root, Window win, int width, int height, Gesture g) {
+    int x0, y0, x1, y1;
+    Window child;
+    XTranslateCoordinates(d, win, root, (int)(g.x0 * width), (int)(g.y0 * height), &x0, &y0,
+                          &child);
+    XTranslateCoordinates(d, win, root, (int)(g.x1 * width), (int)(g.y1 * height), &x1, &y1,
+                          &child);
+    int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, x0, y0, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XFlush(d);
+    if (x0 != x1 || y0 != y1)
+        for (int k = 1; k <= 6; ++k) {
+            usleep(10000);
+            XTestFakeMotionEvent(d, screen, x0 + (x1 - x0) * k / 6, y0 + (y1 - y0) * k / 6, 0);
+            XFlush(d);
+        }
+    else
+        usleep(30000);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+}
+
+/* The window as a binary PPM. */
+static void shoot(Display* d, Window w, int width, int height, const char* file) {
+    XImage* img = XGetImage(d, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    FILE* f = img ? fopen(file, "wb") : NULL;
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned long p = XGetPixel(img, x, y);
+                unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8),
+                                        (unsigned char)p};
+                fwrite(rgb, 1, 3, f);
+            }
+        fclose(f);
+    }
+    if (img) XDestroyImage(img);
+}
+
 int main(int argc, char** argv) {
-    double settle = 5, still = 10;
+    double settle = 5, still = 10, every = 1;
+    Gesture gestures[64];
+    int gestureCount = 0;
+    const char* shot = NULL;
+    Gesture opening;
+    int hasOpening = 0;
     int i = 1;
     for (; i < argc; ++i) {
         if (!strcmp(argv[i], "--settle") && i + 1 < argc) settle = atof(argv[++i]);
         else if (!strcmp(argv[i], "--still") && i + 1 < argc) still = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--every") && i + 1 < argc) every = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--shot") && i + 1 < argc) shot = argv[++i];
+        else if (!strcmp(argv[i], "--first") && i + 1 < argc) {
+            if (sscanf(argv[++i], "%lf,%lf,%lf,%lf", &opening.x0, &opening.y0, &opening.x1,
+                       &opening.y1) != 4) {
+                fprintf(stderr, "xwatch: --first needs X0,Y0,X1,Y1\n");
+                return 2;
+            }
+            hasOpening = 1;
+        }
+        else if (!strcmp(argv[i], "--gesture") && i + 1 < argc && gestureCount < 64) {
+            Gesture* g = &gestures[gestureCount];
+            if (sscanf(argv[++i], "%lf,%lf,%lf,%lf", &g->x0, &g->y0, &g->x1, &g->y1) != 4) {
+                fprintf(stderr, "xwatch: --gesture needs X0,Y0,X1,Y1\n");
+                return 2;
+            }
+            ++gestureCount;
+        }
         else if (!strcmp(argv[i], "--")) { ++i; break; }
         else break;
     }
@@ -165,7 +248,8 @@ int main(int argc, char** argv) {
     long frames = 0;
     double stillStart = -1, cpuStart = 0, rss = -1, cpu = -1, fps = -1, wakeups = -1;
     long switchesStart = 0;
-    int threads = 0;
+    int threads = 0, nextGesture = 0;
+    double gestureAt = -1, peak = -1;
     while (1) {
         double t = now() - t0;
         int status;
@@ -202,14 +286,27 @@ int main(int argc, char** argv) {
         }
         if (win && first < 0 && hasPicture(d, win, width, height)) first = now() - t0;
         if (win && first >= 0 && stillStart < 0 && t >= settle) {
-            rss = rssMegabytes(pid);
+            rss = statusMegabytes(pid, "VmRSS:");
             stillStart = now();
+            gestureAt = stillStart;
+            if (hasOpening) {
+                play(d, root, win, width, height, opening);
+                gestureAt += every;
+            }
             cpuStart = cpuSeconds(pid);
             switchesStart = contextSwitches(pid, &threads);
             frames = 0;
         }
+        if (stillStart >= 0 && gestureCount > 0 && now() >= gestureAt &&
+            now() - stillStart < still) {
+            play(d, root, win, width, height, gestures[nextGesture]);
+            nextGesture = (nextGesture + 1) % gestureCount;
+            gestureAt += every;
+        }
         if (stillStart >= 0 && now() - stillStart >= still) {
             double span = now() - stillStart;
+            peak = statusMegabytes(pid, "VmHWM:");
+            if (shot) shoot(d, win, width, height, shot);
             cpu = (cpuSeconds(pid) - cpuStart) / span * 100.0;
             fps = frames / span;
             wakeups = (contextSwitches(pid, &threads) - switchesStart) / span;
@@ -227,7 +324,7 @@ int main(int argc, char** argv) {
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
     printf("map_ms=%.0f first_ms=%.0f rss_mb=%.0f cpu_pct=%.2f fps=%.2f wakeups=%.0f threads=%d "
-           "width=%d height=%d\n",
-           mapped * 1000, first * 1000, rss, cpu, fps, wakeups, threads, width, height);
+           "width=%d height=%d peak_mb=%.0f\n",
+           mapped * 1000, first * 1000, rss, cpu, fps, wakeups, threads, width, height, peak);
     return cpu < 0;
 }

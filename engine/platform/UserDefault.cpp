@@ -216,6 +216,9 @@ bool UserDefault::open(const std::string& path) {
 }
 
 void UserDefault::close() {
+    delete m_read;  // a statement left open would keep the database from closing
+    m_read = nullptr;
+    m_readDb = nullptr;
     if (!m_db) return;
     if (m_transactionDepth > 0) {
         ZLOGW("store %s: closed inside a transaction; its writes are dropped", m_path.c_str());
@@ -308,18 +311,25 @@ bool UserDefault::setRaw(const char* key, const std::string& type, const std::st
 
 bool UserDefault::getRaw(const char* key, std::string* value) {
     if (!key || !ensureOpen()) return false;
-    sql::Statement s(m_db, "SELECT value FROM kv WHERE key = ?1");
+    if (!m_read || m_readDb != m_db) {
+        delete m_read;
+        m_read = new sql::Statement(m_db, "SELECT value FROM kv WHERE key = ?1");
+        m_readDb = m_db;
+    }
+    sql::Statement& s = *m_read;
     if (!s) {
         ZLOGE("store: cannot read \"%s\": %s", key, s.status().message.c_str());
+        delete m_read;  // prepared again next time
+        m_read = nullptr;
         return false;
     }
     s.bind(1, key);
-    if (s.step()) {
-        if (value) *value = s.columnText(0);
-        return true;
-    }
-    if (!s.done()) ZLOGE("store: cannot read \"%s\": %s", key, s.status().message.c_str());
-    return false;
+    bool found = s.step();
+    if (found && value) *value = s.columnText(0);
+    if (!found && !s.done())
+        ZLOGE("store: cannot read \"%s\": %s", key, s.status().message.c_str());
+    s.reset();
+    return found;
 }
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {

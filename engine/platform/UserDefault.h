@@ -26,7 +26,8 @@ namespace ze {
 
 namespace sql {
 struct Status;
-}
+class Statement;
+}  // namespace sql
 
 class UserDefault {
   public:
@@ -86,6 +87,10 @@ class UserDefault {
     bool setRaw(const char* key, const std::string& type, const std::string& value);
     bool getRaw(const char* key, std::string* value);
     sqlite3* m_db = nullptr;
+    // The key read, prepared once per open database (reads are the store's most frequent
+    // call); reset after every use so that it holds no lock.
+    sql::Statement* m_read = nullptr;
+    sqlite3* m_readDb = nullptr;
     std::string m_path;
     bool m_persistent = false;
     bool m_lastWriteFailed = false;

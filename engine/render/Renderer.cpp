@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
@@ -75,6 +76,7 @@ Renderer::~Renderer() {
         delete t;
     }
     m_targets.clear();
+    dropMirrored(nullptr);
     for (auto& kv : m_cache) {
         if (kv.second->texture) {
             if (kv.second->target &&
@@ -244,6 +246,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     }
     if (c && asTarget && !c->target) {
         // Promote a static copy to a render-target texture.
+        dropMirrored(c->texture);
         SDL_DestroyTexture(c->texture);
         c->texture = nullptr;
     }
@@ -270,6 +273,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         if (target) texture->setBackendHandle(c->texture);
         if (m_releasePixels && !target && texture->isPixelsReleasable()) texture->releasePixels();
     } else if (c->generation != texture->getGeneration()) {
+        dropMirrored(c->texture);
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
     }
@@ -285,12 +289,16 @@ SDL_Texture* Renderer::textureFor(Texture2D* texture) {
 void Renderer::drop(const Texture2D* texture) {
     auto it = m_cache.find(texture);
     if (it == m_cache.end()) return;
-    if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+    if (it->second->texture) {
+        dropMirrored(it->second->texture);
+        SDL_DestroyTexture(it->second->texture);
+    }
     delete it->second;
     m_cache.erase(it);
 }
 
 void Renderer::reloadAllTextures() {
+    dropMirrored(nullptr);
     for (auto& [texture, cached] : m_cache) {
         if (cached->texture) SDL_DestroyTexture(cached->texture);
         if (cached->target) const_cast<Texture2D*>(texture)->setBackendHandle(nullptr);
@@ -399,8 +407,92 @@ bool quadShape(SDL_Texture* tex, const SDL_Vertex* v, QuadShape* q) {
 
 }  // namespace
 
+bool Renderer::MirrorKey::operator<(const MirrorKey& o) const {
+    return std::tie(source, x, y, w, h, flip) < std::tie(o.source, o.x, o.y, o.w, o.h, o.flip);
+}
+
+namespace {
+constexpr size_t kMirroredBudget = 24u << 20;  // bytes of mirrored copies kept at most
+}
+
+SDL_Texture* Renderer::mirroredCopy(SDL_Texture* tex, const SDL_Rect& src, int flip) {
+    MirrorKey key{tex, src.x, src.y, src.w, src.h, flip};
+    ++m_drawCount;
+    auto it = m_mirrored.find(key);
+    if (it != m_mirrored.end()) {
+        it->second.lastUsed = m_drawCount;
+        return it->second.texture;
+    }
+    size_t bytes = static_cast<size_t>(src.w) * static_cast<size_t>(src.h) * 4;
+    if (bytes > kMirroredBudget) return nullptr;
+    while (m_mirroredBytes + bytes > kMirroredBudget && !m_mirrored.empty()) {
+        auto oldest = m_mirrored.begin();
+        for (auto i = m_mirrored.begin(); i != m_mirrored.end(); ++i)
+            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
+        SDL_DestroyTexture(oldest->second.texture);
+        m_mirroredBytes -= oldest->second.bytes;
+        m_mirrored.erase(oldest);
+    }
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
+                                          SDL_TEXTUREACCESS_TARGET, src.w, src.h);
+    if (!copy) return nullptr;
+    // The picture copied as it is (no blending, no colour), mirrored, into the copy.
+    SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &blend);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    bool ok = SDL_SetRenderTarget(m_renderer, copy) == 0;
+    if (ok) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(m_renderer);
+        SDL_Rect whole{0, 0, src.w, src.h};
+        ok = SDL_RenderCopyEx(m_renderer, tex, &src, &whole, 0.0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip)) == 0;
+        SDL_SetRenderTarget(m_renderer, previousTarget);
+        applyClip();
+    }
+    SDL_SetTextureBlendMode(tex, blend);
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    m_mirrored[key] = Mirrored{copy, bytes, m_drawCount};
+    m_mirroredBytes += bytes;
+    return copy;
+}
+
+void Renderer::dropMirrored(SDL_Texture* source) {
+    for (auto it = m_mirrored.begin(); it != m_mirrored.end();) {
+        if (source && it->first.source != source) {
+            ++it;
+            continue;
+        }
+        SDL_DestroyTexture(it->second.texture);
+        m_mirroredBytes -= it->second.bytes;
+        it = m_mirrored.erase(it);
+    }
+}
+
 bool Renderer::copyQuad(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
                         int flip, SDL_Color color) {
+    if (m_software && angle == 0.0 && flip != SDL_FLIP_NONE) {
+        if (SDL_Texture* copy = mirroredCopy(tex, src, flip)) {
+            SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+            SDL_ScaleMode scale = SDL_ScaleModeLinear;
+            SDL_GetTextureBlendMode(tex, &blend);
+            SDL_GetTextureScaleMode(tex, &scale);
+            SDL_SetTextureBlendMode(copy, blend);
+            SDL_SetTextureScaleMode(copy, scale);
+            SDL_SetTextureColorMod(copy, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(copy, color.a);
+            if (SDL_RenderCopyF(m_renderer, copy, nullptr, &dst) != 0)
+                ZLOG("Renderer: SDL_RenderCopyF failed: %s", SDL_GetError());
+            return true;
+        }
+    }
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
     int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, angle, nullptr,
@@ -482,6 +574,7 @@ bool Renderer::beginTarget(Texture2D* target, const AffineTransform& worldToPixe
     if (!m_renderer || !target || !target->getSurface()) return false;
     Cached* c = cachedFor(target, true);
     if (!c) return false;
+    dropMirrored(c->texture);  // its pixels are about to change
     auto* state = new TargetState{target, SDL_GetRenderTarget(m_renderer), m_view, m_clips};
     if (SDL_SetRenderTarget(m_renderer, c->texture) != 0) {
         ZLOGE("Renderer: cannot render to a texture: %s", SDL_GetError());

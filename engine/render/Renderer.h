@@ -112,6 +112,25 @@ class Renderer {
     std::unordered_map<const Texture2D*, Cached*> m_cache;
     std::map<uint64_t, int> m_blendModes;  // BlendFunc → resolved SDL_BlendMode
     std::vector<unsigned char> m_vertexBuffer;
+    // Mirrored copies of pictures drawn flipped (render targets too, which are drawn upside
+    // down): SDL's software renderer otherwise makes a flipped copy of the whole source rect
+    // on every draw. Kept within a byte budget (the least recently drawn go first); dropped
+    // with their picture, when its pixels change and when a target is drawn into again.
+    struct Mirrored {
+        SDL_Texture* texture = nullptr;
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct MirrorKey {
+        SDL_Texture* source;
+        int x, y, w, h, flip;
+        bool operator<(const MirrorKey& o) const;
+    };
+    std::map<MirrorKey, Mirrored> m_mirrored;
+    size_t m_mirroredBytes = 0;
+    uint64_t m_drawCount = 0;
+    SDL_Texture* mirroredCopy(SDL_Texture* tex, const SDL_Rect& src, int flip);
+    void dropMirrored(SDL_Texture* source);
     void applyClip();
     int resolveBlend(BlendFunc blend);
     Cached* cachedFor(Texture2D* texture, bool asTarget);

@@ -91,6 +91,32 @@ TEST_F(PlatformStore, EveryTypeSurvivesCloseAndReopen) {
     EXPECT_TRUE(corruptCopies().empty());
 }
 
+TEST_F(PlatformStore, ReadsHoldNoLockAndFollowTheOpenDatabase) {
+    ASSERT_TRUE(store()->open(dbPath()));
+    store()->setIntegerForKey("n", 1);
+    EXPECT_EQ(store()->getIntegerForKey("n", 0), 1);
+    EXPECT_EQ(store()->getIntegerForKey("absent", 7), 7);
+    // Right after reads, another connection can take the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other,
+                           "BEGIN EXCLUSIVE; UPDATE kv SET value = '2' WHERE key = 'n'; "
+                           "COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    EXPECT_EQ(store()->getIntegerForKey("n", 0), 2);
+    // Another database: its own values, and the first one closes cleanly.
+    const std::string second = m_dir / "second.db";
+    ASSERT_TRUE(store()->open(second));
+    EXPECT_EQ(store()->getIntegerForKey("n", 0), 0);
+    store()->setIntegerForKey("n", 5);
+    EXPECT_EQ(store()->getIntegerForKey("n", 0), 5);
+    ASSERT_TRUE(store()->open(dbPath()));
+    EXPECT_EQ(store()->getIntegerForKey("n", 0), 2);
+}
+
 TEST_F(PlatformStore, MissingOrUnreadableValuesGiveTheDefault) {
     ASSERT_TRUE(store()->open(dbPath()));
     EXPECT_TRUE(store()->getBoolForKey("never", true));

@@ -56,7 +56,8 @@ TEST_F(DrawOnChange, AStillSceneIsDrawnOnceAndEveryFrameWithTheModeOff) {
 }
 
 TEST_F(DrawOnChange, VisibleChangesDrawTheNextFrameAndNoOpsDoNot) {
-    RefPtr<Texture2D> other(test::makeColorTexture(8, 8, Color4B(1, 2, 3, 255)));
+    // Held here: the frames below drain the autorelease pool before the texture is used.
+    RefPtr<Texture2D> other = test::makeColorTexture(8, 8, Color4B(1, 2, 3, 255));
     struct Case {
         std::string what;
         std::function<void()> change;

@@ -362,6 +362,33 @@ TEST_F(RenderTest, TexturePixelChangesAreUploaded) {
     EXPECT_TRUE(colorNear(at(100, 300), Color4B(0, 0, 255, 255), 0));
 }
 
+TEST_F(RenderTest, FlippedSpriteKeepsItsBlendTintAndNewPixels) {
+    // A flipped picture is drawn from a mirrored copy the renderer keeps: the copy must blend
+    // and tint as the picture would, and follow changes to the picture's pixels.
+    Texture2D* t = Texture2D::createEmpty(2, 1);
+    setPixel(t, 0, 0, Color4B(255, 0, 0, 255));
+    setPixel(t, 1, 0, Color4B(0, 0, 255, 128));
+    Sprite* s = Sprite::createWithTexture(t);
+    s->setFilter(TextureFilter::Nearest);
+    s->setScale(50);  // 100 × 50 around (300, 600)
+    s->setPosition(300, 600);
+    s->setFlipX(true);
+    m_scene->addChild(s);
+    shoot();
+    // Left half: the half-transparent blue over the background; right half: red.
+    EXPECT_TRUE(colorNear(at(275, 600), Color4B(20, 20, 148, 255), 3));
+    EXPECT_TRUE(colorNear(at(325, 600), Color4B(255, 0, 0, 255), 0));
+    s->setColor(Color3B(0, 255, 0));  // the tint multiplies: red becomes black
+    shoot();
+    EXPECT_TRUE(colorNear(at(325, 600), Color4B(0, 0, 0, 255), 0));
+    s->setColor(Color3B(255, 255, 255));
+    setPixel(t, 0, 0, Color4B(255, 255, 0, 255));
+    shoot();
+    EXPECT_TRUE(colorNear(at(325, 600), Color4B(255, 255, 0, 255), 0));
+    EXPECT_TRUE(colorNear(at(275, 600), Color4B(20, 20, 148, 255), 3));
+    EXPECT_TRUE(colorNear(at(245, 600), BG, 0));
+}
+
 TEST(RenderScaleTest, HalfSizeFrameScalesTheDesign) {
     ze::test::resetEngine();
     Director* d = Director::getInstance();

@@ -107,6 +107,23 @@ TEST_F(RenderTextureTest, BeginKeepsAndClearReplacesTheContent) {
     EXPECT_TRUE(logged("visitNode"));
 }
 
+TEST_F(RenderTextureTest, DrawnAgainAfterNewContentShowsIt) {
+    // The render texture's sprite is drawn flipped; what it shows follows every new drawing
+    // into the texture, also after it was drawn once.
+    RefPtr<RenderTexture> rt = compose();
+    rt->setPosition(128, 128);  // the picture covers x 96..160, y 112..144
+    Surface before = render(rt.get());
+    EXPECT_TRUE(near(worldPixel(before.get(), 104, 120), kRed));
+    ASSERT_TRUE(rt->begin());
+    RefPtr<Sprite> patch = solid(kGreen, 8, 8, {4, 4});  // over the red square
+    rt->visitNode(patch.get());
+    rt->end();
+    Surface after = render(rt.get());
+    EXPECT_TRUE(near(worldPixel(after.get(), 104, 120), kGreen))
+        << describe(worldPixel(after.get(), 104, 120));
+    EXPECT_TRUE(near(worldPixel(after.get(), 128, 141), kBlue));
+}
+
 TEST_F(RenderTextureTest, SavedPictureIsUpright) {
     RefPtr<RenderTexture> rt = compose();
     ASSERT_TRUE(rt->saveToFile(path("out/board.png")));
