@@ -2,6 +2,7 @@
 
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/BuyLifeDelegate.h"
+#include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/GameText.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/2d/Sprite.h"
@@ -135,13 +136,10 @@ void BuyLife::showNotEnoughCoins() {
 
 void BuyLife::slideOut() {
     setDialogPhase(Phase::Out);
-    float w = m_pBg->getContentSize().width;
     m_pBg->stopAllActions();
-    m_pBg->runAction(ze::EaseBackIn::create(
-        ze::MoveTo::create(0.4f, ze::Vec2(m_winSize.width + w * 0.5f, m_winSize.height * 0.5f))));
     stopAllActions();
-    runAction(ze::Sequence::create(
-        {ze::FadeTo::create(0.4f, 0), ze::CallFunc::create([this] { onAfterClose(); })}));
+    DialogParts::slideOut(this, m_pBg, 0.4f, 0.4f, DialogParts::Ease::BackIn,
+                          [this] { onAfterClose(); });
 }
 
 void BuyLife::checkShouldPlayOn() {
