@@ -12,6 +12,16 @@
 #include "engine/media/Menu.h"
 #include "services/host/MessageBox.h"
 
+namespace {
+
+// Lives up to the current limit (none when already there).
+void fillLivesToLimit(DataManager* data) {
+    unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
+    if (limit > count) data->giveLife(limit - count);
+}
+
+}  // namespace
+
 BuyLife* BuyLife::create() {
     return ze::createWithInit<BuyLife>();
 }
@@ -88,15 +98,10 @@ void BuyLife::onFillLife(ze::Ref* sender) {
     // The price and the lives are saved together: a crash between them loses neither.
     data->saveTogether([data] {
         if (data->buyGood("life_count", "BuyLife::onFillLife")) {
-            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-            if (limit > count) data->giveLife(limit - count);
+            fillLivesToLimit(data);
         }
     });
-    if (m_pDelegate) {
-        m_pDelegate->updateLife();
-        m_pDelegate->updateCoin();
-    }
-    checkShouldPlayOn();
+    afterPurchase();
 }
 
 void BuyLife::onAddLimitLife(ze::Ref* sender) {
@@ -110,10 +115,13 @@ void BuyLife::onAddLimitLife(ze::Ref* sender) {
     data->saveTogether([data] {
         if (data->buyGood("life_limit", "BuyLife::onAddLimitLife")) {
             data->giveLifeLimit(2);
-            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-            if (limit > count) data->giveLife(limit - count);
+            fillLivesToLimit(data);
         }
     });
+    afterPurchase();
+}
+
+void BuyLife::afterPurchase() {
     if (m_pDelegate) {
         m_pDelegate->updateLife();
         m_pDelegate->updateCoin();
