@@ -9,8 +9,6 @@
 #include "Classes/app/GameApp.h"
 #include "Classes/app/GameOptions.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
@@ -41,8 +39,7 @@ inline std::string ask(const std::string& line) {
 
 // The running play scene, or null.
 inline PlayScene* playScene() {
-    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
-    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+    return PlayScene::running();
 }
 
 // Level 1 opened with lives to spare, the board at rest.

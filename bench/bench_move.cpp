@@ -14,8 +14,6 @@
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
 #include "bench/BenchGame.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
 
