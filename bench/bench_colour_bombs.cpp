@@ -11,21 +11,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Classes/app/GameApp.h"
-#include "Classes/app/GameOptions.h"
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
+#include "bench/BenchGame.h"
 #include "engine/base/Director.h"
-#include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
 
 namespace {
+
+using benchgame::ask;
+using benchgame::playScene;
 
 constexpr int N = 9;
 
@@ -48,16 +47,6 @@ std::string level() {
            "\"candyTarget\":[{\"candyType\":1,\"candyNum\":999999}]}";
 }
 
-std::string ask(const std::string& line) {
-    bool quit = false;
-    return ze::Driver::getInstance()->execute(line, &quit);
-}
-
-PlayScene* playScene() {
-    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
-    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
-}
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -70,21 +59,8 @@ void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
     ze::Runtime* rt = ze::Runtime::getInstance();
     if (!started) {
         started = true;
-        testsupport::writeFile(dir / "levels/level001.txt", level());
-        GameOptions::get().levelsDir = dir / "levels";
-        ze::RuntimeOptions options;
-        options.headless = true;
-        options.seedSet = true;
-        options.seed = 9;
-        options.dataDir = dir / "data";
-        const char* res = std::getenv("ZESTORIA_RESOURCES");
-        options.resourcesDir = res ? res : ZESTORIA_BENCH_RESOURCES;
-        options.logLevel = ze::LogLevel::Error;
-        rt->init(new GameApp(), options);
-        ask("lives 5");
-        ask("play 1");
-        ask("advance 0.02");
-        ask("wait idle 30");
+        benchgame::startGame(dir, level(), 9);
+        benchgame::startLevel();
     }
     ze::Director* director = ze::Director::getInstance();
     std::vector<double> update, draw;

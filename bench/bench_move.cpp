@@ -8,21 +8,20 @@
 #include <benchmark/benchmark.h>
 #include <cJSON.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "Classes/app/GameApp.h"
-#include "Classes/app/GameOptions.h"
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
-#include "engine/runtime/Driver.h"
+#include "bench/BenchGame.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
 
 namespace {
+
+using benchgame::ask;
+using benchgame::playScene;
+using benchgame::startLevel;
 
 std::string grid(int fill) {
     std::string g = "[";
@@ -47,39 +46,12 @@ std::string level() {
            "\"candyTarget\":[{\"candyType\":1,\"candyNum\":999999}]}";
 }
 
-std::string ask(const std::string& line) {
-    bool quit = false;
-    return ze::Driver::getInstance()->execute(line, &quit);
-}
-
-PlayScene* playScene() {
-    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
-    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
-}
-
-void startLevel() {
-    ask("lives 5");
-    ask("play 1");
-    ask("advance 0.02");
-    ask("wait idle 30");
-}
-
 void BM_FullMove(benchmark::State& state) {
     static testsupport::TempDir dir("zbench-move");
     static bool started = false;
     if (!started) {
         started = true;
-        testsupport::writeFile(dir / "levels/level001.txt", level());
-        GameOptions::get().levelsDir = dir / "levels";
-        ze::RuntimeOptions options;
-        options.headless = true;
-        options.seedSet = true;
-        options.seed = 9;
-        options.dataDir = dir / "data";
-        const char* res = std::getenv("ZESTORIA_RESOURCES");
-        options.resourcesDir = res ? res : ZESTORIA_BENCH_RESOURCES;
-        options.logLevel = ze::LogLevel::Error;
-        ze::Runtime::getInstance()->init(new GameApp(), options);
+        benchgame::startGame(dir, level(), 9);
         startLevel();
     }
     double virtualSeconds = 0, cpuSeconds = 0;

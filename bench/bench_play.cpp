@@ -6,18 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "Classes/app/GameApp.h"
-#include "Classes/app/GameOptions.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
+#include "bench/BenchGame.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Ref.h"
-#include "engine/runtime/Driver.h"
-#include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -38,17 +34,7 @@ void BM_CreatePlayScene(benchmark::State& state) {
     static bool started = false;
     if (!started) {
         started = true;
-        testsupport::writeFile(dir / "levels/level001.txt", kLevel);
-        GameOptions::get().levelsDir = dir / "levels";
-        ze::RuntimeOptions options;
-        options.headless = true;
-        options.seedSet = true;
-        options.seed = 5;
-        options.dataDir = dir / "data";
-        const char* res = std::getenv("ZESTORIA_RESOURCES");
-        options.resourcesDir = res ? res : ZESTORIA_BENCH_RESOURCES;
-        options.logLevel = ze::LogLevel::Error;
-        ze::Runtime::getInstance()->init(new GameApp(), options);
+        benchgame::startGame(dir, kLevel, 5);
         DataManager::getInstance()->setCurLevel(1);
     }
     for (auto _ : state) {

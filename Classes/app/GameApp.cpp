@@ -123,9 +123,7 @@ void GameApp::applicationDidEnterBackground() {
     director->stopAnimation();
     umeng::MobClickCpp::applicationDidEnterBackground();
     // A running level opens its pause dialog (which it refuses while the board is busy).
-    if (ze::Scene* scene = director->getRunningScene())
-        if (auto* play = dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)))
-            play->onPause();
+    if (PlayScene* play = PlayScene::running()) play->onPause();
     ze::Audio::getInstance()->pauseBackgroundMusic();
 }
 

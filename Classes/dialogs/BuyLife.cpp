@@ -2,6 +2,7 @@
 
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/BuyLifeDelegate.h"
+#include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/GameText.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/2d/Sprite.h"
@@ -10,6 +11,16 @@
 #include "engine/base/Log.h"
 #include "engine/media/Menu.h"
 #include "services/host/MessageBox.h"
+
+namespace {
+
+// Lives up to the current limit (none when already there).
+void fillLivesToLimit(DataManager* data) {
+    unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
+    if (limit > count) data->giveLife(limit - count);
+}
+
+}  // namespace
 
 BuyLife* BuyLife::create() {
     return ze::createWithInit<BuyLife>();
@@ -87,15 +98,10 @@ void BuyLife::onFillLife(ze::Ref* sender) {
     // The price and the lives are saved together: a crash between them loses neither.
     data->saveTogether([data] {
         if (data->buyGood("life_count", "BuyLife::onFillLife")) {
-            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-            if (limit > count) data->giveLife(limit - count);
+            fillLivesToLimit(data);
         }
     });
-    if (m_pDelegate) {
-        m_pDelegate->updateLife();
-        m_pDelegate->updateCoin();
-    }
-    checkShouldPlayOn();
+    afterPurchase();
 }
 
 void BuyLife::onAddLimitLife(ze::Ref* sender) {
@@ -109,10 +115,13 @@ void BuyLife::onAddLimitLife(ze::Ref* sender) {
     data->saveTogether([data] {
         if (data->buyGood("life_limit", "BuyLife::onAddLimitLife")) {
             data->giveLifeLimit(2);
-            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-            if (limit > count) data->giveLife(limit - count);
+            fillLivesToLimit(data);
         }
     });
+    afterPurchase();
+}
+
+void BuyLife::afterPurchase() {
     if (m_pDelegate) {
         m_pDelegate->updateLife();
         m_pDelegate->updateCoin();
@@ -135,13 +144,10 @@ void BuyLife::showNotEnoughCoins() {
 
 void BuyLife::slideOut() {
     setDialogPhase(Phase::Out);
-    float w = m_pBg->getContentSize().width;
     m_pBg->stopAllActions();
-    m_pBg->runAction(ze::EaseBackIn::create(
-        ze::MoveTo::create(0.4f, ze::Vec2(m_winSize.width + w * 0.5f, m_winSize.height * 0.5f))));
     stopAllActions();
-    runAction(ze::Sequence::create(
-        {ze::FadeTo::create(0.4f, 0), ze::CallFunc::create([this] { onAfterClose(); })}));
+    DialogParts::slideOut(this, m_pBg, 0.4f, 0.4f, DialogParts::Ease::BackIn,
+                          [this] { onAfterClose(); });
 }
 
 void BuyLife::checkShouldPlayOn() {

@@ -38,6 +38,8 @@ class BuyLife : public ze::LayerColor, public DialogInfo {
 
   private:
     void slideOut();
+    // After a purchase: the delegate shows the new lives and coins, then the play-on check.
+    void afterPurchase();
     void showNotEnoughCoins();
 
     ze::Size m_winSize;

@@ -8,6 +8,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/ReportOnce.h"
@@ -65,6 +66,17 @@ void addSlot(ze::Node* inner, const char* frame, int tag, const ze::Vec2& pos, i
 }
 
 }  // namespace
+
+ze::Sprite* DialogParts::addPanel(ze::Node* layer, const char* owner) {
+    ze::Sprite* panel = ze::Sprite::createWithSpriteFrameName("common_bg.png");
+    if (!panel) {
+        ZLOGE("%s: the panel \"common_bg.png\" is missing", owner);
+        panel = ze::Sprite::create();
+    }
+    panel->setPosition(offLeft(panel));
+    layer->addChild(panel, 0, kTagPanel);
+    return panel;
+}
 
 ze::Sprite* DialogParts::addLevelTitle(ze::Node* panel, int level) {
     ze::Sprite* title = frameSprite("level_goal_title.png");
@@ -136,6 +148,32 @@ ze::MenuItemSprite* DialogParts::button(const char* frameName, bool tinted,
     pressed->setPosition({-s.width * (UIUtils::kPressedScale - 1) * 0.5f,
                           -s.height * (UIUtils::kPressedScale - 1) * 0.5f});
     return ze::MenuItemSprite::create(normal, pressed, nullptr, std::move(callback));
+}
+
+ze::MenuItemToggle* DialogParts::toggle(const char* onFrame, const char* offFrame, bool on,
+                                        ze::MenuCallback callback) {
+    ze::MenuItemSprite* onItem = UIUtils::createMenuItemSprite(onFrame);
+    ze::MenuItemSprite* offItem = UIUtils::createMenuItemSprite(offFrame);
+    if (!onItem || !offItem) return nullptr;
+    return ze::MenuItemToggle::create(on ? std::vector<ze::MenuItem*>{onItem, offItem}
+                                         : std::vector<ze::MenuItem*>{offItem, onItem},
+                                      std::move(callback));
+}
+
+void DialogParts::toggleSound() {
+    DataManager* data = DataManager::getInstance();
+    data->setSoundOn(!data->isSoundOn());
+}
+
+void DialogParts::toggleMusic(const char* music) {
+    DataManager* data = DataManager::getInstance();
+    if (data->isMusicOn()) {
+        data->setMusicOn(false);
+        ze::Audio::getInstance()->stopBackgroundMusic();
+    } else {
+        data->setMusicOn(true);
+        data->playMusic(music);
+    }
 }
 
 ze::Vec2 DialogParts::offLeft(ze::Node*) {

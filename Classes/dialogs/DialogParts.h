@@ -1,8 +1,8 @@
 #pragma once
-// Pieces shared by the dialogs that lay themselves out on the "common_bg.png" panel: the level
-// title with its number, the row of a level's targets, pressable buttons and the slide in and
-// out of the panel. Every piece is a child of the node given; a missing picture is logged and
-// the piece is skipped.
+// Pieces shared by the dialogs that lay themselves out on the "common_bg.png" panel: the panel
+// itself, the level title with its number, the row of a level's targets, pressable buttons, the
+// sound and music switches and the slide in and out of the panel. Every piece is a child of the
+// node given; a missing picture is logged and the piece is skipped.
 
 #include <functional>
 #include <string>
@@ -26,6 +26,10 @@ class DialogParts {
     static constexpr int kTagTitle = 4;
     static constexpr int kTagTick = 11;
 
+    // The "common_bg.png" panel as tag kTagPanel of `layer`, off screen to the left, ready to
+    // slide in. A missing picture is logged under `owner` and an empty sprite stands in.
+    static ze::Sprite* addPanel(ze::Node* layer, const char* owner);
+
     // "level_goal_title.png" at (w × 0.4 − a, h × 0.915) of the panel with the level number
     // in "number_level.png" in it; a = 0 up to level 100, the title width × 0.12 above.
     static ze::Sprite* addLevelTitle(ze::Node* panel, int level);
@@ -39,6 +43,15 @@ class DialogParts {
     // (166, 166, 166) when `tinted`. Null when the frame is missing.
     static ze::MenuItemSprite* button(const char* frameName, bool tinted,
                                       ze::MenuCallback callback);
+
+    // A switch showing the current setting first (`onFrame` when `on`): a tap turns it to the
+    // other picture. Null when a frame is missing.
+    static ze::MenuItemToggle* toggle(const char* onFrame, const char* offFrame, bool on,
+                                      ze::MenuCallback callback);
+    // The saved sound setting turned over.
+    static void toggleSound();
+    // The saved music setting turned over: off stops the music, on plays `music`.
+    static void toggleMusic(const char* music);
 
     // The panel's way in from the left and out to the right (positions of the dialog
     // pattern), `ease` being one of the easing kinds below; `then` runs when the layer's

@@ -93,13 +93,7 @@ bool LevelCompleteLayer::init() {
     int level = data->getCurLevel();
 
     // 2. The panel, off screen to the left.
-    m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
-    if (!m_pBg) {
-        ZLOGE("LevelCompleteLayer: the panel \"common_bg.png\" is missing");
-        m_pBg = ze::Sprite::create();
-    }
-    m_pBg->setPosition(DialogParts::offLeft(m_pBg));
-    addChild(m_pBg, 0, DialogParts::kTagPanel);
+    m_pBg = DialogParts::addPanel(this, "LevelCompleteLayer");
     ze::Size p = m_pBg->getContentSize();
 
     // 3. Title and level number.

@@ -11,7 +11,6 @@
 #include "Classes/play/PlayScene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
-#include "engine/base/Log.h"
 #include "engine/media/Menu.h"
 
 LevelFailedLayer* LevelFailedLayer::create() {
@@ -32,13 +31,7 @@ bool LevelFailedLayer::init() {
     setTouchPriority(-128);
     setKeypadEnabled(true);
 
-    m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
-    if (!m_pBg) {
-        ZLOGE("LevelFailedLayer: the panel \"common_bg.png\" is missing");
-        m_pBg = ze::Sprite::create();
-    }
-    m_pBg->setPosition(DialogParts::offLeft(m_pBg));
-    addChild(m_pBg, 0, DialogParts::kTagPanel);
+    m_pBg = DialogParts::addPanel(this, "LevelFailedLayer");
     ze::Size p = m_pBg->getContentSize();
 
     if (ze::Sprite* words = ze::Sprite::createWithSpriteFrameName("level_fail_words.png")) {

@@ -9,7 +9,6 @@
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
-#include "engine/base/Log.h"
 #include "engine/media/Menu.h"
 
 LevelProgressLayer* LevelProgressLayer::create() {
@@ -27,13 +26,7 @@ bool LevelProgressLayer::init() {
     if (!initWithColor({0, 0, 0, 125})) return false;
     setKeypadEnabled(true);
 
-    m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
-    if (!m_pBg) {
-        ZLOGE("LevelProgressLayer: the panel \"common_bg.png\" is missing");
-        m_pBg = ze::Sprite::create();
-    }
-    m_pBg->setPosition(DialogParts::offLeft(m_pBg));
-    addChild(m_pBg, 0, DialogParts::kTagPanel);
+    m_pBg = DialogParts::addPanel(this, "LevelProgressLayer");
     ze::Size p = m_pBg->getContentSize();
 
     if (ze::Sprite* words = ze::Sprite::createWithSpriteFrameName("level_progress_words.png")) {

@@ -3,26 +3,8 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/QuitLayer.h"
-#include "Classes/ui/UIUtils.h"
 #include "engine/2d/Sprite.h"
-#include "engine/audio/Audio.h"
-#include "engine/base/Log.h"
 #include "engine/media/Menu.h"
-
-namespace {
-
-// A switch showing the current setting first: a tap turns it to the other picture.
-ze::MenuItemToggle* makeSwitch(const char* onFrame, const char* offFrame, bool on,
-                               ze::MenuCallback callback) {
-    ze::MenuItemSprite* onItem = UIUtils::createMenuItemSprite(onFrame);
-    ze::MenuItemSprite* offItem = UIUtils::createMenuItemSprite(offFrame);
-    if (!onItem || !offItem) return nullptr;
-    return ze::MenuItemToggle::create(on ? std::vector<ze::MenuItem*>{onItem, offItem}
-                                         : std::vector<ze::MenuItem*>{offItem, onItem},
-                                      std::move(callback));
-}
-
-}  // namespace
 
 PauseLayer* PauseLayer::create() {
     auto* layer = new PauseLayer();
@@ -43,13 +25,7 @@ bool PauseLayer::init() {
     setTouchPriority(-128);
     setKeypadEnabled(true);
 
-    m_pBg = ze::Sprite::createWithSpriteFrameName("common_bg.png");
-    if (!m_pBg) {
-        ZLOGE("PauseLayer: the panel \"common_bg.png\" is missing");
-        m_pBg = ze::Sprite::create();
-    }
-    m_pBg->setPosition(DialogParts::offLeft(m_pBg));
-    addChild(m_pBg, 0, DialogParts::kTagPanel);
+    m_pBg = DialogParts::addPanel(this, "PauseLayer");
     ze::Size p = m_pBg->getContentSize();
     if (ze::Sprite* title = ze::Sprite::createWithSpriteFrameName("pause_title.png")) {
         title->setPosition({p.width * 0.5f, p.height * 0.9f});
@@ -63,13 +39,13 @@ bool PauseLayer::init() {
     auto* menu = ze::Menu::create();
     menu->setPosition({0, 0});
     m_pBg->addChild(menu, 2, DialogParts::kTagMenu);
-    if (auto* sound = makeSwitch("sound_on.png", "sound_off.png", data->isSoundOn(),
-                                 ze::menuCallback(this, &PauseLayer::onSound))) {
+    if (auto* sound = DialogParts::toggle("sound_on.png", "sound_off.png", data->isSoundOn(),
+                                          ze::menuCallback(this, &PauseLayer::onSound))) {
         sound->setPosition({p.width * 0.32f, p.height * 0.53f});
         menu->addChild(sound, 0, kTagSound);
     }
-    if (auto* music = makeSwitch("music_on.png", "music_off.png", data->isMusicOn(),
-                                 ze::menuCallback(this, &PauseLayer::onMusic))) {
+    if (auto* music = DialogParts::toggle("music_on.png", "music_off.png", data->isMusicOn(),
+                                          ze::menuCallback(this, &PauseLayer::onMusic))) {
         music->setPosition({p.width * 0.68f, p.height * 0.53f});
         menu->addChild(music, 0, kTagMusic);
     }
@@ -100,19 +76,11 @@ void PauseLayer::onEnter() {
 }
 
 void PauseLayer::onSound(ze::Ref*) {
-    DataManager* data = DataManager::getInstance();
-    data->setSoundOn(!data->isSoundOn());
+    DialogParts::toggleSound();
 }
 
 void PauseLayer::onMusic(ze::Ref*) {
-    DataManager* data = DataManager::getInstance();
-    if (data->isMusicOn()) {
-        data->setMusicOn(false);
-        ze::Audio::getInstance()->stopBackgroundMusic();
-    } else {
-        data->setMusicOn(true);
-        data->playMusic("game_bg.mp3");
-    }
+    DialogParts::toggleMusic("game_bg.mp3");
 }
 
 void PauseLayer::onQuit(ze::Ref*) {

@@ -1,27 +1,13 @@
 #include "Classes/dialogs/SettingLayer.h"
 
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/GameText.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/2d/Sprite.h"
-#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/media/Menu.h"
-
-namespace {
-
-ze::MenuItemToggle* makeSwitch(const char* onFrame, const char* offFrame, bool on,
-                               ze::MenuCallback callback) {
-    ze::MenuItemSprite* onItem = UIUtils::createMenuItemSprite(onFrame);
-    ze::MenuItemSprite* offItem = UIUtils::createMenuItemSprite(offFrame);
-    if (!onItem || !offItem) return nullptr;
-    return ze::MenuItemToggle::create(on ? std::vector<ze::MenuItem*>{onItem, offItem}
-                                         : std::vector<ze::MenuItem*>{offItem, onItem},
-                                      std::move(callback));
-}
-
-}  // namespace
 
 SettingLayer* SettingLayer::create() {
     auto* layer = new SettingLayer();
@@ -52,13 +38,13 @@ bool SettingLayer::initInner() {
     auto* menu = ze::Menu::create();
     menu->setPosition({0, 0});
     bg->addChild(menu, 2, kTagMenu);
-    if (auto* sound = makeSwitch("sound_on.png", "sound_off.png", data->isSoundOn(),
-                                 ze::menuCallback(this, &SettingLayer::onSound))) {
+    if (auto* sound = DialogParts::toggle("sound_on.png", "sound_off.png", data->isSoundOn(),
+                                          ze::menuCallback(this, &SettingLayer::onSound))) {
         sound->setPosition({p.width * 0.32f, p.height * 0.52f});
         menu->addChild(sound, 0, kTagSound);
     }
-    if (auto* music = makeSwitch("music_on.png", "music_off.png", data->isMusicOn(),
-                                 ze::menuCallback(this, &SettingLayer::onMusic))) {
+    if (auto* music = DialogParts::toggle("music_on.png", "music_off.png", data->isMusicOn(),
+                                          ze::menuCallback(this, &SettingLayer::onMusic))) {
         music->setPosition({p.width * 0.68f, p.height * 0.52f});
         menu->addChild(music, 0, kTagMusic);
     }
@@ -91,19 +77,11 @@ void SettingLayer::addVersionName() {
 }
 
 void SettingLayer::onMusic(ze::Ref*) {
-    DataManager* data = DataManager::getInstance();
-    if (data->isMusicOn()) {
-        data->setMusicOn(false);
-        ze::Audio::getInstance()->stopBackgroundMusic();
-    } else {
-        data->setMusicOn(true);
-        data->playMusic("map_bg.mp3");
-    }
+    DialogParts::toggleMusic("map_bg.mp3");
 }
 
 void SettingLayer::onSound(ze::Ref*) {
-    DataManager* data = DataManager::getInstance();
-    data->setSoundOn(!data->isSoundOn());
+    DialogParts::toggleSound();
 }
 
 void SettingLayer::onContact(ze::Ref*) {

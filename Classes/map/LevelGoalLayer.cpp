@@ -5,6 +5,7 @@
 
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/BuyLife.h"
+#include "Classes/dialogs/DialogParts.h"
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/ui/GTAnimSprite.h"
@@ -243,13 +244,10 @@ void LevelGoalLayer::onClose(ze::Ref* sender) {
     (void)sender;
     if (getDialogPhase() == Phase::Out) return;
     setDialogPhase(Phase::Out);
-    float w = m_pBg->getContentSize().width;
     m_pBg->stopAllActions();
-    m_pBg->runAction(ze::EaseBackIn::create(
-        ze::MoveTo::create(0.4f, ze::Vec2(m_winSize.width + w * 0.5f, m_winSize.height * 0.5f))));
     stopAllActions();
-    runAction(ze::Sequence::create(
-        {ze::FadeTo::create(0.5f, 0), ze::CallFunc::create([this] { onAfterClose(); })}));
+    DialogParts::slideOut(this, m_pBg, 0.4f, 0.5f, DialogParts::Ease::BackIn,
+                          [this] { onAfterClose(); });
 }
 
 void LevelGoalLayer::onAfterClose() {

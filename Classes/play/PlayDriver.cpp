@@ -13,9 +13,7 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/data/EffectLog.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Value.h"
 #include "engine/media/LabelTTF.h"
 #include "engine/media/Menu.h"
@@ -37,13 +35,8 @@ bool parseInt(const std::string& s, int lo, int hi, int* out) {
     return true;
 }
 
-PlayScene* runningPlayScene() {
-    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
-    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)) : nullptr;
-}
-
 void addBoard(cJSON* state) {
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     Box* box = play ? play->getBox() : nullptr;
     if (!box) return;
     cJSON* o = cJSON_AddObjectToObject(state, "board");
@@ -128,7 +121,7 @@ void addBoosters(PlayScene* play, cJSON* o) {
 }
 
 void addPlay(cJSON* state) {
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     if (!play) return;
     DataManager* data = DataManager::getInstance();
     cJSON* o = cJSON_AddObjectToObject(state, "play");
@@ -201,7 +194,7 @@ bool setCommand(const Args& args, cJSON* reply, std::string* error) {
         *error = "set needs C R KIND [BOMB [DIRTY]]";
         return false;
     }
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     Box* box = play ? play->getBox() : nullptr;
     if (!box) {
         *error = "set: no board";

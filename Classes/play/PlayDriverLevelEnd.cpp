@@ -5,19 +5,12 @@
 
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/runtime/Driver.h"
 
 namespace {
 
-PlayScene* runningPlayScene() {
-    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
-    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)) : nullptr;
-}
-
 void addLevelEnd(cJSON* state) {
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     Box* box = play ? play->getBox() : nullptr;
     if (!box) return;
     cJSON* o = cJSON_AddObjectToObject(state, "levelEnd");

@@ -11,7 +11,6 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/dialogs/DialogInfo.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Touch.h"
 #include "engine/runtime/Driver.h"
@@ -25,11 +24,6 @@ constexpr double kDefaultIdleTimeout = 60;
 constexpr double kLongestIdleTimeout = 86400;
 // The driver's own finger is touch 0; the swap finger is another one.
 constexpr int kSwapFinger = 7;
-
-PlayScene* runningPlayScene() {
-    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
-    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(PlayScene::kLayerTag)) : nullptr;
-}
 
 bool parseCell(const std::string& s, int* out) {
     if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
@@ -59,7 +53,7 @@ bool swapCommand(const Args& args, cJSON* reply, std::string* error) {
         *error = "swap: only in headless mode";
         return false;
     }
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     Box* box = play ? play->getBox() : nullptr;
     if (!box) {
         *error = "swap: no board is in play";
@@ -86,7 +80,7 @@ bool swapCommand(const Args& args, cJSON* reply, std::string* error) {
     runtime->step();
     touches->touchEnded(kSwapFinger, centre(c[2], c[3]));
     // The scene may have been replaced meanwhile; ask the one that took the touches.
-    PlayScene* now = runningPlayScene();
+    PlayScene* now = PlayScene::running();
     cJSON_AddBoolToObject(reply, "started", now == play && play->getSwapsStarted() > before);
     addTime(reply, frame, time);
     return true;
@@ -135,7 +129,7 @@ bool waitCommand(const Args& args, cJSON* reply, std::string* error) {
     const double start = runtime->getElapsedSeconds();
     const char* until = "timeout";
     while (true) {
-        PlayScene* play = runningPlayScene();
+        PlayScene* play = PlayScene::running();
         if (play && resultShown(play)) {
             until = "result";
             break;
@@ -166,7 +160,7 @@ bool movesCommand(const Args& args, cJSON* reply, std::string* error) {
         *error = "usage: moves";
         return false;
     }
-    PlayScene* play = runningPlayScene();
+    PlayScene* play = PlayScene::running();
     Box* box = play ? play->getBox() : nullptr;
     if (!box) {
         *error = "moves: no board is in play";

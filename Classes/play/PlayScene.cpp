@@ -104,6 +104,11 @@ ze::Scene* PlayScene::createScene() {
     return scene;
 }
 
+PlayScene* PlayScene::running() {
+    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
+    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(kLayerTag)) : nullptr;
+}
+
 PlayScene* PlayScene::create() {
     PlayScene* p = new PlayScene();
     if (p->init()) {

@@ -63,6 +63,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     static void installLevelEndDriver();
 
     static ze::Scene* createScene();
+    // The play layer of the running scene (tag kLayerTag), or null on any other screen.
+    static PlayScene* running();
     static PlayScene* create();
     bool init() override;
     const char* getClassName() const override { return "PlayScene"; }

@@ -6,8 +6,6 @@
 #include "Classes/app/GameApp.h"
 #include "Classes/app/GameOptions.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/platform/Random.h"
@@ -138,8 +136,7 @@ PlayScene* Game::play(int n) {
 }
 
 PlayScene* Game::scene() const {
-    ze::Scene* s = ze::Director::getInstance()->getRunningScene();
-    return s ? dynamic_cast<PlayScene*>(s->getChildByTag(PlayScene::kLayerTag)) : nullptr;
+    return PlayScene::running();
 }
 
 std::vector<std::string> Game::takeLog() {

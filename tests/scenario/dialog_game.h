@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JsonPath.h"
 
 namespace dialogtest {
 
@@ -83,14 +84,7 @@ class DialogGame : public ::testing::Test {
         return Json(cJSON_Parse(reply.c_str()), cJSON_Delete);
     }
     static const cJSON* at(const cJSON* o, const std::string& path) {
-        size_t start = 0;
-        while (o) {
-            size_t dot = path.find('.', start);
-            o = cJSON_GetObjectItemCaseSensitive(o, path.substr(start, dot - start).c_str());
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return o;
+        return testsupport::jsonAt(o, path);
     }
     int number(const std::string& path) {
         Json s = ask("state");

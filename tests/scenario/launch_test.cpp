@@ -14,6 +14,7 @@
 
 #include "Classes/app/IntroLayer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JsonPath.h"
 
 namespace {
 
@@ -51,15 +52,7 @@ class Launch : public ::testing::Test {
         return j;
     }
     static const cJSON* at(const cJSON* o, const char* path) {
-        std::string p = path;
-        size_t start = 0;
-        while (o) {
-            size_t dot = p.find('.', start);
-            o = cJSON_GetObjectItemCaseSensitive(o, p.substr(start, dot - start).c_str());
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return o;
+        return testsupport::jsonAt(o, path);
     }
     std::string log() const {
         std::ifstream in(m_dir + "/stderr.txt");

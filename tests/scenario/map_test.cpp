@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/JsonPath.h"
 
 namespace {
 
@@ -75,14 +76,7 @@ class MapFlow : public ::testing::Test {
         return j;
     }
     static const cJSON* at(const cJSON* o, const std::string& p) {
-        size_t start = 0;
-        while (o) {
-            size_t dot = p.find('.', start);
-            o = cJSON_GetObjectItemCaseSensitive(o, p.substr(start, dot - start).c_str());
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return o;
+        return testsupport::jsonAt(o, p);
     }
     Json state() { return ask("state"); }
     double num(const std::string& path) {
