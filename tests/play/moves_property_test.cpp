@@ -88,7 +88,9 @@ void checkAtRest(const std::string& where, bool everyColumnEnters) {
         }
     // Where every column has an entrance, every cell that exists and has no obstruction holds
     // a piece.
-    if (everyColumnEnters) EXPECT_TRUE(snapshot().empty.empty()) << "an empty cell left at rest";
+    if (everyColumnEnters) {
+        EXPECT_TRUE(snapshot().empty.empty()) << "an empty cell left at rest";
+    }
     std::set<Candy*> drawn;
     for (ze::Node* n : b->getBoxBgImage()->getChildren())
         if (auto* c = dynamic_cast<Candy*>(n)) drawn.insert(c);
