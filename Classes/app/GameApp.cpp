@@ -29,6 +29,18 @@ const ResourceProfile kSmallResource = {480, 854, "hdpi"};
 const ResourceProfile kMediumResource = {852, 1136, "xhdpi"};
 const ResourceProfile kLargeResource = {1080, 1920, "xxhdpi"};
 
+ze::AppDescription GameApp::description() {
+    ze::AppDescription d;
+    d.programName = "zestoria";
+    d.version = ZESTORIA_VERSION;
+    d.title = "Zestoria";
+    d.dataFolder = "zestoria";
+    d.summary = "Zestoria, a match-3 game. Without options it opens a window.";
+    d.designWidth = kDesignWidth;
+    d.designHeight = kDesignHeight;
+    return d;
+}
+
 bool GameApp::applicationDidFinishLaunching() {
     // Settings, the host application and the driver's data commands come first: everything
     // below may ask them.

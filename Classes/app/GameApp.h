@@ -9,6 +9,10 @@ class GameApp : public ze::Application {
     static constexpr float kDesignWidth = 852;
     static constexpr float kDesignHeight = 1136;
 
+    // The game's names, data folder, usage text and design size, for the runtime.
+    static ze::AppDescription description();
+    ze::AppDescription describe() const override { return description(); }
+
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

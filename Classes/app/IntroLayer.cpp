@@ -1,6 +1,7 @@
 #include "Classes/app/IntroLayer.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -62,6 +63,9 @@ void IntroLayer::loadTexture() {
     // Sheets ship as PNG atlases with their frame lists; nothing is encrypted.
     auto* textures = ze::TextureCache::getInstance();
     auto* frames = ze::SpriteFrameCache::getInstance();
+    std::vector<std::string> pictures;
+    for (const char* sheet : kSheets) pictures.push_back(std::string(sheet) + ".png");
+    textures->preloadImages(pictures);  // decoded side by side; the loop below finds them cached
     for (const char* sheet : kSheets) {
         std::string textureFile = std::string(sheet) + ".png";
         std::string plist = std::string(sheet) + ".plist";

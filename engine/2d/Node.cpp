@@ -6,6 +6,7 @@
 #include "engine/actions/Action.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
 
 namespace ze {
@@ -101,6 +102,7 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(std::vector<Node*>::iterator it) {
+    requestRedraw();
     Node* child = *it;
     m_children.erase(it);
     child->m_parent = nullptr;
@@ -144,6 +146,7 @@ void Node::reorderChild(Node* child, int zOrder) {
 }
 
 void Node::insertByZ(Node* child) {
+    requestRedraw();
     auto pos = std::upper_bound(m_children.begin(), m_children.end(), child->m_zOrder,
                                 [](int z, const Node* n) { return z < n->m_zOrder; });
     m_children.insert(pos, child);
@@ -163,15 +166,18 @@ void Node::setUserObject(Ref* o) {
 // --- geometry ---
 
 void Node::setPosition(const Vec2& p) {
+    if (p.x != m_position.x || p.y != m_position.y) requestRedraw();
     m_position = p;
 }
 void Node::setAnchorPoint(const Vec2& a) {
+    if (a.x != m_anchorPoint.x || a.y != m_anchorPoint.y) requestRedraw();
     m_anchorPoint = a;
 }
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
 void Node::setContentSize(const Size& s) {
+    if (s.width != m_contentSize.width || s.height != m_contentSize.height) requestRedraw();
     m_contentSize = s;
 }
 void Node::setScale(float s) {
@@ -187,15 +193,19 @@ float Node::getScale() const {
     return m_scaleX;
 }
 void Node::setScaleX(float s) {
+    if (s != m_scaleX) requestRedraw();
     m_scaleX = s;
 }
 void Node::setScaleY(float s) {
+    if (s != m_scaleY) requestRedraw();
     m_scaleY = s;
 }
 void Node::setRotation(float degrees) {
+    if (degrees != m_rotation) requestRedraw();
     m_rotation = degrees;
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    if (ignore != m_ignoreAnchor) requestRedraw();
     m_ignoreAnchor = ignore;
 }
 
@@ -266,16 +276,19 @@ void Node::setColor(const Color3B& c) {
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    m_displayedOpacity = mulByte(m_realOpacity, parentOpacity);
+    uint8_t displayed = mulByte(m_realOpacity, parentOpacity);
+    if (displayed != m_displayedOpacity) requestRedraw();
+    m_displayedOpacity = displayed;
     uint8_t down = m_cascadeOpacity ? m_displayedOpacity : 255;
     for (Node* c : m_children) c->updateDisplayedOpacity(down);
     onChildrenColorOpacityChanged();
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
-    m_displayedColor =
-        Color3B(mulByte(m_realColor.r, parentColor.r), mulByte(m_realColor.g, parentColor.g),
-                mulByte(m_realColor.b, parentColor.b));
+    Color3B displayed(mulByte(m_realColor.r, parentColor.r), mulByte(m_realColor.g, parentColor.g),
+                      mulByte(m_realColor.b, parentColor.b));
+    if (displayed != m_displayedColor) requestRedraw();
+    m_displayedColor = displayed;
     Color3B down = m_cascadeColor ? m_displayedColor : Color3B::WHITE;
     for (Node* c : m_children) c->updateDisplayedColor(down);
     onChildrenColorOpacityChanged();

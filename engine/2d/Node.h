@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Types.h"
@@ -89,7 +90,10 @@ class Node : public Ref {
     float getScaleY() const { return m_scaleY; }
     virtual void setRotation(float degrees);
     float getRotation() const { return m_rotation; }
-    virtual void setVisible(bool v) { m_visible = v; }
+    virtual void setVisible(bool v) {
+        if (v != m_visible) requestRedraw();
+        m_visible = v;
+    }
     bool isVisible() const { return m_visible; }
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }

@@ -4,6 +4,7 @@
 
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/render/Renderer.h"
 
 namespace ze {
@@ -94,6 +95,7 @@ bool Sprite::initWithSpriteFrameName(const std::string& frameName) {
 
 void Sprite::setTexture(Texture2D* texture) {
     if (texture == m_texture) return;
+    requestRedraw();
     setRetained(m_texture, texture);
     if (m_frame && m_frame->getTexture() != texture)
         setRetained(m_frame, static_cast<SpriteFrame*>(nullptr));
@@ -113,6 +115,7 @@ void Sprite::setTextureRect(const Rect& rectPixels) {
 }
 
 void Sprite::setTextureRect(const Rect& rectPixels, bool rotated, const Size& untrimmedSize) {
+    if (!(rectPixels == m_rect) || rotated != m_rectRotated) requestRedraw();
     m_rect = rectPixels;
     m_rectRotated = rotated;
     setContentSize(untrimmedSize);
@@ -121,6 +124,7 @@ void Sprite::setTextureRect(const Rect& rectPixels, bool rotated, const Size& un
 void Sprite::setDisplayFrame(SpriteFrame* frame) {
     if (!frame) return;
     RefPtr<SpriteFrame> keep(frame);
+    if (frame != m_frame) requestRedraw();
     setRetained(m_frame, frame);
     setRetained(m_texture, frame->getTexture());
     m_offset = frame->getOffset();

@@ -14,7 +14,7 @@ class Texture2D;
 class SpriteFrame;
 
 class Sprite : public Node {
-public:
+  public:
     static Sprite* create();
     // A picture file found through the search paths; null when missing.
     static Sprite* create(const std::string& fileName);
@@ -47,25 +47,37 @@ public:
     // The frame-cache name of the displayed frame, or the texture path, or "".
     std::string getDisplayFrameName() const;
 
-    void setFlipX(bool f) { m_flipX = f; }
-    void setFlipY(bool f) { m_flipY = f; }
+    void setFlipX(bool f) {
+        if (f != m_flipX) requestRedraw();
+        m_flipX = f;
+    }
+    void setFlipY(bool f) {
+        if (f != m_flipY) requestRedraw();
+        m_flipY = f;
+    }
     bool isFlipX() const { return m_flipX; }
     bool isFlipY() const { return m_flipY; }
-    void setBlendFunc(const BlendFunc& b) { m_blend = b; }
+    void setBlendFunc(const BlendFunc& b) {
+        if (!(b == m_blend)) requestRedraw();
+        m_blend = b;
+    }
     const BlendFunc& getBlendFunc() const { return m_blend; }
     // Sampling for this sprite; until set, the texture's own filter is used.
-    void setFilter(TextureFilter f) { m_filter = f; m_filterSet = true; }
+    void setFilter(TextureFilter f) {
+        m_filter = f;
+        m_filterSet = true;
+    }
     TextureFilter getFilter() const;
 
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld) override;
 
-protected:
+  protected:
     Sprite() = default;
-    Texture2D* m_texture = nullptr;   // retained
-    SpriteFrame* m_frame = nullptr;   // retained
-    Rect m_rect;                      // pixels in the texture, upright size
+    Texture2D* m_texture = nullptr;  // retained
+    SpriteFrame* m_frame = nullptr;  // retained
+    Rect m_rect;                     // pixels in the texture, upright size
     bool m_rectRotated = false;
-    Vec2 m_offset;                    // trimmed centre − original centre, y up
+    Vec2 m_offset;  // trimmed centre − original centre, y up
     bool m_flipX = false, m_flipY = false;
     BlendFunc m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     TextureFilter m_filter = TextureFilter::Linear;

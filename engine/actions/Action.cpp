@@ -177,6 +177,15 @@ void ActionManager::resumeTarget(Node* target) {
     if (Entry* e = find(target)) e->paused = false;
 }
 
+bool ActionManager::hasRunningActions() const {
+    for (const Entry* e : m_entries) {
+        if (e->paused) continue;
+        for (const Action* a : e->actions)
+            if (a) return true;
+    }
+    return false;
+}
+
 void ActionManager::update(float dt) {
     if (m_updating) return;
     m_updating = true;

@@ -103,6 +103,8 @@ class ActionManager {
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     void update(float dt);
+    // True when some target that is not paused has an action to step.
+    bool hasRunningActions() const;
 
   private:
     struct Entry;

@@ -70,6 +70,18 @@ bool Audio::init(bool silent) {
     return !m_silent || silent;
 }
 
+void Audio::checkDevice() {
+    if (!m_impl || m_impl->backend->isSilent()) return;
+    double open = m_impl->backend->secondsOpen(), taken = m_impl->backend->secondsTaken();
+    if (open < 0.5 || taken <= 2.0 * open + 1.0) return;
+    ZLOGI(
+        "Audio: the output device took %.1f s of sound in %.1f s: it plays nowhere; using the "
+        "silent device",
+        taken, open);
+    m_impl->backend = createSilentAudioBackend();
+    m_silent = true;
+}
+
 void Audio::shutdown() {
     if (!m_impl) return;
     m_impl->backend = createSilentAudioBackend();

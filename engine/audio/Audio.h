@@ -38,6 +38,11 @@ class Audio {
 
     // Opens the device; `silent` forces the recording-only device.
     bool init(bool silent);
+    // Called by the runtime now and then: a device that has taken over a second more sound
+    // than twice the time it has been open (checked from half a second on) plays it nowhere (ALSA's
+    // null device, what a machine without a sound card often gets) and only spins the mixer; it is
+    // closed and the silent device takes over, with the music state kept.
+    void checkDevice();
     void shutdown();
 
     void playBackgroundMusic(const std::string& name, bool loop = true);

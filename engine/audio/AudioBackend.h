@@ -26,6 +26,12 @@ class AudioBackend {
     virtual bool playEffect(const std::string& path, bool loop) = 0;
     virtual void stopAllEffects() = 0;
 
+    // Seconds of sound the device has taken since it opened, and the real seconds since it
+    // opened; both 0 for a backend without a device. A device that takes sound much faster
+    // than real time plays it nowhere (ALSA's null device) and only spins the mixer.
+    virtual double secondsTaken() const { return 0; }
+    virtual double secondsOpen() const { return 0; }
+
     virtual void setMusicVolume(float v) = 0;    // 0..1, already clamped
     virtual void setEffectsVolume(float v) = 0;  // 0..1, already clamped
 };

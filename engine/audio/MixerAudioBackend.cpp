@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <unordered_map>
 
@@ -23,8 +25,14 @@ int toMixVolume(float v) {
 class MixerAudioBackend final : public AudioBackend {
   public:
     // Takes over an opened device; `ownsSubsystem` when SDL's audio part was started for it.
-    explicit MixerAudioBackend(bool ownsSubsystem) : m_ownsSubsystem(ownsSubsystem) {
+    MixerAudioBackend() : m_opened(std::chrono::steady_clock::now()) {
         Mix_AllocateChannels(kMixChannels);
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&frequency, &format, &channels) != 0 && frequency > 0 && channels > 0)
+            m_bytesPerSecond =
+                static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+        Mix_SetPostMix(&MixerAudioBackend::countTaken, this);
     }
 
     ~MixerAudioBackend() override {
@@ -32,9 +40,19 @@ class MixerAudioBackend final : public AudioBackend {
         Mix_HaltMusic();
         if (m_music) Mix_FreeMusic(m_music);
         for (auto& entry : m_chunks) Mix_FreeChunk(entry.second);
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         Mix_Quit();
-        if (m_ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // SDL's audio part stays up: quitting it waits on its device-watch thread (about a
+        // tenth of a second with ALSA); the process end takes it down.
+    }
+
+    double secondsTaken() const override {
+        return m_bytesPerSecond > 0 ? static_cast<double>(m_bytesTaken.load()) / m_bytesPerSecond
+                                    : 0;
+    }
+    double secondsOpen() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_opened).count();
     }
 
     bool isSilent() const override { return false; }
@@ -109,7 +127,14 @@ class MixerAudioBackend final : public AudioBackend {
             ZLOGW("Audio: %s %s: %s", what, path.c_str(), Mix_GetError());
     }
 
-    bool m_ownsSubsystem;
+    // Runs on the audio thread after each buffer is mixed.
+    static void countTaken(void* self, Uint8*, int len) {
+        if (len > 0) static_cast<MixerAudioBackend*>(self)->m_bytesTaken.fetch_add(len);
+    }
+
+    std::chrono::steady_clock::time_point m_opened;
+    double m_bytesPerSecond = 0;
+    std::atomic<unsigned long long> m_bytesTaken{0};
     Mix_Music* m_music = nullptr;
     float m_musicVolume = 1.f;
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;
@@ -120,23 +145,18 @@ class MixerAudioBackend final : public AudioBackend {
 }  // namespace
 
 std::unique_ptr<AudioBackend> createMixerAudioBackend() {
-    bool ownsSubsystem = false;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            ZLOGI("Audio: SDL audio unavailable: %s", SDL_GetError());
-            return nullptr;
-        }
-        ownsSubsystem = true;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ZLOGI("Audio: SDL audio unavailable: %s", SDL_GetError());
+        return nullptr;
     }
     int wanted = MIX_INIT_OGG;
     if ((Mix_Init(wanted) & wanted) != wanted) ZLOGW("Audio: no Ogg support: %s", Mix_GetError());
     if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSize) != 0) {
         ZLOGI("Audio: cannot open the output device: %s", Mix_GetError());
-        Mix_Quit();
-        if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Mix_Quit();  // SDL's audio part stays up (see ~MixerAudioBackend)
         return nullptr;
     }
-    return std::make_unique<MixerAudioBackend>(ownsSubsystem);
+    return std::make_unique<MixerAudioBackend>();
 }
 
 }  // namespace ze

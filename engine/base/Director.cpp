@@ -6,6 +6,7 @@
 #include "engine/2d/Transition.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Touch.h"
 #include "engine/render/Renderer.h"
@@ -69,6 +70,7 @@ void Director::exitScene(Scene* scene) {
 }
 
 void Director::setNextScene() {
+    requestRedraw();
     Scene* next = m_nextScene;  // we take over this reference
     m_nextScene = nullptr;
     Scene* old = m_runningScene;  // and this one
@@ -155,9 +157,12 @@ void Director::mainLoop(float dt) {
     }
     if (m_nextScene) setNextScene();
     m_scheduler->update(dt);
-    if (m_drawing && m_renderer) {
+    m_lastFrameDrawn = false;
+    if (m_drawing && m_renderer && (!m_drawOnlyOnChange || takeRedrawRequest())) {
         drawScene(m_renderer);
         m_renderer->present();
+        m_lastFrameDrawn = true;
+        ++m_drawnFrames;
     }
     AutoreleasePool::getInstance()->clear();
     ++m_totalFrames;
@@ -169,6 +174,11 @@ void Director::drawScene(Renderer* renderer) {
     renderer->setViewTransform(getViewTransform());
     renderer->clear(Color4B(0, 0, 0, 255));
     if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity());
+}
+
+bool Director::hasPendingWork() const {
+    return m_endPending || m_nextScene || m_scheduler->hasPendingWork() ||
+           m_actionManager->hasRunningActions();
 }
 
 // --- view ---
@@ -195,12 +205,14 @@ void Director::updateScale() {
 void Director::setFrameSize(float widthPx, float heightPx) {
     m_frameSize = Size(widthPx, heightPx);
     updateScale();
+    requestRedraw();
 }
 
 void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy policy) {
     m_designSize = Size(w, h);
     m_policy = policy;
     updateScale();
+    requestRedraw();
 }
 
 Size Director::getVisibleSize() const {
@@ -277,6 +289,9 @@ void Director::reset() {
     m_contentScale = 1;
     updateScale();
     m_afterFrame = nullptr;
+    m_drawOnlyOnChange = false;
+    m_lastFrameDrawn = false;
+    m_drawnFrames = 0;
     setRenderer(nullptr);
 }
 

@@ -26,7 +26,7 @@ class TouchDispatcher;
 enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit };
 
 class Director {
-public:
+  public:
     static Director* getInstance();
 
     // --- scenes ---
@@ -60,6 +60,17 @@ public:
     // call readPixels right after for a screenshot.
     void drawScene(Renderer* renderer);
     void setDisplayStats(bool on) { m_displayStats = on; }
+    // With it on, mainLoop draws and presents only when something asked for a redraw since the
+    // last drawn frame (engine/base/Redraw.h); the window runs so, so that a still screen costs
+    // nothing. Off (the default) every frame is drawn.
+    void setDrawOnlyOnChange(bool on) { m_drawOnlyOnChange = on; }
+    bool isDrawOnlyOnChange() const { return m_drawOnlyOnChange; }
+    bool wasLastFrameDrawn() const { return m_lastFrameDrawn; }
+    unsigned getDrawnFrames() const { return m_drawnFrames; }  // frames drawn and presented
+    // True while the next frame has something to run: a scene change or end, an action on a
+    // running target, a per-frame update, a timer or a hand-over from another thread. With
+    // none, a window may sleep until the next input event.
+    bool hasPendingWork() const;
 
     // --- view ---
     void setFrameSize(float widthPx, float heightPx);
@@ -93,7 +104,7 @@ public:
     // Tears everything down (tests): removes scenes, clears timers, actions and the pool.
     void reset();
 
-private:
+  private:
     Director();
     void setNextScene();
     void exitScene(Scene* scene);  // onExitTransitionDidStart, onExit, cleanup
@@ -110,6 +121,9 @@ private:
     bool m_ended = false;
     bool m_drawing = true;
     bool m_displayStats = false;
+    bool m_drawOnlyOnChange = false;
+    bool m_lastFrameDrawn = false;
+    unsigned m_drawnFrames = 0;
     double m_interval = 1.0 / 60.0;
     unsigned m_totalFrames = 0;
     Size m_frameSize{852, 1136};

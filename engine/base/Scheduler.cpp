@@ -71,6 +71,16 @@ void Scheduler::unschedule(const std::string& key, void* target) {
     purgeDead();
 }
 
+bool Scheduler::hasPendingWork() const {
+    for (const Update* u : m_updates)
+        if (u->alive && u->priority != PRIORITY_SYSTEM && !m_pausedTargets.count(u->target))
+            return true;
+    for (const Timer* t : m_timers)
+        if (t->alive && !m_pausedTargets.count(t->target)) return true;
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return !m_queue.empty();
+}
+
 bool Scheduler::isScheduled(const std::string& key, void* target) const {
     for (Timer* t : m_timers)
         if (t->alive && t->target == target && t->key == key) return true;

@@ -72,6 +72,10 @@ class Scheduler {
     // Thread-safe: runs `func` on the main thread during the next update().
     void performInMainThread(std::function<void()> func);
 
+    // True when the next update() has something to run: a per-frame update or a timer of a
+    // target that is not paused (system-priority updates do not count), or a queued function.
+    bool hasPendingWork() const;
+
     float getTimeScale() const { return m_timeScale; }
     void setTimeScale(float s) { m_timeScale = s; }
 
@@ -84,7 +88,7 @@ class Scheduler {
     bool m_updating = false;
     float m_timeScale = 1.f;
     uint64_t m_generation = 0;
-    std::mutex m_queueMutex;
+    mutable std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_queue;
     void purgeDead();
 };

@@ -4,6 +4,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/render/Texture2D.h"
 
 namespace ze {
@@ -91,6 +92,7 @@ Rect LabelAtlas::cellRect(unsigned cell) const {
 }
 
 void LabelAtlas::layout() {
+    requestRedraw();
     m_cells.clear();
     unsigned capacity = getCapacity();
     std::string skipped;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
@@ -346,6 +347,7 @@ std::vector<uint32_t> wrapToWidth(const std::vector<uint32_t>& text, const BMFon
 }  // namespace
 
 void LabelBMFont::layout() {
+    requestRedraw();
     m_glyphs.clear();
     if (!m_config || m_string.empty()) {
         setContentSize(Size(m_width, 0));

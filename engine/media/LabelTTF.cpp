@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
 
@@ -250,6 +251,7 @@ void LabelTTF::setVerticalAlignment(TextVAlignment a) {
 }
 
 void LabelTTF::updateTexture() {
+    requestRedraw();
     if (!m_ready) return;
     m_lineCount = 0;
     TTF_Font* font = fontFor(m_fontName, m_fontSize);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Value.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
@@ -435,6 +436,7 @@ void ParticleSystem::addParticle(const Vec2& anchor) {
 
 void ParticleSystem::update(float dt) {
     if (!(dt >= 0) || !std::isfinite(dt)) return;
+    if (m_active || !m_particles.empty()) requestRedraw();
     if (m_active && m_emissionRate > 0) {
         if (m_particles.size() < m_totalParticles) {
             m_emitCounter += dt;

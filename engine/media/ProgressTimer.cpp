@@ -6,6 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -112,21 +113,26 @@ bool ProgressTimer::initWithSprite(Sprite* sprite) {
 }
 
 void ProgressTimer::setSprite(Sprite* sprite) {
+    if (sprite != m_sprite) requestRedraw();
     setRetained(m_sprite, sprite);
     setContentSize(m_sprite ? m_sprite->getContentSize() : Size());
 }
 
 void ProgressTimer::setPercentage(float percentage) {
     if (!std::isfinite(percentage)) percentage = 0;
-    m_percentage = std::clamp(percentage, 0.f, 100.f);
+    percentage = std::clamp(percentage, 0.f, 100.f);
+    if (percentage != m_percentage) requestRedraw();
+    m_percentage = percentage;
 }
 
 void ProgressTimer::setMidpoint(const Vec2& m) {
     m_midpoint = Vec2(std::clamp(m.x, 0.f, 1.f), std::clamp(m.y, 0.f, 1.f));
+    requestRedraw();
 }
 
 void ProgressTimer::setBarChangeRate(const Vec2& r) {
     m_barChangeRate = Vec2(std::clamp(r.x, 0.f, 1.f), std::clamp(r.y, 0.f, 1.f));
+    requestRedraw();
 }
 
 std::vector<Vec2> ProgressTimer::shownPolygon() const {

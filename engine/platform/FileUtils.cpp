@@ -359,7 +359,8 @@ bool FileUtils::createDirectories(const std::string& dir) const {
 }
 
 std::string FileUtils::getWritablePath() const {
-    std::string dir = m_writable.empty() ? withTrailingSlash(defaultDataDir()) : m_writable;
+    std::string dir =
+        m_writable.empty() ? withTrailingSlash(defaultDataDir(m_dataFolder)) : m_writable;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
         // Quietly: a folder that cannot be made is reported by whoever writes into it.
@@ -399,9 +400,9 @@ Array* FileUtils::createArrayWithContentsOfString(const std::string& xml) const 
     return parsePlistArray(xml.data(), xml.size(), "(text)");
 }
 
-std::string FileUtils::defaultDataDir() {
+std::string FileUtils::defaultDataDir(const std::string& folder) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return joinPath(xdg, "zestoria");  // relative values are ignored
+    if (xdg && xdg[0] == '/') return joinPath(xdg, folder);  // relative values are ignored
     const char* home = std::getenv("HOME");
     std::string homeDir = home && home[0] ? home : "";
     if (homeDir.empty()) {
@@ -411,8 +412,8 @@ std::string FileUtils::defaultDataDir() {
         if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && pw.pw_dir)
             homeDir = pw.pw_dir;
     }
-    if (homeDir.empty()) return "zestoria-data";
-    return joinPath(homeDir, ".local/share/zestoria");
+    if (homeDir.empty()) return folder + "-data";
+    return joinPath(homeDir, ".local/share/" + folder);
 }
 
 }  // namespace ze

@@ -56,13 +56,17 @@ class FileUtils {
     Array* createArrayWithContentsOfFile(const std::string& path) const;
     Array* createArrayWithContentsOfString(const std::string& xml) const;
 
-    // Default data directory: $XDG_DATA_HOME/zestoria, else ~/.local/share/zestoria.
-    static std::string defaultDataDir();
+    // Default data directory of an application whose data folder is `folder`:
+    // $XDG_DATA_HOME/FOLDER, else ~/.local/share/FOLDER.
+    static std::string defaultDataDir(const std::string& folder);
+    // The folder getWritablePath falls back on while no writable path is set.
+    void setDataFolderName(const std::string& folder) { m_dataFolder = folder; }
 
   private:
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
     std::string m_writable;
+    std::string m_dataFolder = "app-data";
 };
 
 }  // namespace ze

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
@@ -87,26 +89,81 @@ Renderer::~Renderer() {
     if (m_offscreen) SDL_FreeSurface(m_offscreen);
 }
 
-Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync) {
+namespace {
+
+// The GL_RENDERER string of the current context of a GL renderer ("" when not GL).
+std::string glRendererName(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6))
+        return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return "";
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareRasteriser(const std::string& glName) {
+    std::string lower = glName;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* createSoftware(SDL_Window* window) {
+    // Straight to the window's own framebuffer (X11 shared memory), not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
+Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync, Kind kind, std::string* why) {
     if (!window) return nullptr;
-    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags);
-    if (!r) {
-        ZLOGW("Renderer: no accelerated renderer (%s); using software", SDL_GetError());
-        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    std::string reason;
+    SDL_Renderer* r = nullptr;
+    if (kind == Kind::Software) {
+        reason = "asked for";
+    } else {
+        Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+        if (vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+        r = SDL_CreateRenderer(window, -1, flags);
+        if (!r) {
+            reason = std::string("no accelerated renderer (") + SDL_GetError() + ")";
+        } else {
+            std::string gl = glRendererName(r);
+            if (kind == Kind::Auto && isSoftwareRasteriser(gl)) {
+                reason = "the accelerated renderer is " + gl +
+                         ", a software rasteriser; SDL's software renderer costs less";
+                SDL_DestroyRenderer(r);
+                r = nullptr;
+            } else {
+                reason = kind == Kind::Auto ? "accelerated" : "asked for";
+                if (!gl.empty()) reason += " on " + gl;
+            }
+        }
     }
+    if (!r) r = createSoftware(window);
     if (!r) {
         ZLOGE("Renderer: cannot create a renderer: %s", SDL_GetError());
         return nullptr;
     }
     auto* out = new Renderer();
     out->m_renderer = r;
+    out->m_releasePixels = true;
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0)
         out->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (why) *why = reason;
     return out;
+}
+
+std::string Renderer::getName() const {
+    SDL_RendererInfo info;
+    if (m_renderer && SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name) return info.name;
+    return "";
 }
 
 Renderer* Renderer::createOffscreen(int width, int height) {
@@ -176,9 +233,15 @@ int Renderer::resolveBlend(BlendFunc blend) {
 
 Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     SDL_Surface* surf = texture->getSurface();
-    if (!surf) return nullptr;
     auto it = m_cache.find(texture);
     Cached* c = it != m_cache.end() ? it->second : nullptr;
+    if (!surf) {
+        // Pixels given up after the upload: the copy held here is the picture; without one
+        // (another renderer, or this one after a reset) they are decoded again.
+        if (c && c->texture && !asTarget) return c;
+        if (!texture->restorePixels()) return nullptr;
+        surf = texture->getSurface();
+    }
     if (c && asTarget && !c->target) {
         // Promote a static copy to a render-target texture.
         SDL_DestroyTexture(c->texture);
@@ -205,6 +268,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
         if (target) texture->setBackendHandle(c->texture);
+        if (m_releasePixels && !target && texture->isPixelsReleasable()) texture->releasePixels();
     } else if (c->generation != texture->getGeneration()) {
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();

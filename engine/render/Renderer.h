@@ -5,6 +5,7 @@
 // transform maps world points to output pixels (y down).
 
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +30,16 @@ struct Vertex {
 
 class Renderer {
   public:
-    // A renderer for a window: accelerated (with vsync when asked) or software fallback.
-    static Renderer* createForWindow(SDL_Window* window, bool vsync);
+    enum class Kind { Auto, Accelerated, Software };
+    // A renderer for a window. Accelerated (with vsync when asked) falls back to software
+    // when there is none; Auto also takes SDL's software renderer when the accelerated one is
+    // a software GL rasteriser (llvmpipe, softpipe, swrast), which is slower and heavier.
+    // *why (when given) says which was taken and why. The window should carry
+    // SDL_WINDOW_OPENGL unless Software is asked for, or SDL re-creates it. A window
+    // renderer lets go of a picture's decoded pixels once it holds its own copy
+    // (Texture2D::setPixelsReleasable).
+    static Renderer* createForWindow(SDL_Window* window, bool vsync, Kind kind = Kind::Accelerated,
+                                     std::string* why = nullptr);
     // A software renderer drawing into its own RGBA surface of the given pixel size.
     static Renderer* createOffscreen(int width, int height);
     ~Renderer();
@@ -39,6 +48,8 @@ class Renderer {
     int getOutputWidth() const;
     int getOutputHeight() const;
     bool isSoftware() const { return m_software; }
+    // SDL's name of the renderer ("opengl", "software", ...).
+    std::string getName() const;
 
     void setViewTransform(const AffineTransform& worldToPixels) { m_view = worldToPixels; }
     const AffineTransform& getViewTransform() const { return m_view; }
@@ -92,6 +103,7 @@ class Renderer {
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_offscreen = nullptr;
     bool m_software = false;
+    bool m_releasePixels = false;  // frees releasable pictures' pixels after the upload
     AffineTransform m_view;
     struct TargetState;
     std::vector<TargetState*> m_targets;

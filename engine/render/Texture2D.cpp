@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -120,6 +123,8 @@ Texture2D* Texture2D::createWithSurface(SDL_Surface* surface) {
     if (!surface) return nullptr;
     auto* t = new Texture2D();
     t->m_surface = surface;
+    t->m_width = surface->w;
+    t->m_height = surface->h;
     t->autorelease();
     return t;
 }
@@ -140,11 +145,32 @@ Texture2D::~Texture2D() {
     if (m_surface) SDL_FreeSurface(m_surface);
 }
 
+void Texture2D::releasePixels() {
+    if (!m_surface) return;
+    SDL_FreeSurface(m_surface);
+    m_surface = nullptr;
+}
+
+bool Texture2D::restorePixels() {
+    if (m_surface) return true;
+    if (m_path.empty()) return false;
+    std::string why;
+    SDL_Surface* s = decodePicture(SDL_RWFromFile(m_path.c_str(), "rb"), &why);
+    if (!s || s->w != m_width || s->h != m_height) {
+        ZLOGW("Texture2D: cannot decode '%s' again: %s", m_path.c_str(),
+              s ? "its size changed" : why.c_str());
+        if (s) SDL_FreeSurface(s);
+        return false;
+    }
+    m_surface = s;
+    return true;
+}
+
 int Texture2D::getPixelsWide() const {
-    return m_surface ? m_surface->w : 0;
+    return m_width;
 }
 int Texture2D::getPixelsHigh() const {
-    return m_surface ? m_surface->h : 0;
+    return m_height;
 }
 Size Texture2D::getContentSize() const {
     return Size(static_cast<float>(getPixelsWide()), static_cast<float>(getPixelsHigh()));
@@ -178,9 +204,54 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     if (it != m.end()) return it->second;
     Texture2D* t = Texture2D::createWithFile(full);
     if (!t) return nullptr;
+    t->setPixelsReleasable(true);
     t->retain();
     m[full] = t;
     return t;
+}
+
+void TextureCache::preloadImages(const std::vector<std::string>& names) {
+    auto& m = cacheMap();
+    struct Job {
+        std::string full;
+        SDL_Surface* surface = nullptr;
+        std::string why;
+    };
+    std::vector<Job> jobs;
+    for (const std::string& name : names) {
+        if (name.empty() || m.count(name)) continue;
+        std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+        if (full.empty() || m.count(full)) continue;  // addImage below reports a missing file
+        bool queued = false;
+        for (const Job& j : jobs) queued = queued || j.full == full;
+        if (!queued) jobs.push_back(Job{full, nullptr, ""});
+    }
+    if (jobs.size() > 1) {
+        unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < jobs.size(); i = next++)
+                jobs[i].surface =
+                    decodePicture(SDL_RWFromFile(jobs[i].full.c_str(), "rb"), &jobs[i].why);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < workers && i < jobs.size(); ++i) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+        for (Job& j : jobs) {
+            if (!j.surface) {
+                ZLOGW("Texture2D: cannot decode '%s': %s", j.full.c_str(), j.why.c_str());
+                continue;
+            }
+            Texture2D* t = Texture2D::createWithSurface(j.surface);
+            if (!t) continue;
+            t->setPath(j.full);
+            t->setPixelsReleasable(true);
+            t->retain();
+            m[j.full] = t;
+        }
+    }
+    for (const std::string& name : names) addImage(name);
 }
 
 Texture2D* TextureCache::textureForKey(const std::string& name) const {

@@ -1,4 +1,5 @@
-// Command-line options of the zestoria binary.
+// Command-line options of the runtime; names and texts of the program come from its
+// description.
 
 #include <cerrno>
 #include <cmath>
@@ -43,6 +44,18 @@ bool parseSeconds(const std::string& s, double* out) {
     return true;
 }
 
+bool parseRenderer(const std::string& s, RendererChoice* out) {
+    if (s == "auto")
+        *out = RendererChoice::Auto;
+    else if (s == "accelerated")
+        *out = RendererChoice::Accelerated;
+    else if (s == "software")
+        *out = RendererChoice::Software;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 bool parseUtcTime(const std::string& text, int64_t* epochSeconds) {
@@ -75,21 +88,27 @@ bool parseUtcTime(const std::string& text, int64_t* epochSeconds) {
     return true;
 }
 
-std::string helpText() {
-    return "Usage: zestoria [options]\n"
-           "\n"
-           "Zestoria, a match-3 game. Without options it opens a window.\n"
-           "\n"
+std::string helpText(const AppDescription& app) {
+    std::string name = app.programName.empty() ? "game" : app.programName;
+    std::string text = "Usage: " + name + " [options]\n\n";
+    if (!app.summary.empty()) text += app.summary + "\n\n";
+    std::string folder = app.dataFolder.empty() ? "app" : app.dataFolder;
+    return text +
            "Options:\n"
            "  --headless              run without a window or audio device, on virtual time\n"
            "  --script FILE           run the automation driver, one command a line from FILE\n"
            "                          ('-' = standard input); implies --headless\n"
            "  --seed N                seed of the random source (default: from the time)\n"
            "  --data-dir DIR          where progress is saved (default:\n"
-           "                          $XDG_DATA_HOME/zestoria or ~/.local/share/zestoria)\n"
+           "                          $XDG_DATA_HOME/" +
+           folder + " or ~/.local/share/" + folder +
+           ")\n"
            "  --resources DIR         the game's pictures, sounds, fonts and levels\n"
            "  --log LEVEL             debug, info, warning, error or none (default: info)\n"
            "  --size WxH              window size in pixels (default: fit the screen)\n"
+           "  --renderer KIND         auto, accelerated or software (default: auto, which\n"
+           "                          takes SDL's software renderer where the accelerated\n"
+           "                          one is a software rasteriser)\n"
            "  --frames N              stop after N frames\n"
            "  --screenshot-after S PATH\n"
            "                          after S seconds save the frame as a PNG and quit\n"
@@ -101,10 +120,12 @@ std::string helpText() {
            "Window keys: F11 full screen, Escape back. The mouse is the finger.\n";
 }
 
-int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string* out) {
+int parseCommandLine(const AppDescription& app, int argc, char** argv, RuntimeOptions* options,
+                     std::string* out) {
     RuntimeOptions o;
+    const std::string name = app.programName.empty() ? "game" : app.programName;
     auto fail = [&](const std::string& msg) {
-        if (out) *out = "zestoria: " + msg + "\nTry 'zestoria --help'.\n";
+        if (out) *out = name + ": " + msg + "\nTry '" + name + " --help'.\n";
         return -1;
     };
     for (int i = 1; i < argc; ++i) {
@@ -133,12 +154,12 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
 
         if (arg == "--help" || arg == "-h") {
             if (!noValue()) return fail("option " + arg + " takes no value");
-            if (out) *out = helpText();
+            if (out) *out = helpText(app);
             return 1;
         }
         if (arg == "--version") {
             if (!noValue()) return fail("option " + arg + " takes no value");
-            if (out) *out = std::string("zestoria ") + ZESTORIA_VERSION + "\n";
+            if (out) *out = name + " " + app.version + "\n";
             return 1;
         }
         if (arg == "--headless") {
@@ -148,7 +169,8 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
         }
         bool known = arg == "--script" || arg == "--seed" || arg == "--data-dir" ||
                      arg == "--resources" || arg == "--log" || arg == "--size" ||
-                     arg == "--frames" || arg == "--screenshot-after" || arg == "--start-time";
+                     arg == "--frames" || arg == "--screenshot-after" || arg == "--start-time" ||
+                     arg == "--renderer";
         if (!known) {
             if (arg.rfind("-", 0) == 0 && arg.size() > 1)
                 return fail("unknown option '" + arg + "'");
@@ -178,6 +200,9 @@ int parseCommandLine(int argc, char** argv, RuntimeOptions* options, std::string
         } else if (arg == "--size") {
             if (!parseSize(v, &o.windowWidth, &o.windowHeight))
                 return fail("--size needs WIDTHxHEIGHT in pixels (1 to 16384), not '" + v + "'");
+        } else if (arg == "--renderer") {
+            if (!parseRenderer(v, &o.renderer))
+                return fail("--renderer needs auto, accelerated or software, not '" + v + "'");
         } else if (arg == "--frames") {
             uint64_t n = 0;
             if (!parseU64(v, &n) || n < 1 || n > 100000000)

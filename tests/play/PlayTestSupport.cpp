@@ -9,6 +9,8 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/platform/Random.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
 
@@ -33,6 +35,34 @@ std::string gridJson(const Grid& g, int w, int h, int fill) {
     }
     return s + "]";
 }
+constexpr uint64_t kSeed = 11;
+
+// Every test starts from the same random draws, alone or after others. Tests end between
+// frames: what they made or dropped in their last frame still sits in the autorelease pool;
+// it is drained after every test, as the director does after a frame, so that no test leaves
+// objects behind for the next one or for the end of the process.
+class EachTestOnItsOwn : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        Game::get();
+        ze::Random::getInstance()->seed(kSeed);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        for (int i = 0; i < 8 && ze::AutoreleasePool::getInstance()->size() > 0; ++i)
+            ze::AutoreleasePool::getInstance()->clear();
+    }
+};
+
+// The game ends as the program ends it once every test has run, so that whatever the scenes,
+// timers and actions still hold is let go and a leak shows up as one.
+class ShutDownAtTheEnd : public testing::Environment {
+    void TearDown() override { ze::Runtime::getInstance()->shutdown(); }
+};
+
+const bool kListenerAdded = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new EachTestOnItsOwn());
+    testing::AddGlobalTestEnvironment(new ShutDownAtTheEnd());
+    return true;
+}();
 }  // namespace
 
 std::string Level::json() const {
@@ -74,7 +104,7 @@ Game::Game() {
     ze::RuntimeOptions options;
     options.headless = true;
     options.seedSet = true;
-    options.seed = 11;
+    options.seed = kSeed;
     options.dataDir = m_dir / "data";
     const char* res = std::getenv("ZESTORIA_RESOURCES");
     options.resourcesDir = res ? res : "build/resources";

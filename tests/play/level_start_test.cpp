@@ -72,6 +72,9 @@ TEST(LevelStart, RefusedLevelsChargeNothing) {
 TEST(LevelStart, PlayStoresTheLevelTakesALifeAndReplacesTheScene) {
     Game& g = Game::get();
     g.writeLevel(7, Level{});
+    // A life regenerated on the way would hide the one taken: the regeneration clock starts now.
+    Json clock = g.ask("state");
+    g.ask("lasttime " + std::to_string(static_cast<unsigned>(num(clock.get(), "clock"))));
     g.ask("lives 3");
     g.ask("lastplaytime 0");
     Json r = g.ask("play 7");

@@ -136,7 +136,9 @@ class ComposedPlayScreen : public ::testing::Test {
 // written as rows ('#' cell, '.' hole, top row first).
 int frameType(const std::vector<std::string>& rows, int x, int y) {
     BoxBg* bg = BoxBg::createWithShape(screens::BoardShape::fromRows(rows).tileRows());
-    return bg ? bg->getTileFrameType(bg->getTile(x, y)) : -1;
+    int type = bg ? bg->getTileFrameType(bg->getTile(x, y)) : -1;
+    ze::AutoreleasePool::getInstance()->clear();  // made outside any frame: nothing else drains it
+    return type;
 }
 
 TEST(BoardFrameTypes, FollowTheClosedSidesOfEachCellAndTheCellsAroundEachHole) {

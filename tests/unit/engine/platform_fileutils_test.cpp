@@ -121,15 +121,15 @@ TEST_F(PlatformFileUtils, WritablePathAndDefaultDataDir) {
     test::ScopedEnv home("HOME", std::string("/home/tester"));
     {
         test::ScopedEnv xdg("XDG_DATA_HOME", std::string("/xdg/data"));
-        EXPECT_EQ(FileUtils::defaultDataDir(), "/xdg/data/zestoria");
+        EXPECT_EQ(FileUtils::defaultDataDir("zestoria"), "/xdg/data/zestoria");
     }
     {
         test::ScopedEnv xdg("XDG_DATA_HOME", std::string("relative/dir"));  // ignored
-        EXPECT_EQ(FileUtils::defaultDataDir(), "/home/tester/.local/share/zestoria");
+        EXPECT_EQ(FileUtils::defaultDataDir("zestoria"), "/home/tester/.local/share/zestoria");
     }
     {
         test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-        EXPECT_EQ(FileUtils::defaultDataDir(), "/home/tester/.local/share/zestoria");
+        EXPECT_EQ(FileUtils::defaultDataDir("zestoria"), "/home/tester/.local/share/zestoria");
     }
 }
 

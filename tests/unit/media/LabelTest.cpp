@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "MediaTestSupport.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/TextProvider.h"
 #include "engine/media/LabelAtlas.h"
@@ -309,6 +310,16 @@ TEST_F(AtlasTest, CharactersMapToCellsFromTheStartCharacter) {
     EXPECT_EQ(label->getContentSize(), Size(10, 10));
     EXPECT_TRUE(logged("9:8"));
     EXPECT_EQ(label->getString(), "29:8");
+}
+
+TEST_F(AtlasTest, NewTextAsksForARedrawAndTheSameTextDoesNot) {
+    RefPtr<LabelAtlas> label = LabelAtlas::create("12", "digits.png", 10, 10, '0');
+    ASSERT_TRUE(label);
+    takeRedrawRequest();
+    label->setString("12");
+    EXPECT_FALSE(isRedrawRequested());
+    label->setString("13");
+    EXPECT_TRUE(isRedrawRequested());
 }
 
 TEST_F(AtlasTest, SkippedCharactersTakeNoRoomAndGlyphsDraw) {

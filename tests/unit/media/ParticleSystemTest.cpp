@@ -9,6 +9,7 @@
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
 #include "engine/media/ParticleSystem.h"
@@ -155,6 +156,29 @@ TEST_F(ParticleTest, DurationEndsEmissionAndAutoRemoveFollows) {
     EXPECT_EQ(p->getParticleCount(), 1u);
     p->stopSystem();
     EXPECT_FALSE(p->isActive());
+}
+
+TEST_F(ParticleTest, ARunningSystemAsksForARedrawEachStepAndAFinishedOneDoesNot) {
+    Keys k = baseKeys();
+    k["duration"] = "<real>0.5</real>";
+    RefPtr<Node> parent = Node::create();
+    ParticleSystem* p = load(k);
+    ASSERT_NE(p, nullptr);
+    parent->addChild(p);
+    takeRedrawRequest();
+    run(p, 1);
+    EXPECT_TRUE(isRedrawRequested());
+    run(p, 10);  // emission ended; live particles still move
+    ASSERT_FALSE(p->isActive());
+    ASSERT_GT(p->getParticleCount(), 0u);
+    takeRedrawRequest();
+    run(p, 1);
+    EXPECT_TRUE(isRedrawRequested());
+    run(p, 40);
+    ASSERT_EQ(p->getParticleCount(), 0u);
+    takeRedrawRequest();
+    run(p, 1);
+    EXPECT_FALSE(isRedrawRequested());
 }
 
 TEST_F(ParticleTest, RunsOnTheSchedulerWhileInARunningScene) {

@@ -1,5 +1,6 @@
 #include "engine/audio/Audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -377,6 +378,46 @@ TEST_F(AudioFiles, MixerDeviceDecodesAndPlaysFiles) {
     EXPECT_EQ(audio.getRecord().size(), 9u);
     audio.shutdown();
     EXPECT_TRUE(audio.isSilent());
+}
+
+// A device that takes sound faster than it could play it (SDL's disk output into /dev/null
+// with no delay, as ALSA's null device does) gives way to the silent one with the music state
+// kept; a device that keeps time (the same output at its real pace) stays.
+TEST_F(AudioFiles, ADeviceThatPlaysNowhereGivesWayToTheSilentOne) {
+    makeFile("sound/tone.wav", makeWav(0.5));
+    const char* savedDriver = std::getenv("SDL_AUDIODRIVER");
+    std::string driver = savedDriver ? savedDriver : "";
+    struct Case {
+        const char* delayMs;  // SDL_DISKAUDIODELAY; null = the real pace
+        bool replaced;
+    };
+    for (Case c : {Case{"0", true}, Case{nullptr, false}}) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the driver is chosen when SDL's audio starts
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        if (c.delayMs)
+            setenv("SDL_DISKAUDIODELAY", c.delayMs, 1);
+        else
+            unsetenv("SDL_DISKAUDIODELAY");
+        Audio audio;
+        if (!audio.init(false)) GTEST_SKIP() << "SDL has no disk audio output here";
+        audio.playBackgroundMusic("tone.mp3", true);
+        audio.checkDevice();
+        EXPECT_FALSE(audio.isSilent()) << "too early to tell";
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        audio.checkDevice();
+        EXPECT_EQ(audio.isSilent(), c.replaced) << (c.delayMs ? c.delayMs : "real pace");
+        EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+        EXPECT_EQ(audio.getCurrentMusic(), "tone.mp3");
+        audio.shutdown();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    if (savedDriver)
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

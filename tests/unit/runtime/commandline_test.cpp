@@ -8,12 +8,21 @@
 namespace ze {
 namespace {
 
+// The description a game hands over; the texts below come from it.
+AppDescription app() {
+    AppDescription d;
+    d.programName = "zestoria";
+    d.version = ZESTORIA_VERSION;
+    d.summary = "Zestoria, a match-3 game.";
+    return d;
+}
+
 int parse(std::vector<std::string> args, RuntimeOptions* o, std::string* out) {
     args.insert(args.begin(), "zestoria");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return parseCommandLine(static_cast<int>(args.size()), argv.data(), o, out);
+    return parseCommandLine(app(), static_cast<int>(args.size()), argv.data(), o, out);
 }
 
 TEST(CommandLine, GoodArguments) {
@@ -48,9 +57,17 @@ TEST(CommandLine, GoodArguments) {
     EXPECT_EQ(o.logLevel, LogLevel::None);
 
     ASSERT_EQ(parse({"--screenshot-after", "2.5", "/tmp/shot.png"}, &o, &out), 0);
+    EXPECT_EQ(o.renderer, RendererChoice::Auto);
     EXPECT_DOUBLE_EQ(o.screenshotAfter, 2.5);
     EXPECT_EQ(o.screenshotPath, "/tmp/shot.png");
     EXPECT_FALSE(o.headless);
+
+    for (auto [word, choice] : {std::pair{"auto", RendererChoice::Auto},
+                                {"accelerated", RendererChoice::Accelerated},
+                                {"software", RendererChoice::Software}}) {
+        ASSERT_EQ(parse({"--renderer", word}, &o, &out), 0) << word;
+        EXPECT_EQ(o.renderer, choice) << word;
+    }
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
@@ -60,9 +77,33 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
     EXPECT_EQ(out, std::string("zestoria ") + ZESTORIA_VERSION + "\n");
     EXPECT_EQ(parse({"--headless", "--help"}, &o, &out), 1);
     for (const char* option : {"--headless", "--script", "--seed", "--data-dir", "--resources",
-                               "--log", "--size", "--help", "--version"})
+                               "--log", "--size", "--renderer", "--help", "--version"})
         EXPECT_NE(out.find(option), std::string::npos) << option << " missing from the help";
-    EXPECT_EQ(out, helpText());
+    EXPECT_EQ(out, helpText(app()));
+}
+
+TEST(CommandLine, TheTextsComeFromTheGamesDescription) {
+    AppDescription other;
+    other.programName = "tiles";
+    other.version = "2.0";
+    other.dataFolder = "tiles-data";
+    other.summary = "Tiles, another game.";
+    auto run = [&](std::vector<std::string> args, std::string* out) {
+        args.insert(args.begin(), "tiles");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        RuntimeOptions o;
+        return parseCommandLine(other, static_cast<int>(args.size()), argv.data(), &o, out);
+    };
+    std::string out;
+    EXPECT_EQ(run({"--version"}, &out), 1);
+    EXPECT_EQ(out, "tiles 2.0\n");
+    EXPECT_EQ(run({"--help"}, &out), 1);
+    EXPECT_EQ(out.rfind("Usage: tiles [options]\n\nTiles, another game.\n\n", 0), 0u) << out;
+    EXPECT_NE(out.find("~/.local/share/tiles-data"), std::string::npos) << out;
+    EXPECT_EQ(out.find("zestoria"), std::string::npos) << out;
+    EXPECT_EQ(run({"--bogus"}, &out), -1);
+    EXPECT_EQ(out.rfind("tiles: unknown option", 0), 0u) << out;
 }
 
 TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
@@ -93,6 +134,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
         {{"--screenshot-after", "1"}, "PNG path"},
         {{"--screenshot-after", "soon", "x.png"}, "--screenshot-after"},
         {{"--headless=yes"}, "takes no value"},
+        {{"--renderer", "gpu"}, "--renderer"},
+        {{"--renderer"}, "--renderer needs a value"},
     };
     for (const Case& c : cases) {
         RuntimeOptions o;

@@ -2,11 +2,13 @@
 // back key, background and foreground out.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
@@ -14,6 +16,8 @@
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Touch.h"
 #include "engine/platform/Clock.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
 
@@ -130,6 +134,52 @@ TEST_F(WindowRuntime, RealClockAndTheDrawableFrameSize) {
     unsigned f = Director::getInstance()->getTotalFrames();
     EXPECT_TRUE(step());
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), f + 1);
+}
+
+TEST_F(WindowRuntime, AStillWindowIsDrawnOnceAndAnEventWakesIt) {
+    Director* d = Director::getInstance();
+    EXPECT_TRUE(d->isDrawOnlyOnChange());
+    step();
+    unsigned drawn = d->getDrawnFrames();
+    EXPECT_GE(drawn, 1u) << "the first frame shows the scene";
+    EXPECT_FALSE(d->hasPendingWork());
+    step();  // sleeps (briefly) and draws nothing new
+    EXPECT_EQ(d->getDrawnFrames(), drawn);
+    key(SDL_SCANCODE_ESCAPE);
+    step();
+    EXPECT_EQ(m_app.layer->backs, 1) << "the event ended the wait";
+    EXPECT_EQ(d->getDrawnFrames(), drawn) << "an event that changes nothing draws nothing";
+    m_app.layer->setPosition(Vec2(10, 0));
+    step();
+    EXPECT_EQ(d->getDrawnFrames(), drawn + 1);
+}
+
+TEST_F(WindowRuntime, TheWindowRendererFreesReleasablePixelsOnceItHoldsThem) {
+    Renderer* r = Director::getInstance()->getRenderer();
+    ASSERT_NE(r, nullptr);
+    RefPtr<Texture2D> picture = Texture2D::createEmpty(16, 8);
+    RefPtr<Texture2D> readBack = Texture2D::createEmpty(16, 8);
+    picture->setPixelsReleasable(true);
+    SDL_Texture* held = r->textureFor(picture.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(picture->getSurface(), nullptr) << "decoded pixels freed after the upload";
+    EXPECT_EQ(picture->getContentSize(), Size(16, 8)) << "the size stays";
+    EXPECT_EQ(r->textureFor(picture.get()), held) << "the renderer's copy is the picture now";
+    EXPECT_NE(r->textureFor(readBack.get()), nullptr);
+    EXPECT_NE(readBack->getSurface(), nullptr) << "a texture not marked releasable keeps them";
+
+    // A picture from a file is decoded again for a renderer that has no copy of it.
+    std::string file = m_dir + "/picture.png";
+    ASSERT_EQ(IMG_SavePNG(readBack->getSurface(), file.c_str()), 0) << IMG_GetError();
+    RefPtr<Texture2D> fromFile = Texture2D::createWithFile(file);
+    ASSERT_TRUE(fromFile);
+    fromFile->setPixelsReleasable(true);
+    ASSERT_NE(r->textureFor(fromFile.get()), nullptr);
+    ASSERT_EQ(fromFile->getSurface(), nullptr);
+    std::unique_ptr<Renderer> other(Renderer::createOffscreen(8, 8));
+    EXPECT_NE(other->textureFor(fromFile.get()), nullptr);
+    EXPECT_NE(fromFile->getSurface(), nullptr) << "an off-screen renderer keeps what it decoded";
+    EXPECT_FALSE(picture->restorePixels()) << "made in code: nothing to decode again";
 }
 
 TEST_F(WindowRuntime, LeftMouseButtonIsOneFingerInDesignPoints) {

@@ -1,0 +1,349 @@
+// The window shape: an SDL window with the renderer it keeps, the real clock, the mouse as the
+// finger. A frame is drawn only when something visible changed, and when nothing is pending
+// at all (no action, update, timer, hand-over or transfer) the loop sleeps until the next
+// event instead of spinning at the frame rate.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "engine/audio/Audio.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/base/Redraw.h"
+#include "engine/base/Touch.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/Clock.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/RuntimeBackend.h"
+
+namespace ze {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kMaxFrameDt = 0.1;  // a stall (debugger, window drag) is not a time jump
+// Longest sleep with nothing pending; waking this rarely costs nothing and keeps the loop
+// looking at the few things that have no event (the audio device check).
+constexpr double kIdleWakeSeconds = 1.0;
+constexpr double kAudioCheckSeconds = 0.5;
+
+// Whether the machine has a graphics device a GL driver could use (Linux device nodes). Without
+// one every GL is a software rasteriser, so auto need not start GL to find that out.
+bool hasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
+double frameInterval() {
+    double i = Director::getInstance()->getAnimationInterval();
+    return (std::isfinite(i) && i > 0 && i <= 1) ? i : 1.0 / 60.0;
+}
+
+class WindowBackend final : public RuntimeBackend {
+  public:
+    ~WindowBackend() override { close(); }
+
+    bool open(const RuntimeOptions& options, const AppDescription& app) override;
+    Frame frame(Runtime& runtime, double wakeWithin) override;
+    void resumed() override { m_lastFrame = m_deadline = SteadyClock::now(); }
+    void close() override;
+
+  private:
+    SDL_Window* m_window = nullptr;
+    bool m_sdlStarted = false;
+    bool m_mouseDown = false;
+    bool m_fullscreen = false;
+    SteadyClock::time_point m_lastFrame, m_deadline, m_nextAudioCheck;
+
+    void handle(Runtime& runtime, const SDL_Event& e);
+    void updateFrameSize();
+    Vec2 toDesign(int x, int y) const;
+    bool hasPendingWork() const;
+};
+
+bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& app) {
+    Clock::set(nullptr);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        ZLOGE("cannot start the video system: %s (use --headless to run without a window)",
+              SDL_GetError());
+        return false;
+    }
+    m_sdlStarted = true;
+    Size design = Director::getInstance()->getDesignResolutionSize();
+    float dw = app.designWidth > 0 ? app.designWidth : design.width;
+    float dh = app.designHeight > 0 ? app.designHeight : design.height;
+    int w = options.windowWidth, h = options.windowHeight;
+    if (w <= 0 || h <= 0) {
+        // 90% of the usable display height, the design's aspect.
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+            usable.w = 1080;
+            usable.h = 1200;
+        }
+        h = static_cast<int>(usable.h * 0.9);
+        w = static_cast<int>(h * dw / dh);
+        if (w > usable.w * 0.9) {
+            w = static_cast<int>(usable.w * 0.9);
+            h = static_cast<int>(w * dh / dw);
+        }
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+    }
+    // The window is made hidden, with the flag its renderer needs (an OpenGL renderer would
+    // otherwise destroy and re-create it), and shown once its renderer is in place: it maps
+    // once, at its size.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    RendererChoice choice = options.renderer;
+    std::string why;
+    if (choice == RendererChoice::Auto && !hasGraphicsDevice()) {
+        choice = RendererChoice::Software;
+        why =
+            "no graphics device (/dev/dri, /dev/nvidia0), so any accelerated renderer would "
+            "be a software rasteriser";
+    }
+    if (choice != RendererChoice::Software) flags |= SDL_WINDOW_OPENGL;
+    m_window = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                w, h, flags);
+    if (!m_window && (flags & SDL_WINDOW_OPENGL)) {
+        ZLOGW("cannot open an OpenGL window (%s); trying without", SDL_GetError());
+        m_window = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, w, h, flags & ~SDL_WINDOW_OPENGL);
+    }
+    if (!m_window) {
+        ZLOGE("cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(m_window, 120, 160);
+    std::string reason;
+    Renderer::Kind kind = choice == RendererChoice::Software      ? Renderer::Kind::Software
+                          : choice == RendererChoice::Accelerated ? Renderer::Kind::Accelerated
+                                                                  : Renderer::Kind::Auto;
+    Renderer* renderer = Renderer::createForWindow(m_window, true, kind, &reason);
+    if (why.empty() || !renderer || !renderer->isSoftware()) why = reason;
+    if (!renderer) {
+        ZLOGE("cannot create a renderer for the window");
+        return false;
+    }
+    Director* director = Director::getInstance();
+    director->setRenderer(renderer);
+    director->setDrawingEnabled(true);
+    director->setDrawOnlyOnChange(true);
+    SDL_ShowWindow(m_window);
+    // Showing the window sends shown and exposed events; that is not the player coming back.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    updateFrameSize();
+    requestRedraw();
+    ZLOGI("window %dx%d, %s renderer: %s", w, h, renderer->getName().c_str(), why.c_str());
+    m_lastFrame = m_deadline = m_nextAudioCheck = SteadyClock::now();
+    return true;
+}
+
+void WindowBackend::close() {
+    if (m_window) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_sdlStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        m_sdlStarted = false;
+    }
+}
+
+void WindowBackend::updateFrameSize() {
+    Renderer* r = Director::getInstance()->getRenderer();
+    int pw = 0, ph = 0;
+    if (r && r->getSDLRenderer()) SDL_GetRendererOutputSize(r->getSDLRenderer(), &pw, &ph);
+    if ((pw <= 0 || ph <= 0) && m_window) SDL_GetWindowSize(m_window, &pw, &ph);
+    if (pw > 0 && ph > 0)
+        Director::getInstance()->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+}
+
+Vec2 WindowBackend::toDesign(int x, int y) const {
+    // Window coordinates → drawable pixels (they differ on high-density screens) → design.
+    float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    int ww = 0, wh = 0;
+    if (m_window) SDL_GetWindowSize(m_window, &ww, &wh);
+    Size frame = Director::getInstance()->getFrameSize();
+    if (ww > 0 && wh > 0) {
+        fx *= frame.width / static_cast<float>(ww);
+        fy *= frame.height / static_cast<float>(wh);
+    }
+    return Director::getInstance()->convertToGL(Vec2(fx, fy));
+}
+
+bool WindowBackend::hasPendingWork() const {
+    return isRedrawRequested() || Director::getInstance()->hasPendingWork() ||
+           HttpClient::getInstance()->pendingCount() > 0;
+}
+
+void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
+    Director* director = Director::getInstance();
+    switch (e.type) {
+        case SDL_QUIT:
+            runtime.requestQuit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            runtime.enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            runtime.enterForeground();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    updateFrameSize();
+                    requestRedraw();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (m_mouseDown) {
+                        m_mouseDown = false;
+                        TouchDispatcher::getInstance()->touchCancelled(
+                            0, director->getVisibleOrigin());
+                    }
+                    runtime.enterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    requestRedraw();
+                    runtime.enterForeground();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.scancode == SDL_SCANCODE_F11 && m_window) {
+                m_fullscreen = !m_fullscreen;
+                SDL_SetWindowFullscreen(m_window, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            } else if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
+                       e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+                TouchDispatcher::getInstance()->dispatchKeyBackClicked();
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+                m_mouseDown = true;
+                TouchDispatcher::getInstance()->touchBegan(0, toDesign(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown)
+                TouchDispatcher::getInstance()->touchMoved(0, toDesign(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            float dy = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            if (dy != 0) TouchDispatcher::getInstance()->dispatchWheel(toDesign(mx, my), dy);
+            break;
+        }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The drawing surface was re-created: upload every texture again and tell the
+            // game, as a platform does when its graphics context comes back.
+            ZLOGI("render %s reset: reloading textures",
+                  e.type == SDL_RENDER_DEVICE_RESET ? "device" : "targets");
+            if (Renderer* r = director->getRenderer()) r->reloadAllTextures();
+            requestRedraw();
+            NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+                m_mouseDown = false;
+                TouchDispatcher::getInstance()->touchEnded(0, toDesign(e.button.x, e.button.y));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) {
+    Director* director = Director::getInstance();
+    Frame out;
+    SteadyClock::time_point now = SteadyClock::now();
+    if (now >= m_nextAudioCheck) {
+        Audio::getInstance()->checkDevice();
+        m_nextAudioCheck = now + std::chrono::duration_cast<SteadyClock::duration>(
+                                     std::chrono::duration<double>(kAudioCheckSeconds));
+    }
+
+    bool idle = runtime.isInBackground() || !director->isAnimating() || !hasPendingWork();
+    SDL_Event e;
+    if (idle) {
+        // Nothing to run or draw: sleep until an event arrives (or a deadline is due).
+        double wait = std::min({kIdleWakeSeconds, std::max(0.0, wakeWithin), kAudioCheckSeconds});
+        auto begin = SteadyClock::now();
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0))) == 1)
+            handle(runtime, e);
+        now = SteadyClock::now();
+        if (!runtime.isInBackground())
+            out.seconds = std::chrono::duration<double>(now - begin).count();
+        // The next frame's step counts from here: waiting is not a frame's worth of time.
+        auto interval = std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(frameInterval()));
+        m_lastFrame = now - interval;
+        m_deadline = now;
+    }
+    while (SDL_PollEvent(&e)) handle(runtime, e);
+    if (runtime.isQuitRequested()) return out;
+
+    if (runtime.isInBackground() || !director->isAnimating()) {
+        if (!director->isAnimating()) director->mainLoop(0);  // drains the pool
+        m_lastFrame = m_deadline = SteadyClock::now();
+        return out;
+    }
+
+    now = SteadyClock::now();
+    double dt = std::chrono::duration<double>(now - m_lastFrame).count();
+    m_lastFrame = now;
+    if (!(dt >= 0)) dt = 0;
+    if (dt > kMaxFrameDt) dt = kMaxFrameDt;
+    bool busy = hasPendingWork();
+    director->mainLoop(static_cast<float>(dt));  // draws and presents only what changed
+    out.stepped = true;
+    if (!idle) out.seconds = dt;
+
+    if (busy || hasPendingWork()) {
+        // Pacing: sleep what is left of the frame interval when vsync has not used it up.
+        auto interval = std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(frameInterval()));
+        m_deadline += interval;
+        now = SteadyClock::now();
+        if (now < m_deadline)
+            std::this_thread::sleep_until(m_deadline);
+        else if (now - m_deadline > interval)
+            m_deadline = now;  // far behind: do not try to catch up
+    }
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<RuntimeBackend> createWindowBackend() {
+    return std::make_unique<WindowBackend>();
+}
+
+}  // namespace ze
