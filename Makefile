@@ -1,11 +1,12 @@
 # The two commands: `make play` and `make test`. Both install what is missing, then build.
+SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all setup configure build play test test-sanitize bench format clean
+.PHONY: all setup configure build play test test-sanitize bench fuzz format clean
 
 all: build
 
@@ -39,6 +40,31 @@ test-sanitize: setup
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every libFuzzer target for SECONDS seconds each, with the address and undefined behaviour
+# sanitizers, in build-fuzz/ (clang from the set-up script). New inputs go to
+# build-fuzz/fuzz-work/<name>/, crashes to build-fuzz/fuzz-work/crash-<name>-*; the seed corpus
+# in tests/fuzz/corpus is only read.
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
+fuzz:
+	@scripts/setup --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DZESTORIA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target resources
+	@targets=$$(ls tests/fuzz/fuzz_*.cpp | sed 's|.*/fuzz_||; s|\.cpp$$||'); \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$(for t in $$targets; do printf 'fuzz_%s ' $$t; done) && \
+	mkdir -p $(FUZZ_BUILD)/fuzz-work && fail=0; \
+	for t in $$targets; do \
+	  mkdir -p $(FUZZ_BUILD)/fuzz-work/$$t; \
+	  echo "== fuzz_$$t for $(SECONDS) s"; \
+	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ZESTORIA_RESOURCES=$(CURDIR)/$(FUZZ_BUILD)/resources \
+	    $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t $(FUZZ_BUILD)/fuzz-work/$$t tests/fuzz/corpus/$$t \
+	    -max_total_time=$(SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/fuzz-work/crash-$$t- 2>&1 | \
+	    grep -E '^(#[0-9]+.*(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==|SUMMARY|.*(ERROR|runtime error))' ; \
+	  [ $${PIPESTATUS[0]} -eq 0 ] || { echo "fuzz_$$t FOUND A FAULT"; fail=1; }; \
+	done; exit $$fail
+
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do \
 		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
@@ -48,4 +74,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

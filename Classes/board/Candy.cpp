@@ -74,7 +74,14 @@ Candy* Candy::create(CandyType type, BombType bomb, bool dirty) {
 bool Candy::init(CandyType type, BombType bomb, bool dirty) {
     const std::string frame =
         dirty ? format("fruit_%d_%d.png", type, 8) : format("fruit_%d_%d.png", type, bomb);
-    if (!initWithSpriteFrameName(frame)) return false;
+    if (!initWithSpriteFrameName(frame)) {
+        // A piece of a known kind whose picture is missing from the resources stays in play,
+        // drawn as nothing; an unknown kind or special is refused.
+        bool known =
+            type >= Fruit0 && type <= AnimalCandy && bomb >= BombNone && bomb <= BombBigCross;
+        if (!known || !ze::Sprite::init()) return false;
+        setContentSize(ze::Size(board::kCellSize, board::kCellSize));
+    }
     m_candyType = type;
     m_bombType = bomb;
     m_isDirty = dirty;

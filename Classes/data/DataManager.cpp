@@ -220,6 +220,9 @@ ze::Dictionary* DataManager::getCurLevelConfig() {
     if (!config) {
         m_levelError = error;
         ZLOGE("%s: %s", levelUnavailableText(static_cast<int>(level)).c_str(), error.c_str());
+        // A refusal is not kept: the next ask reads the file again, so a level whose file
+        // comes back (or is repaired) opens without a restart.
+        s_cacheLevel = 0;
     }
     ze::setRetained(m_curLevelConfig, config);
     return m_curLevelConfig;

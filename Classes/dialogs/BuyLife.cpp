@@ -84,10 +84,13 @@ void BuyLife::onFillLife(ze::Ref* sender) {
         showNotEnoughCoins();
         return;
     }
-    if (data->buyGood("life_count", "BuyLife::onFillLife")) {
-        unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-        if (limit > count) data->giveLife(limit - count);
-    }
+    // The price and the lives are saved together: a crash between them loses neither.
+    data->saveTogether([data] {
+        if (data->buyGood("life_count", "BuyLife::onFillLife")) {
+            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
+            if (limit > count) data->giveLife(limit - count);
+        }
+    });
     if (m_pDelegate) {
         m_pDelegate->updateLife();
         m_pDelegate->updateCoin();
@@ -103,11 +106,13 @@ void BuyLife::onAddLimitLife(ze::Ref* sender) {
         showNotEnoughCoins();
         return;
     }
-    if (data->buyGood("life_limit", "BuyLife::onAddLimitLife")) {
-        data->giveLifeLimit(2);
-        unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
-        if (limit > count) data->giveLife(limit - count);
-    }
+    data->saveTogether([data] {
+        if (data->buyGood("life_limit", "BuyLife::onAddLimitLife")) {
+            data->giveLifeLimit(2);
+            unsigned count = data->getLifeCount(), limit = data->getLifeLimit();
+            if (limit > count) data->giveLife(limit - count);
+        }
+    });
     if (m_pDelegate) {
         m_pDelegate->updateLife();
         m_pDelegate->updateCoin();

@@ -10,6 +10,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/media/LabelTTF.h"
 
 namespace {
@@ -28,7 +29,8 @@ ze::ActionInterval* eased(ze::ActionInterval* action, DialogParts::Ease ease) {
 
 ze::Sprite* frameSprite(const char* name) {
     ze::Sprite* s = ze::Sprite::createWithSpriteFrameName(name);
-    if (!s) ZLOGE("dialog: the picture \"%s\" is missing", name);
+    if (!s && ze::firstReport(std::string("dialog picture:") + name))
+        ZLOGE("dialog: the picture \"%s\" is missing", name);
     return s;
 }
 

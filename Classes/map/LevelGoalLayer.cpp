@@ -13,6 +13,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/base/Value.h"
 #include "engine/media/LabelTTF.h"
 #include "engine/media/Menu.h"
@@ -175,7 +176,8 @@ void LevelGoalLayer::addTargets(ze::Sprite* inner) {
             std::snprintf(frame, sizeof frame, "fruit_%d_0.png", candyType);
         ze::Sprite* icon = ze::Sprite::createWithSpriteFrameName(frame);
         if (!icon) {
-            ZLOGE("target picture %s missing", frame);
+            if (ze::firstReport(std::string("target picture:") + frame))
+                ZLOGE("target picture %s missing", frame);
             icon = ze::Sprite::create();
         }
         addSlot(icon, m + step * (static_cast<float>(i) + 0.5f), target->intForKey("candyNum"));

@@ -23,6 +23,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/base/Value.h"
 #include "engine/media/LabelBMFont.h"
 #include "engine/media/LabelTTF.h"
@@ -184,6 +185,23 @@ void MapScene::addClouds(float buttonY) {
     }
 }
 
+ze::Vec2 MapScene::levelPosition(ze::Array* config, int n, float fallbackY) {
+    ze::Dictionary* pos =
+        config && n >= 1 ? config->at<ze::Dictionary>(static_cast<size_t>(n - 1)) : nullptr;
+    ZASSERT(pos, "pPosDict cannot be NULL!");
+    if (!pos) return ze::Vec2(320.f, fallbackY);
+    double x = pos->numberForKey("xPos"), y = pos->numberForKey("yPos");
+    // A number no map can hold (not finite, or far off any map) counts as no entry.
+    constexpr double kFarthest = 1e6;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kFarthest ||
+        std::fabs(y) > kFarthest) {
+        if (ze::firstReport("level position:" + std::to_string(n)))
+            ZLOGW("level %d: position (%g, %g) is off the map; placed by its number", n, x, y);
+        return ze::Vec2(320.f, fallbackY);
+    }
+    return ze::Vec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 void MapScene::initLevelItems() {
     DataManager* data = DataManager::getInstance();
     ze::RefPtr<ze::Array> config =
@@ -195,9 +213,6 @@ void MapScene::initLevelItems() {
     m_shownStates.assign(kLevelCount, 0);
     int farthest = DataManager::getFarthest();
     for (int n = 1; n <= kLevelCount; ++n) {
-        ze::Dictionary* pos =
-            config ? config->at<ze::Dictionary>(static_cast<size_t>(n - 1)) : nullptr;
-        ZASSERT(pos, "pPosDict cannot be NULL!");
         int state = data->getLevelState(n);
         ze::MenuItemSprite* button = ze::MenuItemSprite::create(
             frameSprite("levelenabled.png"), frameSprite("levelenabled.png"),
@@ -206,12 +221,11 @@ void MapScene::initLevelItems() {
         button->setScale(m_fMapScale);
         m_pLevelItems->addObject(button);
         // A level without a position is stacked evenly up the map rather than lost.
-        float x = pos ? static_cast<float>(pos->numberForKey("xPos")) : 320.f;
-        float y = pos ? static_cast<float>(pos->numberForKey("yPos"))
-                      : static_cast<float>(n) * m_fMapHeight / kLevelCount /
-                            (kPositionFactor * m_fMapScale);
-        button->setPosition(m_origin.x + x * kPositionFactor * m_fMapScale,
-                            m_origin.y + y * kPositionFactor * m_fMapScale);
+        ze::Vec2 at = levelPosition(
+            config.get(), n,
+            static_cast<float>(n) * m_fMapHeight / kLevelCount / (kPositionFactor * m_fMapScale));
+        button->setPosition(m_origin.x + at.x * kPositionFactor * m_fMapScale,
+                            m_origin.y + at.y * kPositionFactor * m_fMapScale);
         ze::Size bs = button->getContentSize();
         auto badge = [&](int tag, float rotation, float px, bool high) {
             ze::Sprite* star = getMapStar();
@@ -537,8 +551,12 @@ void MapScene::onGiveFreeCoin(ze::Ref* sender) {
     m_bIsClaimed = true;
     DataManager* data = DataManager::getInstance();
     unsigned coins = data->getFreeCoinsCount();
-    data->resetLastSendDate();
-    data->giveCurCoins(coins);
+    // The date and the coins are saved together: a crash between them neither loses the
+    // gift nor pays it twice.
+    data->saveTogether([data, coins] {
+        data->resetLastSendDate();
+        data->giveCurCoins(coins);
+    });
     if (ze::Node* panel = getChildByTag(kDailyGiftTag)) {
         float w = panel->getContentSize().width;
         panel->runAction(ze::Sequence::create(

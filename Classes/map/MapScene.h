@@ -15,6 +15,7 @@
 #include "Classes/dialogs/BuyLifeDelegate.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Touch.h"
+#include "engine/base/Value.h"
 
 namespace ze {
 class Scene;
@@ -37,6 +38,11 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     static constexpr int kLevelGoalTag = 105;
     static constexpr int kDailyGiftTag = 107;
     static constexpr float kWheelStep = 90;  // points a wheel notch scrolls
+
+    // Where level n's button sits, in the units of the position list (levelConfig.plist, an
+    // array of {"xPos", "yPos"}): its entry's numbers, or x 320 and `fallbackY` when the list
+    // (which may be null) has no entry for n.
+    static ze::Vec2 levelPosition(ze::Array* config, int n, float fallbackY);
 
     static ze::Scene* createScene();
     static MapScene* create();

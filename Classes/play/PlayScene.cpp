@@ -115,6 +115,8 @@ PlayScene* PlayScene::create() {
 }
 
 PlayScene::~PlayScene() {
+    // A scene dropped before it ran never saw onExit: its observers go with it.
+    ze::NotificationCenter::getInstance()->removeAllObservers(this);
     ze::setRetained<ze::Array>(m_pMarkedTiles, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/render/Renderer.h"
 
 namespace ze {
@@ -54,7 +55,8 @@ bool Sprite::init() {
 bool Sprite::initWithFile(const std::string& fileName) {
     Texture2D* tex = TextureCache::getInstance()->addImage(fileName);
     if (!tex) {
-        ZLOGW("Sprite: cannot load picture '%s'", fileName.c_str());
+        if (firstReport("sprite picture:" + fileName))
+            ZLOGW("Sprite: cannot load picture '%s'", fileName.c_str());
         return false;
     }
     return initWithTexture(tex);
@@ -84,10 +86,19 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
     return true;
 }
 
+namespace {
+// A missing frame is reported once per name: a damaged sheet asked for every frame would
+// otherwise fill the log.
+void warnUnknownFrame(const std::string& frameName) {
+    if (firstReport("sprite frame name:" + frameName))
+        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+}
+}  // namespace
+
 bool Sprite::initWithSpriteFrameName(const std::string& frameName) {
     SpriteFrame* frame = SpriteFrame::lookup(frameName);
     if (!frame) {
-        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+        warnUnknownFrame(frameName);
         return false;
     }
     return initWithSpriteFrame(frame);
@@ -135,7 +146,7 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
 void Sprite::setSpriteFrame(const std::string& frameName) {
     SpriteFrame* frame = SpriteFrame::lookup(frameName);
     if (!frame) {
-        ZLOGW("Sprite: unknown sprite frame '%s'", frameName.c_str());
+        warnUnknownFrame(frameName);
         return;
     }
     setDisplayFrame(frame);

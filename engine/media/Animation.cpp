@@ -6,6 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/base/Value.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
@@ -71,7 +72,8 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
 bool Animation::addSpriteFrameWithName(const std::string& frameName) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
     if (!frame) {
-        ZLOGW("Animation: frame '%s' is unknown; not added", frameName.c_str());
+        if (firstReport("animation frame:" + frameName))
+            ZLOGW("Animation: frame '%s' is unknown; not added", frameName.c_str());
         return false;
     }
     addSpriteFrame(frame);

@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
@@ -179,7 +180,8 @@ BMFontConfiguration* BMFontConfiguration::getConfiguration(const std::string& fn
     FileUtils* fu = FileUtils::getInstance();
     std::string full = fu->isAbsolutePath(fntFile) ? fntFile : fu->fullPathForFilename(fntFile);
     if (full.empty() || !fu->isFileExist(full)) {
-        ZLOGE("bitmap font '%s' not found", fntFile.c_str());
+        if (firstReport("bitmap font:" + fntFile))
+            ZLOGE("bitmap font '%s' not found", fntFile.c_str());
         return nullptr;
     }
     auto& cache = configCache();

@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/base/Value.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
@@ -207,7 +208,8 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     std::string full = fu->isAbsolutePath(plistFile) ? (fu->isFileExist(plistFile) ? plistFile : "")
                                                      : fu->fullPathForFilename(plistFile);
     if (full.empty()) {
-        ZLOGE("particles: '%s' not found", plistFile.c_str());
+        if (firstReport("particles:" + plistFile))
+            ZLOGE("particles: '%s' not found", plistFile.c_str());
         return false;
     }
     auto& cache = fileCache();

@@ -5,6 +5,7 @@
 
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/base/Value.h"
 #include "engine/media/PlistGeometry.h"
 #include "engine/platform/FileUtils.h"
@@ -308,7 +309,8 @@ SpriteFrame* SpriteFrameCache::findSpriteFrame(const std::string& name) const {
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
     SpriteFrame* frame = findSpriteFrame(name);
-    if (!frame) ZLOGW("sprite frame '%s' not found", name.c_str());
+    if (!frame && firstReport("sprite frame:" + name))
+        ZLOGW("sprite frame '%s' not found", name.c_str());
     return frame;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/base/ReportOnce.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 
@@ -197,7 +198,8 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     if (it != m.end()) return it->second;
     std::string full = FileUtils::getInstance()->fullPathForFilename(name);
     if (full.empty()) {
-        ZLOGW("TextureCache: picture '%s' not found", name.c_str());
+        if (firstReport("picture:" + name))
+            ZLOGW("TextureCache: picture '%s' not found", name.c_str());
         return nullptr;
     }
     it = m.find(full);

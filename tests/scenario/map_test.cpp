@@ -550,3 +550,35 @@ TEST_F(MapFlow, BackKeyClosesTheDialogsAndThenLeaves) {
 }
 
 }  // namespace
+
+TEST_F(MapFlow, ALevelFileThatGoesMissingWhileTheMapShowsStaysOnTheMapAndChargesNothing) {
+    start();
+    toMapAndClaim();
+    ask("unlock 2");
+    ask("advance 0.1");
+    stop();
+    start();
+    ask("advance 4");
+    Json before = state();
+    int coins = at(before.get(), "data.coins.inventory")->valueint;
+    fs::rename(m_dir + "/res/level/level002.txt", m_dir + "/res/level/away.txt");
+
+    Json r = ask("level 2");
+    ASSERT_TRUE(r && at(r.get(), "ok")) << cJSON_PrintUnformatted(r.get());
+    ask("advance 0.5");
+    Json s = state();
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(at(s.get(), "data.lives")->valueint, 5);
+    EXPECT_EQ(at(s.get(), "data.coins.inventory")->valueint, coins);
+    EXPECT_EQ(at(s.get(), "data.lastPlayTime")->valuedouble,
+              at(before.get(), "data.lastPlayTime")->valuedouble);
+    std::string message = at(s.get(), "messageBox.message")->valuestring;
+    EXPECT_NE(message.find("Level 2"), std::string::npos) << message;
+    EXPECT_TRUE(cJSON_IsObject(at(s.get(), "map")));
+
+    // Back in place, the same button opens the goal dialog: the error is not kept.
+    fs::rename(m_dir + "/res/level/away.txt", m_dir + "/res/level/level002.txt");
+    r = ask("level 2");
+    ASSERT_TRUE(r && at(r.get(), "ok"));
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"LevelGoalLayer:in:105"});
+}

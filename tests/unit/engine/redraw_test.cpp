@@ -56,7 +56,7 @@ TEST_F(DrawOnChange, AStillSceneIsDrawnOnceAndEveryFrameWithTheModeOff) {
 }
 
 TEST_F(DrawOnChange, VisibleChangesDrawTheNextFrameAndNoOpsDoNot) {
-    Texture2D* other = test::makeColorTexture(8, 8, Color4B(1, 2, 3, 255));
+    RefPtr<Texture2D> other(test::makeColorTexture(8, 8, Color4B(1, 2, 3, 255)));
     struct Case {
         std::string what;
         std::function<void()> change;
@@ -78,8 +78,8 @@ TEST_F(DrawOnChange, VisibleChangesDrawTheNextFrameAndNoOpsDoNot) {
         {"same opacity on the child", [&] { child->setOpacity(255); }, false},
         {"colour", [&] { sprite->setColor(Color3B(10, 20, 30)); }, true},
         {"flip", [&] { sprite->setFlipX(true); }, true},
-        {"texture", [&] { sprite->setTexture(other); }, true},
-        {"new pixels", [&] { test::setPixel(other, 0, 0, Color4B(7, 7, 7, 255)); }, true},
+        {"texture", [&] { sprite->setTexture(other.get()); }, true},
+        {"new pixels", [&] { test::setPixel(other.get(), 0, 0, Color4B(7, 7, 7, 255)); }, true},
         {"child added", [&] { sprite->addChild(Node::create()); }, true},
         {"child removed", [&] { sprite->removeChild(child); }, true},
         {"z order", [&] { sprite->setZOrder(4); }, true},

@@ -299,6 +299,10 @@ TEST_F(DriverTest, ScreenshotWritesTheDrawnFrame) {
 TEST_F(DriverTest, CommentsBlankLinesAndUnknownCommands) {
     EXPECT_EQ(exec(""), "");
     EXPECT_EQ(exec("   "), "");
+    // Every kind of white space is blank (a line of a vertical tab once read past the words).
+    EXPECT_EQ(exec("\v"), "");
+    EXPECT_EQ(exec(" \f\v\t "), "");
+    EXPECT_FALSE(isError(call("\vstate\f")));
     EXPECT_EQ(exec("# advance 10"), "");
     Json bad = call("jump 3");
     ASSERT_TRUE(isError(bad));

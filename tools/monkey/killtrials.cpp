@@ -1,0 +1,408 @@
+// zestoria-killtrials: kills the real game with SIGKILL at random moments of the operations
+// that save coins, lives and progress, starts it again on the same data directory and checks
+// that nothing is lost or given twice. One line per scenario: trials and their outcomes.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "tools/monkey/GameProcess.h"
+
+namespace {
+
+using monkey::Game;
+using monkey::num;
+using monkey::obj;
+using monkey::str;
+
+const char* const kUsage =
+    "usage: zestoria-killtrials --trials N --seed S [--only NAME] [--game PATH] [--work DIR]\n"
+    "\n"
+    "N trials of each scenario (complete, refill, limit, gift, video): the game is brought to\n"
+    "the moment, the saving action is sent and the game is killed with SIGKILL after a random\n"
+    "delay; then it starts again on the same save and the rules are checked. Exit code 0 when\n"
+    "every trial kept them, 1 otherwise, 2 on a bad argument.\n";
+
+uint64_t g_rng = 1;
+uint64_t nextRandom() {
+    g_rng ^= g_rng << 13;
+    g_rng ^= g_rng >> 7;
+    g_rng ^= g_rng << 17;
+    return g_rng;
+}
+
+double nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct Saved {
+    double coins = 0, lives = 0, limit = 0, farthest = 0, level1 = 0, movie = 0;
+    std::string lastSendDate, curDate;
+    bool sendDue = false, opened = false;
+};
+
+Saved readSaved(const cJSON* state) {
+    Saved s;
+    const cJSON* d = obj(state, "data");
+    if (!cJSON_IsObject(d)) return s;
+    s.opened = true;
+    s.coins = num(obj(d, "coins"), "inventory");
+    s.lives = num(d, "lives");
+    s.limit = num(d, "lifeLimit");
+    s.farthest = num(d, "farthest");
+    s.level1 = num(obj(d, "levelStates"), "1", 1);
+    s.movie = num(d, "movieState");
+    s.lastSendDate = str(d, "lastSendDate");
+    s.curDate = str(d, "curDate");
+    s.sendDue = cJSON_IsTrue(obj(d, "isSendCoins"));
+    return s;
+}
+
+bool hasCorruptCopy(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d))
+        if (std::strstr(e->d_name, "save.db.corrupt")) found = true;
+    closedir(d);
+    return found;
+}
+
+class Trials {
+  public:
+    Trials(std::string binary, std::string work) : binary_(std::move(binary)), work_(work) {}
+
+    // One scenario: `prepare` brings a fresh game to the moment and answers the command that
+    // saves; `judge` compares the save before and after and answers "" or what broke.
+    struct Scenario {
+        std::string name;
+        std::function<bool(Game&, std::string* action)> prepare;
+        std::function<std::string(const Saved& before, const Saved& after)> judge;
+    };
+
+    bool run(const Scenario& sc, int trials) {
+        std::map<std::string, int> outcomes;
+        int broken = 0;
+        double replyMs = calibrate(sc);
+        for (int t = 0; t < trials; ++t) {
+            std::string dir = work_ + "/" + sc.name + "-" + std::to_string(t);
+            Saved before, after;
+            std::string why;
+            std::string outcome = trial(sc, dir, replyMs, &before, &after, &why);
+            ++outcomes[outcome];
+            if (outcome == "broken") {
+                ++broken;
+                fprintf(stderr, "  %s trial %d (%s): %s\n", sc.name.c_str(), t, dir.c_str(),
+                        why.c_str());
+            }
+        }
+        printf("%-9s %d trials (kill within %.1f ms of the action):", sc.name.c_str(), trials,
+               replyMs * 1.5);
+        for (const auto& [k, v] : outcomes) printf(" %s %d", k.c_str(), v);
+        printf("\n");
+        fflush(stdout);
+        return broken == 0;
+    }
+
+  private:
+    bool startGame(Game& g, const std::string& dir) {
+        mkdir(dir.c_str(), 0755);
+        std::vector<std::string> args = {"--script", "-", "--seed", "1", "--data-dir", dir};
+        if (!g.start(binary_, args, dir + "/game.log")) return false;
+        cJSON* r = g.send("host exit ok");
+        if (!r) return false;
+        cJSON_Delete(r);
+        return true;
+    }
+
+    Saved stateOf(Game& g) {
+        cJSON* s = g.send("state");
+        Saved v = readSaved(s);
+        if (s) cJSON_Delete(s);
+        return v;
+    }
+
+    // How long the action takes to answer when it is not killed.
+    double calibrate(const Scenario& sc) {
+        std::string dir = work_ + "/" + sc.name + "-calibrate";
+        Game g;
+        std::string action;
+        if (!startGame(g, dir) || !sc.prepare(g, &action)) return 20;
+        double t0 = nowMs();
+        cJSON* r = g.send(action);
+        double ms = nowMs() - t0;
+        if (r) cJSON_Delete(r);
+        g.finish();
+        return ms < 2 ? 2 : ms;
+    }
+
+    std::string trial(const Scenario& sc, const std::string& dir, double replyMs, Saved* before,
+                      Saved* after, std::string* why) {
+        {
+            Game g;
+            std::string action;
+            if (!startGame(g, dir) || !sc.prepare(g, &action)) return "setup-failed";
+            *before = stateOf(g);
+            double delay = (nextRandom() % 10000) / 10000.0 * replyMs * 1.5;
+            g.sendOnly(action);
+            double t0 = nowMs();
+            while (nowMs() - t0 < delay) {
+            }
+            g.killNow();
+        }
+        Game g;
+        if (!startGame(g, dir)) return "broken";
+        *after = stateOf(g);
+        // A second start: nothing changes by itself (a gift is not paid again on reopening).
+        g.finish();
+        Game again;
+        Saved third;
+        if (startGame(again, dir)) {
+            cJSON* r = again.send("advance 4");
+            if (r) cJSON_Delete(r);
+            third = stateOf(again);
+            again.finish();
+        }
+        if (!after->opened || hasCorruptCopy(dir)) {
+            *why = "the save did not open whole";
+            return "broken";
+        }
+        if (after->farthest < before->farthest || after->level1 < before->level1) {
+            *why = "progress went back";
+            return "broken";
+        }
+        std::string verdict = sc.judge(*before, *after);
+        if (verdict.empty() && third.opened && third.coins > after->coins && sc.name == "gift" &&
+            after->coins > before->coins)
+            verdict = "the gift was paid twice";
+        if (verdict == "before" || verdict == "after") return verdict;
+        *why = verdict;
+        return "broken";
+    }
+
+    std::string binary_, work_;
+};
+
+bool tapButton(Game& g, const char* frame) {
+    cJSON* r = g.send(std::string("locate ") + frame);
+    if (!r) return false;
+    bool ok = cJSON_IsTrue(obj(r, "ok"));
+    double x = num(r, "x"), y = num(r, "y");
+    cJSON_Delete(r);
+    if (!ok) return false;
+    char line[80];
+    snprintf(line, sizeof line, "tap %.1f %.1f", x, y);
+    cJSON* t = g.send(line);
+    if (!t) return false;
+    cJSON_Delete(t);
+    return true;
+}
+
+bool say(Game& g, const std::string& line) {
+    cJSON* r = g.send(line);
+    bool ok = r && !cJSON_GetObjectItemCaseSensitive(r, "error");
+    if (r) cJSON_Delete(r);
+    return ok;
+}
+
+std::string locateTap(Game& g, const char* frame) {
+    cJSON* r = g.send(std::string("locate ") + frame);
+    if (!r) return "";
+    bool ok = cJSON_IsTrue(obj(r, "ok"));
+    char line[80];
+    snprintf(line, sizeof line, "tap %.1f %.1f", num(r, "x"), num(r, "y"));
+    cJSON_Delete(r);
+    return ok ? line : "";
+}
+
+// Brings the game to the map with the daily gift already taken (or left when `keepGift`).
+bool toMap(Game& g, bool keepGift) {
+    if (!say(g, "advance 5")) return false;
+    if (!keepGift) {
+        if (!tapButton(g, "store_button.png")) return false;
+        if (!say(g, "advance 2")) return false;
+    }
+    return true;
+}
+
+std::vector<Trials::Scenario> scenarios() {
+    std::vector<Trials::Scenario> v;
+    // The level-complete dialog saves the win when it is made.
+    v.push_back({"complete",
+                 [](Game& g, std::string* action) {
+                     if (!toMap(g, false) || !say(g, "play 1") || !say(g, "advance 3"))
+                         return false;
+                     *action = "dialog complete 5000 1000";
+                     return true;
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     // The next level opens when the dialog is left, not with the win.
+                     bool won = a.level1 > b.level1, paid = a.coins > b.coins,
+                          life = a.lives > b.lives;
+                     if (!won && !paid && !life && a.coins == b.coins) return "before";
+                     if (won && paid && life) return "after";
+                     return "half a win saved (state " + std::to_string(int(a.level1)) +
+                            ", coins " + std::to_string(int(b.coins)) + "->" +
+                            std::to_string(int(a.coins)) + ", lives " +
+                            std::to_string(int(b.lives)) + "->" + std::to_string(int(a.lives)) +
+                            ")";
+                 }});
+    // The lives dialog: full refill for 300 coins.
+    auto livesDialog = [](Game& g, const char* item, int coins, std::string* action) {
+        if (!toMap(g, false) || !say(g, "coins " + std::to_string(coins)) || !say(g, "lives 2"))
+            return false;
+        cJSON* s = g.send("state");
+        if (!s) return false;
+        double clock = num(s, "clock");
+        cJSON_Delete(s);
+        if (!say(g, "lasttime " + std::to_string(static_cast<uint32_t>(clock))) ||
+            !say(g, "advance 1.5") || !tapButton(g, "button_buy_bg.png") || !say(g, "advance 2"))
+            return false;
+        *action = locateTap(g, item);
+        return !action->empty();
+    };
+    v.push_back({"refill",
+                 [livesDialog](Game& g, std::string* action) {
+                     return livesDialog(g, "get_live_fill.png", 1000, action);
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     if (a.coins == b.coins && a.lives == b.lives) return "before";
+                     if (a.coins == b.coins - 300 && a.lives == a.limit) return "after";
+                     return "a purchase half made (coins " + std::to_string(int(b.coins)) + "->" +
+                            std::to_string(int(a.coins)) + ", lives " +
+                            std::to_string(int(b.lives)) + "->" + std::to_string(int(a.lives)) +
+                            ")";
+                 }});
+    v.push_back({"limit",
+                 [livesDialog](Game& g, std::string* action) {
+                     return livesDialog(g, "get_live_upgrade.png", 25000, action);
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     if (a.coins == b.coins && a.limit == b.limit) return "before";
+                     if (a.coins == b.coins - 20000 && a.limit == b.limit + 3) return "after";
+                     return "a purchase half made (coins " + std::to_string(int(b.coins)) + "->" +
+                            std::to_string(int(a.coins)) + ", limit " +
+                            std::to_string(int(b.limit)) + "->" + std::to_string(int(a.limit)) +
+                            ")";
+                 }});
+    // The daily gift panel of the first start: Claim.
+    v.push_back({"gift",
+                 [](Game& g, std::string* action) {
+                     if (!toMap(g, true)) return false;
+                     *action = locateTap(g, "store_button.png");
+                     return !action->empty();
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     bool dated = a.lastSendDate == a.curDate && !a.curDate.empty();
+                     if (a.coins == b.coins && !dated) return "before";
+                     if (a.coins == b.coins + 200 && dated) return "after";
+                     return "the gift half claimed (coins " + std::to_string(int(b.coins)) + "->" +
+                            std::to_string(int(a.coins)) + ", given on \"" + a.lastSendDate + "\")";
+                 }});
+    // The gift dialog's video reward: claim the coins of a watched video.
+    v.push_back({"video",
+                 [](Game& g, std::string* action) {
+                     if (!toMap(g, false) || !say(g, "movie 1") || !say(g, "dialog gift") ||
+                         !say(g, "advance 2"))
+                         return false;
+                     cJSON* n = g.send("node 100/104/1/20/10");
+                     if (!n) return false;
+                     const cJSON* w = obj(n, "world");
+                     bool ok = cJSON_IsArray(w) && cJSON_GetArraySize(w) == 2;
+                     char line[80];
+                     if (ok)
+                         snprintf(line, sizeof line, "tap %.1f %.1f",
+                                  cJSON_GetArrayItem(w, 0)->valuedouble,
+                                  cJSON_GetArrayItem(w, 1)->valuedouble);
+                     cJSON_Delete(n);
+                     if (!ok) return false;
+                     *action = line;
+                     return true;
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     if (a.coins == b.coins && a.movie == 1) return "before";
+                     if (a.coins == b.coins + 50 && a.movie == 0) return "after";
+                     return "the video reward half claimed (coins " + std::to_string(int(b.coins)) +
+                            "->" + std::to_string(int(a.coins)) + ", state " +
+                            std::to_string(int(a.movie)) + ")";
+                 }});
+    return v;
+}
+
+std::string selfDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : ".";
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int trials = 0;
+    uint64_t seed = 0;
+    std::string only, game, work;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            fprintf(stderr, "zestoria-killtrials: bad argument \"%s\"\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        std::string v = argv[++i];
+        if (a == "--trials") {
+            trials = atoi(v.c_str());
+        } else if (a == "--seed") {
+            seed = strtoull(v.c_str(), nullptr, 10);
+        } else if (a == "--only") {
+            only = v;
+        } else if (a == "--game") {
+            game = v;
+        } else if (a == "--work") {
+            work = v;
+        } else {
+            fprintf(stderr, "zestoria-killtrials: bad argument \"%s\"\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+    if (trials <= 0) {
+        fprintf(stderr, "zestoria-killtrials: --trials N is needed\n%s", kUsage);
+        return 2;
+    }
+    g_rng = seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull;
+    if (game.empty()) {
+        const char* env = getenv("ZESTORIA_BINARY");
+        game = env && *env ? env : selfDir() + "/../zestoria";
+    }
+    if (work.empty()) {
+        char tmpl[] = "/tmp/zestoria-killtrials-XXXXXX";
+        if (!mkdtemp(tmpl)) return 2;
+        work = tmpl;
+    }
+    mkdir(work.c_str(), 0755);
+    signal(SIGPIPE, SIG_IGN);
+    Trials t(game, work);
+    bool all = true, any = false;
+    for (const auto& sc : scenarios()) {
+        if (!only.empty() && sc.name != only) continue;
+        any = true;
+        all = t.run(sc, trials) && all;
+    }
+    if (!any) {
+        fprintf(stderr, "zestoria-killtrials: no scenario \"%s\"\n", only.c_str());
+        return 2;
+    }
+    printf("zestoria-killtrials: %s (work folder %s)\n",
+           all ? "every trial kept the rules" : "RULES BROKEN", work.c_str());
+    return all ? 0 : 1;
+}
