@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all setup configure build play test test-sanitize bench fuzz format clean
+.PHONY: all setup configure build play test test-sanitize soak soak-sanitize bench fuzz format clean
 
 all: build
 
@@ -64,6 +64,18 @@ fuzz:
 	    grep -E '^(#[0-9]+.*(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss|==[0-9]+==|SUMMARY|.*(ERROR|runtime error))' ; \
 	  [ $${PIPESTATUS[0]} -eq 0 ] || { echo "fuzz_$$t FOUND A FAULT"; fail=1; }; \
 	done; exit $$fail
+
+# The long soak: 20,000 random swaps and boosters (SOAK_MOVES, SOAK_SEED to vary), in the
+# normal build and in the sanitizer build.
+SOAK_MOVES ?= 20000
+SOAK_SEED ?= 1
+soak: build
+	cd $(BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest -V -R '^test_soak$$' --timeout 14400
+
+soak-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target test_soak
+	cd $(SANITIZE_BUILD) && ZESTORIA_SOAK_MOVES=$(SOAK_MOVES) ZESTORIA_SOAK_SEED=$(SOAK_SEED) ctest -V -R '^test_soak$$' --timeout 14400
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do \

@@ -173,6 +173,13 @@ class Box : public ze::Node {
     void checkIsDirtyFruit(float dt);
     float dealWithMonsterGen();
     void checkAnimalReachedExit();
+    // Ends of a machine's shot: the ice block landed (the fruit it covers goes), a thrown
+    // fruit landed on `target` (which takes its picture and kind).
+    void onObstructJumpAnimEndV1(Candy* candy);
+    void onObstructJumpAnimEndV2(Candy* flying, Candy* target);
+    // Posts "CandySumChanged" for a piece the board counts itself (the flower), at a position
+    // in the board image's space.
+    void updateCandySum(int candyType, int sum, const ze::Vec2& boardPosition);
 
     // --- move search, hints, shuffle, level end and bonus (BoxLevelEnd.cpp) ---
     // Failed shuffle attempts after which the level is failed.

@@ -261,18 +261,6 @@ float Box::addNewCandy(float delay) {
     return lastEnd;
 }
 
-bool Box::isShouldGenAnimal() {
-    if (m_animalGenerated) return false;
-    if (m_animalsToGenerate < 1) return false;
-    bool onBoard = false;
-    for (const auto& o : *m_content)
-        if (static_cast<MyTile*>(o.get())->getItemType() == ItemAnimal) onBoard = true;
-    ZLOG("移动步数%d，间隔%d", m_movesSinceAnimal, m_animalInterval);
-    if (m_movesSinceAnimal < m_animalInterval) return !onBoard;
-    m_movesSinceAnimal = 0;
-    return true;
-}
-
 void Box::playPraise() {
     if (m_praiseCount >= 3 && m_praiseCount <= 6) {
         char name[32];
@@ -301,6 +289,20 @@ void Box::haveMore(float) {
         DataManager::getInstance()->playEffect(name);
         clearAllSurroundingWithDelay(settle);
         return;
+    }
+    // One bottom-up pass can leave a piece above a free cell: a diagonal step is refused while
+    // the cell above the free one holds a piece, and that piece may then leave sideways. The
+    // board never rests after a fall with a piece that can still fall.
+    for (const auto& o : *m_content) {
+        if (m_praiseCount == 0) break;  // no fall yet in this move (the start of play)
+        auto* t = static_cast<MyTile*>(o.get());
+        if (!holdsPiece(t) || t->getObstructType() != ObstructNone) continue;
+        RefPtr<Array> path = dropPathForTile(t);
+        if (path->count() > 0) {
+            ZLOG("haveMore: %d,%d can still fall", t->getX(), t->getY());
+            repair();
+            return;
+        }
     }
 
     ZLOG("GameState = %d", static_cast<int>(m_gameState));

@@ -129,6 +129,14 @@ bool Box::findMove() {
 }
 
 bool Box::isHaveAnyMatched(float) {
+    // The clock of a timed level may run out while a move settles or a swap slides back (the
+    // board is locked then, so the clock leaves the end to the board): the board does not
+    // open again but goes on to the level end.
+    if (m_gameState == StateLimitReached) {
+        lock();
+        runStepAfter("clearBombInBox", 0.25f, [this] { clearBombInBox(0); });
+        return false;
+    }
     if (findMove()) return true;
     lock();
     if (m_shuffleTries > kShuffleAttempts) return false;

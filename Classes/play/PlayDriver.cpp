@@ -18,6 +18,8 @@
 #include "engine/base/Director.h"
 #include "engine/base/Value.h"
 #include "engine/media/LabelTTF.h"
+#include "engine/media/Menu.h"
+#include "engine/media/MenuItem.h"
 #include "engine/media/ProgressTimer.h"
 #include "engine/runtime/Driver.h"
 
@@ -87,6 +89,44 @@ void addBoard(cJSON* state) {
     }
 }
 
+// Booster mode, the selected and active boosters, the aimed cells and the buttons.
+void addBoosters(PlayScene* play, cJSON* o) {
+    cJSON_AddBoolToObject(o, "boosterMode", play->getItemUsedMode());
+    cJSON_AddNumberToObject(o, "selectedBooster", play->getSelectedTool());
+    cJSON_AddNumberToObject(o, "activeBooster", play->getActiveTool());
+    cJSON* marked = cJSON_AddArrayToObject(o, "markedCells");
+    if (ze::Array* tiles = play->getMarkedTiles())
+        for (const auto& obj : *tiles) {
+            auto* t = static_cast<MyTile*>(obj.get());
+            cJSON* xy = cJSON_CreateArray();
+            cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getX()));
+            cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getY()));
+            cJSON_AddItemToArray(marked, xy);
+        }
+    if (MyTile* t = play->getTargetTile()) {
+        cJSON* xy = cJSON_AddArrayToObject(o, "targetCell");
+        cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getX()));
+        cJSON_AddItemToArray(xy, cJSON_CreateNumber(t->getY()));
+    } else {
+        cJSON_AddNullToObject(o, "targetCell");
+    }
+    cJSON* buttons = cJSON_AddArrayToObject(o, "boosters");
+    ze::Menu* menu = play->getItemMenu();
+    if (!menu) return;
+    for (ze::Node* n : menu->getChildren()) {
+        auto* item = dynamic_cast<ze::MenuItem*>(n);
+        if (!item) continue;
+        const ze::Vec2 p = menu->convertToWorldSpace(item->getPosition());
+        cJSON* b = cJSON_CreateObject();
+        cJSON_AddNumberToObject(b, "kind", item->getTag());
+        cJSON_AddNumberToObject(b, "price", PlayScene::boosterPrice(item->getTag()));
+        cJSON_AddNumberToObject(b, "x", p.x);
+        cJSON_AddNumberToObject(b, "y", p.y);
+        cJSON_AddBoolToObject(b, "enabled", item->isEnabled());
+        cJSON_AddItemToArray(buttons, b);
+    }
+}
+
 void addPlay(cJSON* state) {
     PlayScene* play = runningPlayScene();
     if (!play) return;
@@ -106,6 +146,7 @@ void addPlay(cJSON* state) {
     }
     cJSON_AddNumberToObject(o, "gauge",
                             play->getProgress() ? play->getProgress()->getPercentage() : 0);
+    addBoosters(play, o);
     cJSON* goals = cJSON_AddArrayToObject(o, "goals");
     ze::Sprite* panel = play->getGoalBg();
     if (!panel) return;

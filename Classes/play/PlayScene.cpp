@@ -214,6 +214,7 @@ bool PlayScene::init() {
     if (!boosterBar) boosterBar = ze::Sprite::create();
     boosterBar->setPosition(W * 5 / 10, oy + boosterBar->getContentSize().height * 0.5f + B);
     addChild(boosterBar, 0);
+    initBoosters(boosterBar);
 
     // 11. The board between the panels.
     float boxW = m_nBoxWidth * 69.f, boxH = m_nBoxHeight * 69.f;
@@ -260,7 +261,7 @@ bool PlayScene::init() {
     // 17. Booster-tip close button, just above the visible area.
     m_pBoosterTipClose = ze::MenuItemSprite::create(frameSprite("button_close.png"),
                                                     frameSprite("button_close.png", 1.05f),
-                                                    [](ze::Ref*) { ZLOG("onBoosterTips"); });
+                                                    [this](ze::Ref* o) { onBoosterTips(o); });
     if (m_pBoosterTipClose) {
         ze::Size s = m_pBoosterTipClose->getContentSize();
         m_pBoosterTipClose->setPosition(ox + vw - s.width * 0.5f, oy + vh + s.height * 0.6f);
@@ -274,6 +275,7 @@ bool PlayScene::init() {
     closeMenu->setPosition(0, 0);
     addChild(closeMenu, 3);
     addChild(coinBg, 3);
+    m_pCoinBg = coinBg;
 
     // 19. Positions of the buttons and the coin panel.
     if (m_pPauseItem) {

@@ -18,6 +18,7 @@ class Array;
 class Dictionary;
 class LabelTTF;
 class LayerColor;
+class Menu;
 class MenuItemSprite;
 class ProgressTimer;
 class Ref;
@@ -122,6 +123,33 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     // Swap animations begun since the scene was made.
     int getSwapsStarted() const { return m_nSwapsStarted; }
 
+    // --- boosters (PlaySceneBoosters.cpp) ---
+    static constexpr int kBoosterZ = 2;
+    // The price of a booster kind in coins (0 for a kind above 4 or below 0).
+    static unsigned boosterPrice(int kind);
+    void initBoosters(ze::Node* boosterBar);
+    virtual void useItem(ze::Ref* sender);
+    virtual void enterItemUsedMode();
+    virtual void exitItemUsedMode();
+    void showBoosterTips();
+    void hideBoosterTips();
+    void onBoosterTips(ze::Ref* sender);
+    float toolEffect();
+    void addEffectChild(ze::Node* node);
+    void setEffectPos(ze::Node* node);
+    void onRemove(ze::Node* node);
+    void onClearTile(MyTile* tile);
+    ze::Menu* getItemMenu() const { return m_pItemMenu; }
+    bool getItemUsedMode() const { return m_bItemUsedMode; }
+    int getSelectedTool() const { return m_nSelectedTool; }
+    int getActiveTool() const { return m_nActiveTool; }
+    ze::Array* getMarkedTiles() const { return m_pMarkedTiles; }
+    MyTile* getTargetTile() const { return m_pTargetTile; }
+    ze::Sprite* getBoosterTip() const { return m_pBoosterTip; }
+    ze::MenuItemSprite* getBoosterTipClose() const { return m_pBoosterTipClose; }
+    ze::Node* getCoinPanel() const { return m_pCoinBg; }
+    ze::MenuItemSprite* getPauseItem() const { return m_pPauseItem; }
+
     // --- goals and the star gauge ---
     void initLevelGoals(ze::Dictionary* levelConfig);
     void initLevelProgress();
@@ -172,8 +200,20 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     ze::MenuItemSprite* m_pBoosterTipClose = nullptr;
     ze::MenuItemSprite* m_pPauseItem = nullptr;
 
-    // Marked tiles of the boosters (retained).
-    ze::Array* m_pMarkedTiles = nullptr;
+    // Boosters.
+    bool m_bItemUsedMode = false;
+    int m_nSelectedTool = 0;
+    ze::Array* m_pMarkedTiles = nullptr;  // retained
+    MyTile* m_pTargetTile = nullptr;      // not retained: the board owns its cells
+    int m_nActiveTool = 0;
+    ze::Menu* m_pItemMenu = nullptr;
+    ze::Sprite* m_pBoosterTip = nullptr;
+    ze::Node* m_pCoinBg = nullptr;
+    bool boosterTouchBegan(MyTile* tile);
+    void boosterTouchMoved(MyTile* tile);
+    void boosterTouchEnded(MyTile* tile);
+    void markBoosterCells(MyTile* target);
+    void unmarkBoosterCells();
 
     // Goals and progress.
     ze::ProgressTimer* m_pProgress = nullptr;

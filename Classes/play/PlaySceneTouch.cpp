@@ -54,6 +54,7 @@ bool PlayScene::ccTouchBegan(ze::Touch* touch, ze::Event*) {
         return false;
     MyTile* tile = tileFromLocation(touch->getLocation());
     if (!canBeChosen(tile)) return false;
+    if (m_bItemUsedMode) return boosterTouchBegan(tile);
     if (!m_pFirstTile) {
         m_pFirstTile = tile;
         stopFruitAnimation(tile);
@@ -80,6 +81,10 @@ bool PlayScene::ccTouchBegan(ze::Touch* touch, ze::Event*) {
 
 void PlayScene::ccTouchMoved(ze::Touch* touch, ze::Event*) {
     MyTile* tile = tileFromLocation(touch->getLocation());
+    if (m_bItemUsedMode) {
+        boosterTouchMoved(tile);
+        return;
+    }
     const bool free = !m_bIsSwapping && m_pBox && !m_pBox->getIsLocked();
     if (!tile && free) {
         if (m_pFirstTile && m_pFirstTile->getItemType() == ItemFruit)
@@ -104,8 +109,11 @@ void PlayScene::ccTouchMoved(ze::Touch* touch, ze::Event*) {
     }
 }
 
-// A selection made by pressing stays after the finger is lifted.
-void PlayScene::ccTouchEnded(ze::Touch*, ze::Event*) {}
+// A selection made by pressing stays after the finger is lifted; in booster mode the lift
+// applies the booster.
+void PlayScene::ccTouchEnded(ze::Touch* touch, ze::Event*) {
+    if (m_bItemUsedMode) boosterTouchEnded(tileFromLocation(touch->getLocation()));
+}
 
 void PlayScene::runSwapMoves(Candy* moving, const ze::Vec2& to, Candy* other,
                              const ze::Vec2& back) {
