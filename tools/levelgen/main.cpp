@@ -293,6 +293,10 @@ bool applyFeature(Builder& b, const std::string& key, const std::string& pat, st
         } else if (locks.count(key)) {
             if (!freeForLock(r, c)) continue;
             l.lock[r][c] = locks.at(key);
+            // Ice under a machine, an ice machine or a flower could never be cleared.
+            if (levels::isHard(locks.at(key)) &&
+                (l.jelly[r][c] == levels::CoverIce || l.jelly[r][c] == levels::CoverTwiceIce))
+                l.jelly[r][c] = levels::CoverNone;
             l.candy[r][c] =
                 locks.at(key) == levels::LockCage ? levels::ItemFruit : levels::ItemNone;
         } else {
