@@ -45,6 +45,8 @@ struct PlanLine {
     std::vector<std::string> goals;
     std::vector<std::pair<std::string, std::string>> features;
     std::string note;
+    int limit = 0;   // a tuned limit (moves or seconds) in place of the computed one; 0: none
+    int layout = 0;  // the first random layout tried (another layout of the same features)
 };
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -71,6 +73,19 @@ bool parsePlanLine(const std::string& text, PlanLine* p, std::string* error) {
           features)) {
         *error = "expected: number mode shapeWxH colours difficulty goals features | note";
         return false;
+    }
+    for (std::string extra; in >> extra;) {
+        size_t eq = extra.find('=');
+        std::string key = extra.substr(0, eq);
+        int value = eq == std::string::npos ? -1 : std::atoi(extra.c_str() + eq + 1);
+        if (key == "limit" && value > 0)
+            p->limit = value;
+        else if (key == "layout" && value >= 0)
+            p->layout = value;
+        else {
+            *error = "\"" + extra + "\" is not limit=N or layout=N";
+            return false;
+        }
     }
     size_t x = shape.find_last_of('x');
     size_t digit = shape.find_first_of("0123456789");
@@ -278,6 +293,10 @@ bool applyFeature(Builder& b, const std::string& key, const std::string& pat, st
         } else if (locks.count(key)) {
             if (!freeForLock(r, c)) continue;
             l.lock[r][c] = locks.at(key);
+            // Ice under a machine, an ice machine or a flower could never be cleared.
+            if (levels::isHard(locks.at(key)) &&
+                (l.jelly[r][c] == levels::CoverIce || l.jelly[r][c] == levels::CoverTwiceIce))
+                l.jelly[r][c] = levels::CoverNone;
             l.candy[r][c] =
                 locks.at(key) == levels::LockCage ? levels::ItemFruit : levels::ItemNone;
         } else {
@@ -337,6 +356,7 @@ bool setLimitAndTargets(const PlanLine& p, Level& l, std::string* error) {
     l.limit = l.timed()
                   ? std::clamp(static_cast<int>(std::lround(limitMoves * 3.2 / 5)) * 5, 45, 240)
                   : limitMoves;
+    if (p.limit > 0) l.limit = p.limit;  // tuned by play; the quotas stay those of the plan
 
     static const std::map<int, double> clearedPerMove = {
         {3, 10}, {4, 8}, {5, 6.5}, {6, 5.5}, {7, 5}};
@@ -376,7 +396,7 @@ bool setLimitAndTargets(const PlanLine& p, Level& l, std::string* error) {
 bool buildLevel(const PlanLine& p, Level* out, std::string* error) {
     if (!kShapes.count(p.shape)) return *error = "unknown shape " + p.shape, false;
     std::string lastError;
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    for (int attempt = p.layout; attempt < p.layout + 60; ++attempt) {
         Builder b;
         b.rng.seed(static_cast<unsigned>(p.number * 7919 + attempt));
         Level& l = b.l;
