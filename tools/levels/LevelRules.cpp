@@ -2,6 +2,7 @@
 
 #include <cJSON.h>
 
+#include <cmath>
 #include <queue>
 #include <set>
 #include <sstream>
@@ -320,6 +321,14 @@ std::string lineColumn(const std::string& text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// A JSON number without a fraction (the range is checked later, on the read level; a cast to an
+// integer type would be undefined for 1e300).
+bool isWhole(const cJSON* v) {
+    if (!cJSON_IsNumber(v)) return false;
+    double d = v->valuedouble;
+    return std::isfinite(d) && std::trunc(d) == d;
+}
+
 // The keys a level file must have, with their JSON types, and the objects of "candyTarget".
 void checkSchema(cJSON* root, std::vector<std::string>* out) {
     const char* numbers[] = {"gameModeName",    "boxWidth", "boxHeight",
@@ -330,7 +339,7 @@ void checkSchema(cJSON* root, std::vector<std::string>* out) {
             out->push_back(std::string("the key \"") + key + "\" is missing");
         else if (!cJSON_IsNumber(v))
             out->push_back(std::string("\"") + key + "\" must be a number");
-        else if (v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
+        else if (!isWhole(v))
             out->push_back(std::string("\"") + key + "\" must be a whole number");
     }
     for (const char* key : {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"}) {
@@ -352,8 +361,7 @@ void checkSchema(cJSON* root, std::vector<std::string>* out) {
             }
             int c = 0;
             for (cJSON* v = row->child; v; v = v->next, ++c)
-                if (!cJSON_IsNumber(v) ||
-                    v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
+                if (!isWhole(v))
                     out->push_back("row " + std::to_string(r + 1) + ", column " +
                                    std::to_string(c + 1) + ": grid \"" + key +
                                    "\" holds something other than a whole number");
