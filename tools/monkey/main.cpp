@@ -304,9 +304,24 @@ class Monkey {
         return true;
     }
 
+    // A board at rest: whole cells of known kinds, and no empty cell that the board could still
+    // fill. A cell under an obstruction (an ice block, a stone ...) that no piece can reach stays
+    // empty until the obstruction breaks, as the level files allow; an empty entrance, or an
+    // empty cell right under a piece free to fall, is a board that stopped too early.
     std::string boardFault(const cJSON* cells) {
         char b[200];
         const cJSON* c;
+        std::map<std::pair<int, int>, const cJSON*> byCell;
+        cJSON_ArrayForEach(c, cells) {
+            byCell[{static_cast<int>(num(c, "x")), static_cast<int>(num(c, "y"))}] = c;
+        }
+        auto falls = [&](int x, int y) {
+            auto it = byCell.find({x, y});
+            if (it == byCell.end()) return false;
+            const cJSON* above = it->second;
+            return num(above, "tileType") != 0 && num(above, "itemType") != 0 &&
+                   num(above, "obstructType") == 0;
+        };
         cJSON_ArrayForEach(c, cells) {
             int x = static_cast<int>(num(c, "x")), y = static_cast<int>(num(c, "y"));
             int tile = static_cast<int>(num(c, "tileType")),
@@ -324,7 +339,9 @@ class Monkey {
                 return at("has an unknown tile, cover or obstruction");
             if (tile == 0 && item != 0) return at("is a hole holding a piece");
             if (item == 0) {
-                if (tile != 0 && obstruct == 0) return at("is empty");
+                if (tile == 2 && obstruct == 0) return at("is an empty entrance");
+                if (tile != 0 && obstruct == 0 && falls(x, y + 1))
+                    return at("is empty under a piece free to fall");
                 continue;
             }
             if (!cJSON_IsNumber(candy) || !cJSON_IsNumber(bomb)) return at("has no piece fields");
