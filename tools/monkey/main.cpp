@@ -44,8 +44,9 @@ const char* const kUsage =
     "else ../zestoria next to this program).\n"
     "\n"
     "--soak plays LEVELS levels one after another in one game process (level n is 1 + (n-1)\n"
-    "mod 250: started, won through the complete dialog, closed to the map) and prints the\n"
-    "game's resident memory after each; it fails when an assertion is logged or the memory\n"
+    "mod 250: started, up to 5 moves played, won through the complete dialog, closed to the\n"
+    "map) and prints the game's resident memory after each; it fails when an assertion is logged "
+    "or the memory\n"
     "after level 10 grows by more than 8 MiB.\n"
     "\n"
     "Exit code 0 when every invariant held (a summary line is printed), 1 when one failed (the\n"
@@ -72,6 +73,9 @@ struct Event {
     std::string kind;
     std::vector<std::string> commands;
 };
+
+// Moves the soak plays in each level before winning it through the complete dialog.
+constexpr int kSoakMoves = 5;
 
 // Buttons of the map, the play scene and every dialog, by their picture.
 const char* const kButtons[] = {
@@ -588,11 +592,35 @@ int soak(Game& game, long levels) {
         return fprintf(stderr, "zestoria-monkey: the game stopped answering\n"), 1;
     long base = -1, peak = 0;
     int finished = 0;
+    long soakMoves = 0;
     printf("level rss_mib\n");
     for (long i = 1; i <= levels; ++i) {
         int n = static_cast<int>((i - 1) % 250 + 1);
-        if (!run("lives 5") || !run("play " + std::to_string(n)) || !run("advance 4") ||
-            !run("dialog complete 5000 1000") || !run("advance 2") ||
+        if (!run("lives 5") || !run("play " + std::to_string(n)) || !run("advance 4"))
+            return fprintf(stderr, "zestoria-monkey: the game stopped answering at level %ld\n", i),
+                   1;
+        // A few real moves (the first the board lists), each played to its end.
+        for (int m = 0; m < kSoakMoves; ++m) {
+            cJSON* w = say("wait idle 120");
+            bool idle = w && str(w, "until") == "idle";
+            if (w) cJSON_Delete(w);
+            if (!idle) break;
+            cJSON* mv = say("moves");
+            if (!mv) break;
+            const cJSON* first = cJSON_GetArrayItem(obj(mv, "moves"), 0);
+            const cJSON* from = obj(first, "from");
+            const cJSON* to = obj(first, "to");
+            char line[80] = "";
+            if (cJSON_GetArraySize(from) == 2 && cJSON_GetArraySize(to) == 2)
+                snprintf(line, sizeof line, "swap %d %d %d %d",
+                         cJSON_GetArrayItem(from, 0)->valueint,
+                         cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
+                         cJSON_GetArrayItem(to, 1)->valueint);
+            cJSON_Delete(mv);
+            if (!line[0] || !run(line)) break;
+            ++soakMoves;
+        }
+        if (!run("wait idle 120") || !run("dialog complete 5000 1000") || !run("advance 2") ||
             !tapFrame("button_close.png") || !run("advance 3"))
             return fprintf(stderr, "zestoria-monkey: the game stopped answering at level %ld\n", i),
                    1;
@@ -614,9 +642,9 @@ int soak(Game& game, long levels) {
     fflush(stdout);
     bool flat = base < 0 || peak - base <= 8;
     printf(
-        "zestoria-monkey: soak of %ld levels, %d back on the map; resident memory %ld MiB "
-        "after level 10, at most %ld MiB after (%s)\n",
-        levels, finished, base, peak, flat ? "flat" : "GROWING");
+        "zestoria-monkey: soak of %ld levels (%ld moves), %d back on the map; resident memory "
+        "%ld MiB after level 10, at most %ld MiB after (%s)\n",
+        levels, soakMoves, finished, base, peak, flat ? "flat" : "GROWING");
     return flat ? 0 : 1;
 }
 
