@@ -45,9 +45,8 @@ const char* const kUsage =
     "\n"
     "--soak plays LEVELS levels one after another in one game process (level n is 1 + (n-1)\n"
     "mod 250: started, up to 5 moves played, won through the complete dialog, closed to the\n"
-    "map) and prints the game's resident memory after each; it fails when an assertion is logged "
-    "or the memory\n"
-    "after level 10 grows by more than 8 MiB.\n"
+    "map) and prints the game's resident memory after each; it fails when an assertion is\n"
+    "logged or the memory after level 10 grows by more than 8 MiB.\n"
     "\n"
     "Exit code 0 when every invariant held (a summary line is printed), 1 when one failed (the\n"
     "seed, the event number and the last 50 events are printed), 2 on a bad argument.\n";
