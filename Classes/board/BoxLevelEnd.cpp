@@ -454,5 +454,6 @@ void Box::openResult(int tag) {
         return;
     }
     dialog->setPosition(0, 0);
+    m_layer->onBoosterTips(nullptr);  // a booster chosen during the last move is not used
     m_layer->addChild(dialog, kResultZ, tag);
 }

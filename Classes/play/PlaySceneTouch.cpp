@@ -52,6 +52,10 @@ void PlayScene::stopFruitAnimation(MyTile* tile) {
 bool PlayScene::ccTouchBegan(ze::Touch* touch, ze::Event*) {
     if (m_bIsSwapping || (m_pFirstTile && m_pSecondTile) || !m_pBox || m_pBox->getIsLocked())
         return false;
+    // Under a result dialog the board takes no touch (the play-on dialog claims none itself; a
+    // booster fired under it ran on while its play-on button restarted the board).
+    if (getChildByTag(kPlayOnTag) || getChildByTag(kFailedTag) || getChildByTag(kCompleteTag))
+        return false;
     MyTile* tile = tileFromLocation(touch->getLocation());
     if (!canBeChosen(tile)) return false;
     if (m_bItemUsedMode) return boosterTouchBegan(tile);

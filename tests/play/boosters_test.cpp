@@ -312,3 +312,25 @@ TEST(Boosters, RowWithACagedFruitAndALineBomb) {
     EXPECT_EQ(box()->getTile(1, 2)->getItemType(), ItemFruit);
     for (int y = 0; y < 7; ++y) EXPECT_NE(box()->getTile(5, y)->getCandy(), column[y].get()) << y;
 }
+
+// A booster chosen during the last move stays chosen under a result dialog opened beside it
+// (here as the driver opens one): the board takes no tap under the play-on dialog, which claims
+// no touch itself, so the booster is not fired there and the dialog's play-on button never
+// restarts a board a booster is still clearing (that once left cells empty at rest).
+TEST(Boosters, TheBoardTakesNoBoosterTapUnderAResultDialog) {
+    PlayScene* scene = start(74, boosterLevel());
+    setCoins(1000);
+    tapBooster(2);
+    ASSERT_TRUE(boosterMode());
+    pt::Json d = pt::Game::get().ask("dialog playon");
+    ASSERT_EQ(cJSON_GetObjectItem(d.get(), "error"), nullptr);
+    pt::Game::get().ask("advance 0.5");
+    Candy* before = box()->getTile(3, 3)->getCandy();
+    fingerAt("down", 3, 3);
+    fingerAt("up", 3, 3);
+    pt::Game::get().ask("advance 0.2");
+    EXPECT_FALSE(box()->getIsLocked());
+    EXPECT_EQ(box()->getTile(3, 3)->getCandy(), before);
+    EXPECT_EQ(coins(), 1000u);
+    EXPECT_NE(scene->getChildByTag(PlayScene::kPlayOnTag), nullptr);
+}

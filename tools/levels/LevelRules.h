@@ -82,6 +82,12 @@ bool levelFromConfig(ze::Dictionary* config, Level* level, std::string* error);
 // fault). `number` is the level's number (1-250; some rules hold for one level only).
 std::vector<std::string> checkLevel(const Level& level, int number);
 
+// Every rule a level file's text breaks, from the text alone: size (1 MiB at most), a leading
+// byte-order mark allowed, JSON ("line L, column C: not valid JSON"), the keys with their
+// types, then levelFromConfig and checkLevel. Empty when the file is sound (the board checks
+// of BoardChecks.h are left to the caller).
+std::vector<std::string> checkText(const std::string& text, int number);
+
 // The level file text: one grid row a line, targets on one line.
 std::string toText(const Level& level);
 

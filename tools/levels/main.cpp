@@ -1,7 +1,5 @@
 // zestoria-levels: checks level files before they ship. See `zestoria-levels --help`.
 
-#include <cJSON.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Classes/JSON/JsonConverter.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
 #include "tools/levels/BoardChecks.h"
@@ -51,8 +48,6 @@ const char* const kHelp =
     "                  that is no longer found fails it (the list must shrink with the fixes)\n"
     "  --quiet         no summary line\n";
 
-constexpr size_t kMaxFileBytes = 1 << 20;
-
 int numberOf(const std::string& path) {
     std::string n = fs::path(path).filename().string();
     if (n.rfind("level", 0) != 0) return 1;
@@ -60,106 +55,14 @@ int numberOf(const std::string& path) {
     return v >= 1 && v <= 250 ? v : 1;
 }
 
-// Line and column (from 1) of byte `offset` of `text`.
-std::string lineColumn(const std::string& text, size_t offset) {
-    int line = 1, col = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
-// The keys a level file must have, with their JSON types, and the objects of "candyTarget".
-void checkSchema(cJSON* root, std::vector<std::string>* out) {
-    const char* numbers[] = {"gameModeName",    "boxWidth", "boxHeight",
-                             "numberOfColours", "Limit",    "randomSeed"};
-    for (const char* key : numbers) {
-        cJSON* v = cJSON_GetObjectItemCaseSensitive(root, key);
-        if (!v)
-            out->push_back(std::string("the key \"") + key + "\" is missing");
-        else if (!cJSON_IsNumber(v))
-            out->push_back(std::string("\"") + key + "\" must be a number");
-        else if (v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
-            out->push_back(std::string("\"") + key + "\" must be a whole number");
-    }
-    for (const char* key : {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"}) {
-        cJSON* g = cJSON_GetObjectItemCaseSensitive(root, key);
-        if (!g) {
-            out->push_back(std::string("the grid \"") + key + "\" is missing");
-            continue;
-        }
-        if (!cJSON_IsArray(g)) {
-            out->push_back(std::string("\"") + key + "\" must be an array of rows");
-            continue;
-        }
-        int r = 0;
-        for (cJSON* row = g->child; row; row = row->next, ++r) {
-            if (!cJSON_IsArray(row)) {
-                out->push_back(std::string("grid \"") + key + "\" row " + std::to_string(r + 1) +
-                               " is not an array");
-                continue;
-            }
-            int c = 0;
-            for (cJSON* v = row->child; v; v = v->next, ++c)
-                if (!cJSON_IsNumber(v) ||
-                    v->valuedouble != static_cast<double>(static_cast<long long>(v->valuedouble)))
-                    out->push_back("row " + std::to_string(r + 1) + ", column " +
-                                   std::to_string(c + 1) + ": grid \"" + key +
-                                   "\" holds something other than a whole number");
-        }
-    }
-    cJSON* targets = cJSON_GetObjectItemCaseSensitive(root, "candyTarget");
-    if (!targets) {
-        out->push_back("the list \"candyTarget\" is missing");
-    } else if (!cJSON_IsArray(targets)) {
-        out->push_back("\"candyTarget\" must be an array");
-    } else {
-        int i = 0;
-        for (cJSON* t = targets->child; t; t = t->next, ++i) {
-            std::string name = "entry " + std::to_string(i + 1) + " of \"candyTarget\"";
-            if (!cJSON_IsObject(t)) {
-                out->push_back(name + " must be an object");
-                continue;
-            }
-            for (const char* key : {"candyType", "candyNum"})
-                if (!cJSON_IsNumber(cJSON_GetObjectItemCaseSensitive(t, key)))
-                    out->push_back(name + " needs the number \"" + key + "\"");
-        }
-    }
-}
-
 std::vector<std::string> checkFile(const std::string& path, int seeds, bool boardChecks) {
     std::vector<std::string> out;
     std::ifstream in(path, std::ios::binary);
     if (!in) return {"cannot be read"};
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > kMaxFileBytes) return {"is larger than 1 MiB"};
-    size_t skip = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    const char* end = nullptr;
-    cJSON* root = cJSON_ParseWithLengthOpts(text.c_str() + skip, text.size() - skip, &end, false);
-    if (!root) {
-        size_t at = end ? static_cast<size_t>(end - text.c_str()) : skip;
-        return {lineColumn(text, at) + ": not valid JSON"};
-    }
-    if (!cJSON_IsObject(root)) {
-        cJSON_Delete(root);
-        return {"the text is not one JSON object"};
-    }
-    checkSchema(root, &out);
-    cJSON_Delete(root);
-    if (!out.empty()) return out;
-
-    ze::Dictionary* config = JsonConverter::dictionaryFrom(text.substr(skip));
-    levels::Level level;
-    std::string error;
-    if (!levels::levelFromConfig(config, &level, &error)) return {error};
     const int number = numberOf(path);
-    out = levels::checkLevel(level, number);
+    std::string error;
+    out = levels::checkText(text, number);
     if (!out.empty() || !boardChecks) return out;
 
     if (!levels::BoardLab::load(text, number, &error)) return {error};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "tools/monkey/GameProcess.h"
 
@@ -22,8 +23,9 @@ using monkey::str;
 const char* const kUsage =
     "usage: zestoria-killtrials --trials N --seed S [--only NAME] [--game PATH] [--work DIR]\n"
     "\n"
-    "N trials of each scenario (complete, refill, limit, gift, video): the game is brought to\n"
-    "the moment, the saving action is sent and the game is killed with SIGKILL after a random\n"
+    "N trials of each scenario (complete, cascade, refill, limit, gift, video): the game is\n"
+    "brought to the moment, the saving action is sent and the game is killed with SIGKILL after a "
+    "random\n"
     "delay; then it starts again on the same save and the rules are checked. Exit code 0 when\n"
     "every trial kept them, 1 otherwise, 2 on a bad argument.\n";
 
@@ -64,6 +66,18 @@ Saved readSaved(const cJSON* state) {
     return s;
 }
 
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        if (nl > from) out.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return out;
+}
+
 bool hasCorruptCopy(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
@@ -84,12 +98,17 @@ class Trials {
         std::string name;
         std::function<bool(Game&, std::string* action)> prepare;
         std::function<std::string(const Saved& before, const Saved& after)> judge;
+        // When set: how long (ms) the action prepared last takes to answer, used instead of
+        // one calibration for all trials (a cascade's length depends on the move).
+        std::function<double()> window = nullptr;
     };
 
     bool run(const Scenario& sc, int trials) {
         std::map<std::string, int> outcomes;
         int broken = 0;
         double replyMs = calibrate(sc);
+        minWindow_ = 1e300;
+        maxWindow_ = 0;
         for (int t = 0; t < trials; ++t) {
             std::string dir = work_ + "/" + sc.name + "-" + std::to_string(t);
             Saved before, after;
@@ -102,8 +121,12 @@ class Trials {
                         why.c_str());
             }
         }
-        printf("%-9s %d trials (kill within %.1f ms of the action):", sc.name.c_str(), trials,
-               replyMs * 1.5);
+        if (maxWindow_ > minWindow_ + 0.05)
+            printf("%-9s %d trials (kill within %.1f to %.1f ms of the action):", sc.name.c_str(),
+                   trials, minWindow_, maxWindow_);
+        else
+            printf("%-9s %d trials (kill within %.1f ms of the action):", sc.name.c_str(), trials,
+                   maxWindow_);
         for (const auto& [k, v] : outcomes) printf(" %s %d", k.c_str(), v);
         printf("\n");
         fflush(stdout);
@@ -135,9 +158,11 @@ class Trials {
         std::string action;
         if (!startGame(g, dir) || !sc.prepare(g, &action)) return 20;
         double t0 = nowMs();
-        cJSON* r = g.send(action);
+        for (const std::string& line : lines(action)) {
+            cJSON* r = g.send(line);
+            if (r) cJSON_Delete(r);
+        }
         double ms = nowMs() - t0;
-        if (r) cJSON_Delete(r);
         g.finish();
         return ms < 2 ? 2 : ms;
     }
@@ -149,6 +174,9 @@ class Trials {
             std::string action;
             if (!startGame(g, dir) || !sc.prepare(g, &action)) return "setup-failed";
             *before = stateOf(g);
+            if (sc.window) replyMs = sc.window();
+            minWindow_ = std::min(minWindow_, replyMs * 1.5);
+            maxWindow_ = std::max(maxWindow_, replyMs * 1.5);
             double delay = (nextRandom() % 10000) / 10000.0 * replyMs * 1.5;
             g.sendOnly(action);
             double t0 = nowMs();
@@ -187,6 +215,7 @@ class Trials {
     }
 
     std::string binary_, work_;
+    double minWindow_ = 0, maxWindow_ = 0;
 };
 
 bool tapButton(Game& g, const char* frame) {
@@ -253,6 +282,90 @@ std::vector<Trials::Scenario> scenarios() {
                             std::to_string(int(b.lives)) + "->" + std::to_string(int(a.lives)) +
                             ")";
                  }});
+    // A move's cascade in level 1, up to and through the move that ends the level (its bonus
+    // phase and the result dialog saving a win). The game's seed fixes the board, so the first
+    // listed move is played each time and the same moves come in every trial: a first run
+    // counts the moves to the level's end and times each; a trial then plays a random number of
+    // them and is killed within the next one's cascade.
+    struct Cascade {
+        std::vector<double> ms;  // real time of each move, from the swap to the board at rest
+        size_t next = 0;         // the move a trial is killed in
+    };
+    auto cascade = std::make_shared<Cascade>();
+    auto firstMove = [](Game& g) -> std::string {
+        cJSON* r = g.send("moves");
+        const cJSON* list = obj(r, "moves");
+        const cJSON* m = cJSON_IsArray(list) ? cJSON_GetArrayItem(list, 0) : nullptr;
+        const cJSON* from = obj(m, "from");
+        const cJSON* to = obj(m, "to");
+        std::string line;
+        if (cJSON_GetArraySize(from) == 2 && cJSON_GetArraySize(to) == 2) {
+            char b[80];
+            snprintf(b, sizeof b, "swap %d %d %d %d", cJSON_GetArrayItem(from, 0)->valueint,
+                     cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
+                     cJSON_GetArrayItem(to, 1)->valueint);
+            line = b;
+        }
+        if (r) cJSON_Delete(r);
+        return line;
+    };
+    // Plays one move to its end; answers what the board waited for ("idle", "result", ...).
+    auto playMove = [](Game& g, const std::string& swap) -> std::string {
+        if (!say(g, swap)) return "";
+        cJSON* w = g.send("wait idle 300");
+        std::string until = str(w, "until");
+        if (w) cJSON_Delete(w);
+        return until;
+    };
+    v.push_back({"cascade",
+                 [cascade, firstMove, playMove](Game& g, std::string* action) {
+                     if (!toMap(g, false) || !say(g, "play 1") || !say(g, "advance 3"))
+                         return false;
+                     cJSON* w = g.send("wait idle 60");
+                     bool idle = str(w, "until") == "idle";
+                     if (w) cJSON_Delete(w);
+                     if (!idle) return false;
+                     if (cascade->ms.empty()) {
+                         // The counting run (the calibration's game).
+                         for (int i = 0; i < 100; ++i) {
+                             std::string swap = firstMove(g);
+                             if (swap.empty()) return false;
+                             double t0 = nowMs();
+                             std::string until = playMove(g, swap);
+                             cascade->ms.push_back(std::max(2.0, nowMs() - t0));
+                             if (until != "idle") {
+                                 printf(
+                                     "cascade   level 1 ends in move %zu (the board waits for "
+                                     "\"%s\")\n",
+                                     cascade->ms.size(), until.c_str());
+                                 break;
+                             }
+                         }
+                         return false;
+                     }
+                     cascade->next = nextRandom() % cascade->ms.size();
+                     for (size_t i = 0; i < cascade->next; ++i) {
+                         std::string swap = firstMove(g);
+                         if (swap.empty() || playMove(g, swap) != "idle") return false;
+                     }
+                     std::string swap = firstMove(g);
+                     if (swap.empty()) return false;
+                     *action = swap + "\nwait idle 300";
+                     return true;
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     bool won = a.level1 > b.level1, paid = a.coins > b.coins,
+                          life = a.lives > b.lives;
+                     if (!won && a.coins == b.coins && a.lives == b.lives) return "before";
+                     if (won && paid && life) return "after";
+                     return "a cascade left a half-saved state (state " +
+                            std::to_string(int(b.level1)) + "->" + std::to_string(int(a.level1)) +
+                            ", coins " + std::to_string(int(b.coins)) + "->" +
+                            std::to_string(int(a.coins)) + ", lives " +
+                            std::to_string(int(b.lives)) + "->" + std::to_string(int(a.lives)) +
+                            ")";
+                 },
+                 [cascade] { return cascade->ms.empty() ? 20.0 : cascade->ms[cascade->next]; }});
     // The lives dialog: full refill for 300 coins.
     auto livesDialog = [](Game& g, const char* item, int coins, std::string* action) {
         if (!toMap(g, false) || !say(g, "coins " + std::to_string(coins)) || !say(g, "lives 2"))

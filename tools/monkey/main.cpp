@@ -44,9 +44,9 @@ const char* const kUsage =
     "else ../zestoria next to this program).\n"
     "\n"
     "--soak plays LEVELS levels one after another in one game process (level n is 1 + (n-1)\n"
-    "mod 250: started, won through the complete dialog, closed to the map) and prints the\n"
-    "game's resident memory after each; it fails when an assertion is logged or the memory\n"
-    "after level 10 grows by more than 8 MiB.\n"
+    "mod 250: started, up to 5 moves played, won through the complete dialog, closed to the\n"
+    "map) and prints the game's resident memory after each; it fails when an assertion is\n"
+    "logged or the memory after level 10 grows by more than 8 MiB.\n"
     "\n"
     "Exit code 0 when every invariant held (a summary line is printed), 1 when one failed (the\n"
     "seed, the event number and the last 50 events are printed), 2 on a bad argument.\n";
@@ -72,6 +72,9 @@ struct Event {
     std::string kind;
     std::vector<std::string> commands;
 };
+
+// Moves the soak plays in each level before winning it through the complete dialog.
+constexpr int kSoakMoves = 5;
 
 // Buttons of the map, the play scene and every dialog, by their picture.
 const char* const kButtons[] = {
@@ -304,9 +307,24 @@ class Monkey {
         return true;
     }
 
+    // A board at rest: whole cells of known kinds, and no empty cell that the board could still
+    // fill. A cell under an obstruction (an ice block, a stone ...) that no piece can reach stays
+    // empty until the obstruction breaks, as the level files allow; an empty entrance, or an
+    // empty cell right under a piece free to fall, is a board that stopped too early.
     std::string boardFault(const cJSON* cells) {
         char b[200];
         const cJSON* c;
+        std::map<std::pair<int, int>, const cJSON*> byCell;
+        cJSON_ArrayForEach(c, cells) {
+            byCell[{static_cast<int>(num(c, "x")), static_cast<int>(num(c, "y"))}] = c;
+        }
+        auto falls = [&](int x, int y) {
+            auto it = byCell.find({x, y});
+            if (it == byCell.end()) return false;
+            const cJSON* above = it->second;
+            return num(above, "tileType") != 0 && num(above, "itemType") != 0 &&
+                   num(above, "obstructType") == 0;
+        };
         cJSON_ArrayForEach(c, cells) {
             int x = static_cast<int>(num(c, "x")), y = static_cast<int>(num(c, "y"));
             int tile = static_cast<int>(num(c, "tileType")),
@@ -324,7 +342,9 @@ class Monkey {
                 return at("has an unknown tile, cover or obstruction");
             if (tile == 0 && item != 0) return at("is a hole holding a piece");
             if (item == 0) {
-                if (tile != 0 && obstruct == 0) return at("is empty");
+                if (tile == 2 && obstruct == 0) return at("is an empty entrance");
+                if (tile != 0 && obstruct == 0 && falls(x, y + 1))
+                    return at("is empty under a piece free to fall");
                 continue;
             }
             if (!cJSON_IsNumber(candy) || !cJSON_IsNumber(bomb)) return at("has no piece fields");
@@ -571,11 +591,35 @@ int soak(Game& game, long levels) {
         return fprintf(stderr, "zestoria-monkey: the game stopped answering\n"), 1;
     long base = -1, peak = 0;
     int finished = 0;
+    long soakMoves = 0;
     printf("level rss_mib\n");
     for (long i = 1; i <= levels; ++i) {
         int n = static_cast<int>((i - 1) % 250 + 1);
-        if (!run("lives 5") || !run("play " + std::to_string(n)) || !run("advance 4") ||
-            !run("dialog complete 5000 1000") || !run("advance 2") ||
+        if (!run("lives 5") || !run("play " + std::to_string(n)) || !run("advance 4"))
+            return fprintf(stderr, "zestoria-monkey: the game stopped answering at level %ld\n", i),
+                   1;
+        // A few real moves (the first the board lists), each played to its end.
+        for (int m = 0; m < kSoakMoves; ++m) {
+            cJSON* w = say("wait idle 120");
+            bool idle = w && str(w, "until") == "idle";
+            if (w) cJSON_Delete(w);
+            if (!idle) break;
+            cJSON* mv = say("moves");
+            if (!mv) break;
+            const cJSON* first = cJSON_GetArrayItem(obj(mv, "moves"), 0);
+            const cJSON* from = obj(first, "from");
+            const cJSON* to = obj(first, "to");
+            char line[80] = "";
+            if (cJSON_GetArraySize(from) == 2 && cJSON_GetArraySize(to) == 2)
+                snprintf(line, sizeof line, "swap %d %d %d %d",
+                         cJSON_GetArrayItem(from, 0)->valueint,
+                         cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
+                         cJSON_GetArrayItem(to, 1)->valueint);
+            cJSON_Delete(mv);
+            if (!line[0] || !run(line)) break;
+            ++soakMoves;
+        }
+        if (!run("wait idle 120") || !run("dialog complete 5000 1000") || !run("advance 2") ||
             !tapFrame("button_close.png") || !run("advance 3"))
             return fprintf(stderr, "zestoria-monkey: the game stopped answering at level %ld\n", i),
                    1;
@@ -597,9 +641,9 @@ int soak(Game& game, long levels) {
     fflush(stdout);
     bool flat = base < 0 || peak - base <= 8;
     printf(
-        "zestoria-monkey: soak of %ld levels, %d back on the map; resident memory %ld MiB "
-        "after level 10, at most %ld MiB after (%s)\n",
-        levels, finished, base, peak, flat ? "flat" : "GROWING");
+        "zestoria-monkey: soak of %ld levels (%ld moves), %d back on the map; resident memory "
+        "%ld MiB after level 10, at most %ld MiB after (%s)\n",
+        levels, soakMoves, finished, base, peak, flat ? "flat" : "GROWING");
     return flat ? 0 : 1;
 }
 

@@ -178,3 +178,36 @@ TEST(LevelRulesTest, WrittenTextReadsBackAndExtraRowsAreCaught) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file text as the validator reads it: numbers far beyond any integer (which once made the
+// whole-number check undefined), fractions, a byte-order mark and text that is not JSON.
+TEST(LevelRulesTest, FileTextChecksRefuseHugeAndBrokenNumbers) {
+    const std::string text = levels::toText(sound());
+    ASSERT_TRUE(levels::checkText(text, 1).empty()) << joined(levels::checkText(text, 1));
+    EXPECT_TRUE(levels::checkText("\xEF\xBB\xBF" + text, 1).empty());
+
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+        return joined(levels::checkText(t, 1));
+    };
+    EXPECT_NE(with("\"boxWidth\": 7", "\"boxWidth\": 1e300").find("board size is out of range"),
+              std::string::npos);
+    EXPECT_NE(
+        with("\"Limit\": ", "\"Limit\": -1e300, \"x\": ").find("\"Limit\" is -2147483648 moves"),
+        std::string::npos);
+    EXPECT_NE(with("\"boxWidth\": 7", "\"boxWidth\": 7.5").find("\"boxWidth\" must be a whole"),
+              std::string::npos);
+    EXPECT_NE(with("[2, 2, 2, 2, 2, 2, 2]", "[2, 2, 1e300, 2, 2, 2, 2]")
+                  .find("row 1, column 3: \"tile_bg\" 2147483647 is not 0 to 3"),
+              std::string::npos);
+    EXPECT_NE(joined(levels::checkText("{\"boxWidth\": ", 1)).find("not valid JSON"),
+              std::string::npos);
+    ze::AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace
