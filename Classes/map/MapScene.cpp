@@ -113,30 +113,39 @@ bool MapScene::init() {
 // ---------------------------------------------------------------------------------------------
 // Building
 
+std::string MapScene::mapPictureName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "map_bg_%02d.png", i == 0 ? 1 : (i % 2 ? 2 : 3));
+    return name;
+}
+
+bool MapScene::isMapPictureFlipped(int i) {
+    return i >= 3 && (i % 4 == 3 || i % 4 == 0);
+}
+
+float MapScene::mapPictureStep(int i) {
+    return i == 1 ? 0.4f : (i % 2 ? 0.85f : 0.9f);
+}
+
 void MapScene::initMap() {
     std::vector<ze::Sprite*> pictures;
     m_fMapHeight = 0;
     for (int i = 0; i < kPictureCount; ++i) {
-        char name[32];
-        if (i == 0)
-            std::snprintf(name, sizeof name, "map_bg_01.png");
-        else
-            std::snprintf(name, sizeof name, "map_bg_%02d.png", i % 2 ? 2 : 3);
+        std::string name = mapPictureName(i);
         ze::Sprite* picture = ze::Sprite::create(name);
         if (!picture) {
-            ZLOGE("map picture %s missing", name);
+            ZLOGE("map picture %s missing", name.c_str());
             picture = ze::Sprite::create();
         }
         picture->setAnchorPoint(ze::Vec2(0.5f, 0));
-        if (i >= 3 && (i % 4 == 3 || i % 4 == 0)) picture->setFlipX(true);
+        if (isMapPictureFlipped(i)) picture->setFlipX(true);
         if (i == 0) {
             float w = picture->getContentSize().width;
             if (w > 0) m_fMapScale = m_visibleSize.width / w;
             picture->setPosition(m_winSize.width * 0.5f, 0);
         } else {
-            float factor = i == 1 ? 0.4f : (i % 2 ? 0.85f : 0.9f);
             ze::Sprite* previous = pictures.back();
-            float advance = factor * previous->getContentSize().height * m_fMapScale;
+            float advance = mapPictureStep(i) * previous->getContentSize().height * m_fMapScale;
             picture->setPosition(m_winSize.width * 0.5f, previous->getPositionY() + advance);
             m_fMapHeight += advance;
         }

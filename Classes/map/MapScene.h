@@ -43,6 +43,12 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     // array of {"xPos", "yPos"}): its entry's numbers, or x 320 and `fallbackY` when the list
     // (which may be null) has no entry for n.
     static ze::Vec2 levelPosition(ze::Array* config, int n, float fallbackY);
+    // The map's pictures, from the bottom (0) up: the file of picture i, whether it is drawn
+    // mirrored, and how far its base sits above the previous picture's base, as a share of the
+    // previous picture's height (picture 0 sits at the bottom).
+    static std::string mapPictureName(int i);
+    static bool isMapPictureFlipped(int i);
+    static float mapPictureStep(int i);
 
     static ze::Scene* createScene();
     static MapScene* create();

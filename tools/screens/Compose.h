@@ -24,6 +24,7 @@
 #include "Classes/board/Candy.h"
 #include "Classes/board/CoverItem.h"
 #include "Classes/board/Obstruct.h"
+#include "Classes/map/MapScene.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -969,22 +970,16 @@ inline MapScreen buildMapScreen(const MapPreview& preview, float bannerHeight, s
     float scale = 1;
     std::vector<ze::Sprite*> pictures;
     for (int i = 0; i < 23; ++i) {
-        char name[32];
-        if (i == 0)
-            std::snprintf(name, sizeof name, "map_bg_01.png");
-        else
-            std::snprintf(name, sizeof name, "map_bg_%02d.png", i % 2 ? 2 : 3);
-        ze::Sprite* pic = fileSprite(name);
+        ze::Sprite* pic = fileSprite(MapScene::mapPictureName(i).c_str());
         pic->setAnchorPoint(ze::Vec2(0.5f, 0));
-        if (i >= 3 && (i % 4 == 3 || i % 4 == 0)) pic->setFlipX(true);
+        if (MapScene::isMapPictureFlipped(i)) pic->setFlipX(true);
         if (i == 0) {
             float w = pic->getContentSize().width;
             if (w > 0) scale = vs.width / w;
             pic->setPosition(win.width * 0.5f, 0);
         } else {
-            float factor = i == 1 ? 0.4f : (i % 2 ? 0.85f : 0.9f);
             ze::Sprite* prev = pictures.back();
-            float step = factor * prev->getContentSize().height * scale;
+            float step = MapScene::mapPictureStep(i) * prev->getContentSize().height * scale;
             pic->setPosition(win.width * 0.5f, prev->getPositionY() + step);
             map.mapHeight += step;
         }
