@@ -172,8 +172,10 @@ void Director::mainLoop(float dt) {
 void Director::drawScene(Renderer* renderer) {
     if (!renderer) return;
     renderer->setViewTransform(getViewTransform());
+    renderer->beginFrame();
     renderer->clear(Color4B(0, 0, 0, 255));
     if (m_runningScene) m_runningScene->visit(renderer, AffineTransform::identity());
+    renderer->endFrame();
 }
 
 bool Director::hasPendingWork() const {

@@ -51,10 +51,33 @@ SDL_BlendFactor toSDLFactor(uint32_t f, bool alpha) {
 
 struct Renderer::Cached {
     SDL_Texture* texture = nullptr;
-    unsigned generation = 0;
+    uint64_t generation = 0;
     bool target = false;
-    int scaleMode = -1;
-    int blendMode = -1;
+    bool opaque = false;  // every pixel fully opaque (software renderers look)
+};
+
+// One draw call as SDL is given it.
+struct Renderer::Draw {
+    enum Kind : uint8_t { Fill, Copy, Geometry };
+    Kind kind = Geometry;
+    bool exact = false;   // its pixels do not depend on where a clip cuts it
+    bool opaque = false;  // a copy of opaque pixels at full alpha: drawn without blending
+    bool clipped = false;
+    Texture2D* picture = nullptr;  // retained while the draw is kept for the frame
+    SDL_Texture* texture = nullptr;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    double angle = 0;
+    int flip = 0;
+    SDL_Color color{};
+    int blend = 0, scale = 0;
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    SDL_Rect clip{};
+    SDL_Rect bounds{};  // output pixels it may touch
+    SDL_Rect from{};    // the part of the picture drawn, and how it was flipped, before a
+    int fromFlip = 0;   // prepared copy took its place
+    bool prepared = false;
+    uint64_t hash = 0;
 };
 
 struct Renderer::TargetState {
@@ -76,7 +99,12 @@ Renderer::~Renderer() {
         delete t;
     }
     m_targets.clear();
-    dropMirrored(nullptr);
+    for (Draw& d : m_frameDraws)
+        if (d.picture) d.picture->release();
+    m_frameDraws.clear();
+    dropPrepared(nullptr);
+    for (SDL_Texture* t : m_graveyard) SDL_DestroyTexture(t);
+    m_graveyard.clear();
     for (auto& kv : m_cache) {
         if (kv.second->texture) {
             if (kv.second->target &&
@@ -157,6 +185,7 @@ Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync, Kind kind, s
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0)
         out->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    out->m_partial = out->m_software;
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (why) *why = reason;
     return out;
@@ -203,12 +232,6 @@ int Renderer::getOutputHeight() const {
     return h;
 }
 
-void Renderer::clear(Color4B color) {
-    if (!m_renderer) return;
-    SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
-    SDL_RenderClear(m_renderer);
-}
-
 int Renderer::resolveBlend(BlendFunc blend) {
     if (blend == BlendFunc::ALPHA_NON_PREMULTIPLIED) return SDL_BLENDMODE_BLEND;
     if (blend == BlendFunc::DISABLE) return SDL_BLENDMODE_NONE;
@@ -233,6 +256,22 @@ int Renderer::resolveBlend(BlendFunc blend) {
     return mode;
 }
 
+namespace {
+
+// Whether every pixel of an RGBA32 surface is fully opaque.
+bool surfaceOpaque(SDL_Surface* surf) {
+    if (!surf || surf->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    for (int y = 0; y < surf->h; ++y) {
+        const auto* row =
+            static_cast<const Uint8*>(surf->pixels) + static_cast<size_t>(y) * surf->pitch;
+        for (int x = 0; x < surf->w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     SDL_Surface* surf = texture->getSurface();
     auto it = m_cache.find(texture);
@@ -246,8 +285,8 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     }
     if (c && asTarget && !c->target) {
         // Promote a static copy to a render-target texture.
-        dropMirrored(c->texture);
-        SDL_DestroyTexture(c->texture);
+        dropPrepared(c->texture);
+        destroyTexture(c->texture);
         c->texture = nullptr;
     }
     if (!c) {
@@ -266,16 +305,16 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
             return nullptr;
         }
         c->target = target;
-        c->scaleMode = -1;
-        c->blendMode = -1;
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
+        c->opaque = m_software && !target && surfaceOpaque(surf);
         if (target) texture->setBackendHandle(c->texture);
         if (m_releasePixels && !target && texture->isPixelsReleasable()) texture->releasePixels();
     } else if (c->generation != texture->getGeneration()) {
-        dropMirrored(c->texture);
+        dropPrepared(c->texture);
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
+        c->opaque = m_software && !c->target && surfaceOpaque(surf);
     }
     return c;
 }
@@ -286,25 +325,34 @@ SDL_Texture* Renderer::textureFor(Texture2D* texture) {
     return c ? c->texture : nullptr;
 }
 
+void Renderer::destroyTexture(SDL_Texture* t) {
+    if (!t) return;
+    if (m_recording)
+        m_graveyard.push_back(t);  // a kept draw may still name it
+    else
+        SDL_DestroyTexture(t);
+}
+
 void Renderer::drop(const Texture2D* texture) {
     auto it = m_cache.find(texture);
     if (it == m_cache.end()) return;
     if (it->second->texture) {
-        dropMirrored(it->second->texture);
-        SDL_DestroyTexture(it->second->texture);
+        dropPrepared(it->second->texture);
+        destroyTexture(it->second->texture);
     }
     delete it->second;
     m_cache.erase(it);
 }
 
 void Renderer::reloadAllTextures() {
-    dropMirrored(nullptr);
+    dropPrepared(nullptr);
     for (auto& [texture, cached] : m_cache) {
-        if (cached->texture) SDL_DestroyTexture(cached->texture);
+        destroyTexture(cached->texture);
         if (cached->target) const_cast<Texture2D*>(texture)->setBackendHandle(nullptr);
         delete cached;
     }
     m_cache.clear();
+    m_invalid = true;
 }
 
 void Renderer::forgetTexture(Texture2D* texture) {
@@ -316,6 +364,41 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
     drawTriangles(texture, vertices, vertexCount, indices, indexCount, blend,
                   texture ? texture->getFilter() : TextureFilter::Linear);
 }
+
+namespace {
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&a, &b, &r)) return SDL_Rect{0, 0, 0, 0};
+    return r;
+}
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Output pixels a shape within these float bounds may touch, with a pixel to spare for
+// filtering and rounding.
+SDL_Rect pixelBounds(float x0, float y0, float x1, float y1) {
+    int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    return SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+}  // namespace
 
 void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int vertexCount,
                              const int* indices, int indexCount, BlendFunc blend,
@@ -331,35 +414,41 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
     }
     m_vertexBuffer.resize(sizeof(SDL_Vertex) * static_cast<size_t>(vertexCount));
     auto* out = reinterpret_cast<SDL_Vertex*>(m_vertexBuffer.data());
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (int i = 0; i < vertexCount; ++i) {
         Vec2 p = m_view.apply(vertices[i].pos);
         out[i].position = SDL_FPoint{p.x, p.y};
         out[i].color = SDL_Color{vertices[i].color.r, vertices[i].color.g, vertices[i].color.b,
                                  vertices[i].color.a};
         out[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    int mode = resolveBlend(blend);
-    if (sdlTex) {
-        if (c->blendMode != mode) {
-            SDL_SetTextureBlendMode(sdlTex, static_cast<SDL_BlendMode>(mode));
-            c->blendMode = mode;
-        }
-        int scale = filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-        if (c->scaleMode != scale) {
-            SDL_SetTextureScaleMode(sdlTex, static_cast<SDL_ScaleMode>(scale));
-            c->scaleMode = scale;
-        }
-    } else {
-        SDL_SetRenderDrawBlendMode(m_renderer, static_cast<SDL_BlendMode>(mode));
+    Draw d;
+    d.picture = texture;
+    d.texture = sdlTex;
+    d.blend = resolveBlend(blend);
+    d.scale = filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    d.bounds = pixelBounds(x0, y0, x1, y1);
+    {
+        // Nothing to do for a draw wholly outside the output (the map's clouds far off).
+        int ow = m_lastW, oh = m_lastH;
+        if (!m_recording || !m_targets.empty()) SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        if (d.bounds.x >= ow || d.bounds.y >= oh || d.bounds.x + d.bounds.w <= 0 ||
+            d.bounds.y + d.bounds.h <= 0)
+            return;
     }
     static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
     if (m_software && sdlTex && vertexCount == 4 && indices && indexCount == 6 &&
-        std::equal(indices, indices + 6, kQuad) &&
-        (drawUprightQuad(sdlTex, out) || drawTransposedQuad(sdlTex, out)))
-        return;
-    if (SDL_RenderGeometry(m_renderer, sdlTex, out, vertexCount, indices,
-                           indices ? indexCount : 0) != 0)
-        ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
+        std::equal(indices, indices + 6, kQuad) && planQuad(sdlTex, out, &d)) {
+        prepareCopy(c, &d);
+    } else {
+        d.kind = Draw::Geometry;
+        d.vertexCount = vertexCount;
+        d.indexCount = indices ? indexCount : 0;
+        d.exact = !sdlTex;
+    }
+    submit(d, out, indices);
 }
 
 namespace {
@@ -407,134 +496,36 @@ bool quadShape(SDL_Texture* tex, const SDL_Vertex* v, QuadShape* q) {
 
 }  // namespace
 
-bool Renderer::MirrorKey::operator<(const MirrorKey& o) const {
-    return std::tie(source, x, y, w, h, flip) < std::tie(o.source, o.x, o.y, o.w, o.h, o.flip);
-}
-
-namespace {
-constexpr size_t kMirroredBudget = 24u << 20;  // bytes of mirrored copies kept at most
-}
-
-SDL_Texture* Renderer::mirroredCopy(SDL_Texture* tex, const SDL_Rect& src, int flip) {
-    MirrorKey key{tex, src.x, src.y, src.w, src.h, flip};
-    ++m_drawCount;
-    auto it = m_mirrored.find(key);
-    if (it != m_mirrored.end()) {
-        it->second.lastUsed = m_drawCount;
-        return it->second.texture;
-    }
-    size_t bytes = static_cast<size_t>(src.w) * static_cast<size_t>(src.h) * 4;
-    if (bytes > kMirroredBudget) return nullptr;
-    while (m_mirroredBytes + bytes > kMirroredBudget && !m_mirrored.empty()) {
-        auto oldest = m_mirrored.begin();
-        for (auto i = m_mirrored.begin(); i != m_mirrored.end(); ++i)
-            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
-        SDL_DestroyTexture(oldest->second.texture);
-        m_mirroredBytes -= oldest->second.bytes;
-        m_mirrored.erase(oldest);
-    }
-    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
-                                          SDL_TEXTUREACCESS_TARGET, src.w, src.h);
-    if (!copy) return nullptr;
-    // The picture copied as it is (no blending, no colour), mirrored, into the copy.
-    SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(tex, &blend);
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    bool ok = SDL_SetRenderTarget(m_renderer, copy) == 0;
-    if (ok) {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
-        SDL_RenderClear(m_renderer);
-        SDL_Rect whole{0, 0, src.w, src.h};
-        ok = SDL_RenderCopyEx(m_renderer, tex, &src, &whole, 0.0, nullptr,
-                              static_cast<SDL_RendererFlip>(flip)) == 0;
-        SDL_SetRenderTarget(m_renderer, previousTarget);
-        applyClip();
-    }
-    SDL_SetTextureBlendMode(tex, blend);
-    if (!ok) {
-        SDL_DestroyTexture(copy);
-        return nullptr;
-    }
-    m_mirrored[key] = Mirrored{copy, bytes, m_drawCount};
-    m_mirroredBytes += bytes;
-    return copy;
-}
-
-void Renderer::dropMirrored(SDL_Texture* source) {
-    for (auto it = m_mirrored.begin(); it != m_mirrored.end();) {
-        if (source && it->first.source != source) {
-            ++it;
-            continue;
-        }
-        SDL_DestroyTexture(it->second.texture);
-        m_mirroredBytes -= it->second.bytes;
-        it = m_mirrored.erase(it);
-    }
-}
-
-bool Renderer::copyQuad(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
-                        int flip, SDL_Color color) {
-    if (m_software && angle == 0.0 && flip != SDL_FLIP_NONE) {
-        if (SDL_Texture* copy = mirroredCopy(tex, src, flip)) {
-            SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-            SDL_ScaleMode scale = SDL_ScaleModeLinear;
-            SDL_GetTextureBlendMode(tex, &blend);
-            SDL_GetTextureScaleMode(tex, &scale);
-            SDL_SetTextureBlendMode(copy, blend);
-            SDL_SetTextureScaleMode(copy, scale);
-            SDL_SetTextureColorMod(copy, color.r, color.g, color.b);
-            SDL_SetTextureAlphaMod(copy, color.a);
-            if (SDL_RenderCopyF(m_renderer, copy, nullptr, &dst) != 0)
-                ZLOG("Renderer: SDL_RenderCopyF failed: %s", SDL_GetError());
-            return true;
-        }
-    }
-    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(tex, color.a);
-    int rc = SDL_RenderCopyExF(m_renderer, tex, &src, &dst, angle, nullptr,
-                               static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    if (rc != 0) ZLOG("Renderer: SDL_RenderCopyExF failed: %s", SDL_GetError());
-    return true;
-}
-
-bool Renderer::drawUprightQuad(SDL_Texture* tex, const void* verts) {
-    // The software renderer's own rectangle path for two triangles drops the last texel row
-    // or column of a mirrored quad (as every quad drawn into a render target is, since targets
-    // are stored upside down). An axis-aligned quad whose texture axes follow the screen axes is
-    // drawn as a copy with flips instead, which is exact.
+bool Renderer::planQuad(SDL_Texture* tex, const void* verts, Draw* d) {
     QuadShape q;
     if (!quadShape(tex, static_cast<const SDL_Vertex*>(verts), &q)) return false;
     const float e = 1e-3f, z = 1e-6f;
-    // Edge 1 runs along screen x with u, edge 2 along screen y with v (or the other way round).
+    // SDL's software renderer's own rectangle path for two triangles drops the last texel row
+    // or column of a mirrored quad (as every quad drawn into a render target is, since targets
+    // are stored upside down), and its triangle rasteriser is too coarse for small textures.
+    // An axis-aligned quad whose texture axes follow the screen axes is drawn as a copy with
+    // flips instead, which is exact.
     bool edge1X = std::fabs(q.dys) < e && std::fabs(q.dv1) < z && std::fabs(q.du1) > z;
     bool edge1Y = std::fabs(q.dxs) < e && std::fabs(q.du1) < z && std::fabs(q.dv1) > z;
     bool edge2X = std::fabs(q.dyt) < e && std::fabs(q.dv2) < z && std::fabs(q.du2) > z;
     bool edge2Y = std::fabs(q.dxt) < e && std::fabs(q.du2) < z && std::fabs(q.dv2) > z;
-    if (!((edge1X && edge2Y) || (edge1Y && edge2X))) return false;
-    float dxDu = edge1X ? q.dxs / q.du1 : q.dxt / q.du2;
-    float dyDv = edge1Y ? q.dys / q.dv1 : q.dyt / q.dv2;
-    int flip = SDL_FLIP_NONE;
-    if (dxDu < 0) flip |= SDL_FLIP_HORIZONTAL;
-    if (dyDv < 0) flip |= SDL_FLIP_VERTICAL;
-    return copyQuad(tex, q.src, q.bounds, 0.0, flip, q.color);
-}
-
-bool Renderer::drawTransposedQuad(SDL_Texture* tex, const void* verts) {
-    // SDL's software renderer turns two triangles forming an axis-aligned rectangle into a
-    // plain copy and gets a texture turned by a quarter (a rotated atlas frame, a sprite at
-    // ±90°) wrong; its triangle rasteriser is too coarse for small textures. Such a quad is
-    // drawn with SDL_RenderCopyEx at 90° and the right flips instead (exact quarter turns).
-    QuadShape q;
-    if (!quadShape(tex, static_cast<const SDL_Vertex*>(verts), &q)) return false;
-    const float e = 1e-3f, z = 1e-6f;
-    // Each quad edge must be axis-aligned on screen and in the texture, and each screen axis
-    // must follow the other texture axis.
+    d->kind = Draw::Copy;
+    d->src = q.src;
+    d->color = q.color;
+    if ((edge1X && edge2Y) || (edge1Y && edge2X)) {
+        float dxDu = edge1X ? q.dxs / q.du1 : q.dxt / q.du2;
+        float dyDv = edge1Y ? q.dys / q.dv1 : q.dyt / q.dv2;
+        d->flip = SDL_FLIP_NONE;
+        if (dxDu < 0) d->flip |= SDL_FLIP_HORIZONTAL;
+        if (dyDv < 0) d->flip |= SDL_FLIP_VERTICAL;
+        d->dst = q.bounds;
+        d->angle = 0;
+        return true;
+    }
+    // A texture turned by a quarter (a rotated atlas frame, a sprite at ±90°), which SDL's
+    // rectangle path gets wrong: drawn with a copy at 90° and the right flips (exact quarter
+    // turns). Each quad edge must be axis-aligned on screen and in the texture, and each
+    // screen axis must follow the other texture axis.
     bool edge1H = std::fabs(q.dys) < e && std::fabs(q.du1) < z && std::fabs(q.dv1) > z;
     bool edge1V = std::fabs(q.dxs) < e && std::fabs(q.dv1) < z && std::fabs(q.du1) > z;
     bool edge2H = std::fabs(q.dyt) < e && std::fabs(q.du2) < z && std::fabs(q.dv2) > z;
@@ -546,10 +537,242 @@ bool Renderer::drawTransposedQuad(SDL_Texture* tex, const void* verts) {
     float ws = q.bounds.w, hs = q.bounds.h;
     float cx = q.bounds.x + ws / 2, cy = q.bounds.y + hs / 2;
     // Turned 90° clockwise (y down), texture u runs down the screen and v runs left.
-    int flip = SDL_FLIP_NONE;
-    if (dyDu < 0) flip |= SDL_FLIP_HORIZONTAL;
-    if (dxDv > 0) flip |= SDL_FLIP_VERTICAL;
-    return copyQuad(tex, q.src, SDL_FRect{cx - hs / 2, cy - ws / 2, hs, ws}, 90.0, flip, q.color);
+    d->flip = SDL_FLIP_NONE;
+    if (dyDu < 0) d->flip |= SDL_FLIP_HORIZONTAL;
+    if (dxDv > 0) d->flip |= SDL_FLIP_VERTICAL;
+    d->dst = SDL_FRect{cx - hs / 2, cy - ws / 2, hs, ws};
+    d->angle = 90.0;
+    return true;
+}
+
+void Renderer::prepareCopy(Cached* c, Draw* d) {
+    // SDL's software renderer draws a copy at the whole pixels of its destination, cut to
+    // whole numbers. A size a rounding error short of a whole number (1599.9997 where a
+    // picture 1600 high scrolls) is taken as that number, so the size stays put.
+    int outW = static_cast<int>(d->dst.w + 1e-3f), outH = static_cast<int>(d->dst.h + 1e-3f);
+    if (d->angle == 0.0) d->dst.w = static_cast<float>(outW), d->dst.h = static_cast<float>(outH);
+    d->from = d->src;
+    d->fromFlip = d->flip;
+    if (m_preparedCopies && d->angle == 0.0 && outW > 0 && outH > 0 &&
+        (d->flip != SDL_FLIP_NONE || outW != d->src.w || outH != d->src.h)) {
+        if (SDL_Texture* copy = preparedCopy(d->texture, d->src, d->flip, outW, outH, d->scale)) {
+            d->texture = copy;
+            d->src = SDL_Rect{0, 0, outW, outH};
+            d->flip = SDL_FLIP_NONE;
+            d->prepared = true;
+        }
+    }
+    d->exact = d->angle == 0.0 && d->flip == SDL_FLIP_NONE && outW == d->src.w && outH == d->src.h;
+    d->opaque = c->opaque && d->color.a == 255 && d->blend == SDL_BLENDMODE_BLEND && d->exact;
+    if (d->angle == 0.0) {
+        // The pixels SDL fills: from the origin cut to whole numbers (towards zero, as SDL
+        // does), the cut size; a plain copy fills exactly those.
+        int x = static_cast<int>(d->dst.x), y = static_cast<int>(d->dst.y);
+        d->bounds =
+            d->exact ? SDL_Rect{x, y, outW, outH} : SDL_Rect{x - 1, y - 1, outW + 2, outH + 2};
+    }
+}
+
+bool Renderer::PreparedKey::operator<(const PreparedKey& o) const {
+    return std::tie(source, x, y, w, h, flip, outW, outH, scale) <
+           std::tie(o.source, o.x, o.y, o.w, o.h, o.flip, o.outW, o.outH, o.scale);
+}
+
+namespace {
+constexpr size_t kPreparedBudget = 24u << 20;  // bytes of prepared copies kept at most
+}
+
+SDL_Texture* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip, int outW,
+                                    int outH, int scale) {
+    PreparedKey key{tex, src.x, src.y, src.w, src.h, flip, outW, outH, scale};
+    auto it = m_prepared.find(key);
+    if (it != m_prepared.end()) {
+        it->second.lastUsed = m_frame;
+        return it->second.texture;
+    }
+    size_t bytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4;
+    if (bytes > kPreparedBudget) return nullptr;
+    if (flip == SDL_FLIP_NONE) {
+        // Only a size also drawn in this frame or the one before is kept: one that changes
+        // every frame (a picture being scaled) is drawn as it is.
+        auto seen = m_sightings.find(key);
+        if (seen == m_sightings.end() || seen->second + 1 < m_frame) {
+            if (m_sightings.size() > 4096) {
+                for (auto s = m_sightings.begin(); s != m_sightings.end();)
+                    s = s->second + 1 < m_frame ? m_sightings.erase(s) : std::next(s);
+            }
+            m_sightings[key] = m_frame;
+            return nullptr;
+        }
+        m_sightings.erase(seen);
+    }
+    while (m_preparedBytes + bytes > kPreparedBudget && !m_prepared.empty()) {
+        auto oldest = m_prepared.begin();
+        for (auto i = m_prepared.begin(); i != m_prepared.end(); ++i)
+            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
+        // Never one drawn in this frame or the last: what is drawn every frame stays, and
+        // what does not fit is drawn as it is.
+        if (oldest->second.lastUsed + 1 >= m_frame) return nullptr;
+        destroyTexture(oldest->second.texture);
+        m_preparedBytes -= oldest->second.bytes;
+        m_prepared.erase(oldest);
+    }
+    SDL_Texture* copy =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, outW, outH);
+    if (!copy) return nullptr;
+    // The picture copied as it is (no blending, no colour), mirrored and resampled.
+    SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(tex, &blend);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(tex, static_cast<SDL_ScaleMode>(scale));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    bool ok = SDL_SetRenderTarget(m_renderer, copy) == 0;
+    if (ok) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(m_renderer);
+        SDL_Rect whole{0, 0, outW, outH};
+        ok = SDL_RenderCopyEx(m_renderer, tex, &src, &whole, 0.0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip)) == 0;
+        SDL_SetRenderTarget(m_renderer, previousTarget);
+        applyClip();
+    }
+    SDL_SetTextureBlendMode(tex, blend);
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    m_prepared[key] = Prepared{copy, bytes, m_frame};
+    m_preparedBytes += bytes;
+    return copy;
+}
+
+void Renderer::dropPrepared(SDL_Texture* source) {
+    for (auto it = m_prepared.begin(); it != m_prepared.end();) {
+        if (source && it->first.source != source) {
+            ++it;
+            continue;
+        }
+        destroyTexture(it->second.texture);
+        m_preparedBytes -= it->second.bytes;
+        it = m_prepared.erase(it);
+    }
+    for (auto it = m_sightings.begin(); it != m_sightings.end();)
+        it = !source || it->first.source == source ? m_sightings.erase(it) : std::next(it);
+}
+
+void Renderer::submit(Draw& d, const void* verts, const int* indices) {
+    if (!m_clips.empty()) {
+        const ClipRect& c = m_clips.back();
+        d.clipped = true;
+        d.clip = SDL_Rect{c.x, c.y, c.w, c.h};
+        d.bounds = intersect(d.bounds, d.clip);
+    }
+    if (!m_recording || !m_targets.empty()) {
+        execute(d, verts, indices, nullptr);
+        return;
+    }
+    d.bounds = intersect(d.bounds, SDL_Rect{0, 0, m_lastW, m_lastH});
+    if (d.bounds.w <= 0 || d.bounds.h <= 0) return;  // nothing of it shows
+    Hasher h;
+    h.value(d.kind);
+    h.value(d.picture ? d.picture->getGeneration() : 0);
+    h.value(d.picture);
+    if (d.kind == Draw::Copy) {
+        h.value(d.from);
+        h.value(d.fromFlip);
+        h.value(d.prepared);
+        if (d.exact) {
+            // A plain copy's pixels follow only from where SDL puts it, in whole pixels: a
+            // picture drifting by a fraction of a pixel shows nothing new.
+            h.value(static_cast<int>(d.dst.x));
+            h.value(static_cast<int>(d.dst.y));
+            h.value(d.src.w);
+            h.value(d.src.h);
+        } else {
+            h.value(d.dst);
+        }
+    } else {
+        h.value(d.src);
+        h.value(d.dst);
+    }
+    h.value(d.angle);
+    h.value(d.flip);
+    h.value(d.color);
+    h.value(d.blend);
+    h.value(d.scale);
+    h.value(d.clipped);
+    if (d.clipped) h.value(d.clip);
+    if (d.kind == Draw::Geometry) {
+        const auto* v = static_cast<const SDL_Vertex*>(verts);
+        d.firstVertex = static_cast<int>(m_frameVertices.size() / sizeof(SDL_Vertex));
+        m_frameVertices.insert(m_frameVertices.end(), reinterpret_cast<const unsigned char*>(v),
+                               reinterpret_cast<const unsigned char*>(v + d.vertexCount));
+        h.bytes(v, sizeof(SDL_Vertex) * static_cast<size_t>(d.vertexCount));
+        d.firstIndex = static_cast<int>(m_frameIndices.size());
+        if (d.indexCount > 0) {
+            m_frameIndices.insert(m_frameIndices.end(), indices, indices + d.indexCount);
+            h.bytes(indices, sizeof(int) * static_cast<size_t>(d.indexCount));
+        }
+    }
+    d.hash = h.h;
+    if (d.picture) d.picture->retain();
+    m_frameDraws.push_back(d);
+}
+
+void Renderer::execute(const Draw& d, const void* verts, const int* indices,
+                       const SDL_Rect* within) {
+    SDL_Rect clip{};
+    bool clipped = d.clipped || within;
+    if (d.clipped && within)
+        clip = intersect(d.clip, *within);
+    else if (d.clipped)
+        clip = d.clip;
+    else if (within)
+        clip = *within;
+    if (clipped && (clip.w <= 0 || clip.h <= 0)) return;
+    SDL_RenderSetClipRect(m_renderer, clipped ? &clip : nullptr);
+    switch (d.kind) {
+        case Draw::Fill:
+            SDL_SetRenderDrawColor(m_renderer, d.color.r, d.color.g, d.color.b, d.color.a);
+            if (clipped) {
+                // SDL_RenderClear ignores the clip; a fill without blending is the same inside it.
+                SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+                SDL_RenderFillRect(m_renderer, &clip);
+                SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+            } else {
+                SDL_RenderClear(m_renderer);
+            }
+            break;
+        case Draw::Copy: {
+            SDL_Texture* tex = d.texture;
+            SDL_SetTextureBlendMode(
+                tex, static_cast<SDL_BlendMode>(d.opaque ? SDL_BLENDMODE_NONE : d.blend));
+            SDL_SetTextureScaleMode(tex, static_cast<SDL_ScaleMode>(d.scale));
+            SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
+            SDL_SetTextureAlphaMod(tex, d.color.a);
+            int rc = SDL_RenderCopyExF(m_renderer, tex, &d.src, &d.dst, d.angle, nullptr,
+                                       static_cast<SDL_RendererFlip>(d.flip));
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            if (rc != 0) ZLOG("Renderer: SDL_RenderCopyExF failed: %s", SDL_GetError());
+            break;
+        }
+        case Draw::Geometry:
+            if (d.texture) {
+                SDL_SetTextureBlendMode(d.texture, static_cast<SDL_BlendMode>(d.blend));
+                SDL_SetTextureScaleMode(d.texture, static_cast<SDL_ScaleMode>(d.scale));
+            } else {
+                SDL_SetRenderDrawBlendMode(m_renderer, static_cast<SDL_BlendMode>(d.blend));
+            }
+            if (SDL_RenderGeometry(m_renderer, d.texture, static_cast<const SDL_Vertex*>(verts),
+                                   d.vertexCount, d.indexCount > 0 ? indices : nullptr,
+                                   d.indexCount) != 0)
+                ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
+            break;
+    }
 }
 
 void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Rect& uvPixels,
@@ -569,12 +792,222 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Rect& u
     drawTriangles(texture, v, 4, kIndices, 6, blend);
 }
 
+void Renderer::clear(Color4B color) {
+    if (!m_renderer) return;
+    Draw d;
+    d.kind = Draw::Fill;
+    d.exact = true;
+    d.color = SDL_Color{color.r, color.g, color.b, color.a};
+    if (m_recording && m_targets.empty()) {
+        d.bounds = SDL_Rect{0, 0, m_lastW, m_lastH};
+        Hasher h;
+        h.value(d.kind);
+        h.value(d.color);
+        d.hash = h.h;
+        m_frameDraws.push_back(d);
+        return;
+    }
+    // A clear fills the whole output, whatever the clip.
+    SDL_SetRenderDrawColor(m_renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderClear(m_renderer);
+}
+
+void Renderer::setPartialRedraw(bool on) {
+    m_partial = on && m_software;
+    m_invalid = true;
+}
+
+void Renderer::beginFrame() {
+    if (!m_renderer || !m_partial || m_recording || !m_targets.empty()) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    if (w != m_lastW || h != m_lastH) m_invalid = true;
+    m_lastW = w, m_lastH = h;
+    m_recording = true;
+}
+
+void Renderer::endFrame() {
+    if (!m_recording) return;
+    drawChanged();
+    m_recording = false;
+    for (Draw& d : m_frameDraws)
+        if (d.picture) d.picture->release();
+    m_frameDraws.clear();
+    m_frameVertices.clear();
+    m_frameIndices.clear();
+    for (SDL_Texture* t : m_graveyard) SDL_DestroyTexture(t);
+    m_graveyard.clear();
+    applyClip();
+}
+
+void Renderer::drawChanged() {
+    const int W = m_lastW, H = m_lastH;
+    const auto* verts = reinterpret_cast<const SDL_Vertex*>(m_frameVertices.data());
+    const int n = static_cast<int>(m_frameDraws.size());
+    m_stats = FrameStats{};
+    m_stats.draws = n;
+    m_presentRects.clear();
+    m_presentNothing = false;
+    auto drawAll = [&](const SDL_Rect* within) {
+        for (const Draw& d : m_frameDraws) {
+            if (within && !SDL_HasIntersection(&d.bounds, within)) continue;
+            execute(d, verts + d.firstVertex, m_frameIndices.data() + d.firstIndex, within);
+        }
+    };
+    auto keep = [&] {
+        m_lastDraws.clear();
+        m_lastDraws.reserve(m_frameDraws.size());
+        for (const Draw& d : m_frameDraws)
+            m_lastDraws.push_back(Drawn{d.hash, d.bounds.x, d.bounds.y, d.bounds.w, d.bounds.h});
+    };
+    auto whole = [&] {
+        drawAll(nullptr);
+        m_stats.whole = true;
+        m_stats.rects = 1;
+        m_stats.pixels = static_cast<long long>(W) * H;
+        m_invalid = false;
+        keep();
+    };
+    if (m_invalid || W <= 0 || H <= 0) {
+        whole();
+        return;
+    }
+
+    // Which draws changed: each draw of this frame is matched with the first unmatched draw
+    // of the last frame that is the same; draws left unmatched on either side changed, and so
+    // did matched draws whose order changed (those not on the longest run kept in order).
+    constexpr int kTile = 32;
+    const int cols = (W + kTile - 1) / kTile, rows = (H + kTile - 1) / kTile;
+    std::vector<unsigned char> dirty(static_cast<size_t>(cols) * rows, 0);
+    bool any = false;
+    auto mark = [&](int x, int y, int w, int h) {
+        SDL_Rect r = intersect(SDL_Rect{x, y, w, h}, SDL_Rect{0, 0, W, H});
+        if (r.w <= 0 || r.h <= 0) return;
+        any = true;
+        for (int ty = r.y / kTile; ty <= (r.y + r.h - 1) / kTile; ++ty)
+            for (int tx = r.x / kTile; tx <= (r.x + r.w - 1) / kTile; ++tx)
+                dirty[static_cast<size_t>(ty) * cols + tx] = 1;
+    };
+    std::vector<std::pair<uint64_t, int>> last(m_lastDraws.size());
+    for (size_t j = 0; j < m_lastDraws.size(); ++j)
+        last[j] = {m_lastDraws[j].hash, static_cast<int>(j)};
+    std::sort(last.begin(), last.end());
+    std::vector<char> lastUsed(m_lastDraws.size(), 0);
+    std::vector<int> matched(n, -1);
+    std::unordered_map<uint64_t, size_t> cursor;
+    for (int i = 0; i < n; ++i) {
+        uint64_t hash = m_frameDraws[i].hash;
+        auto at = cursor.find(hash);
+        size_t pos = at != cursor.end()
+                         ? at->second
+                         : static_cast<size_t>(std::lower_bound(last.begin(), last.end(),
+                                                                std::make_pair(hash, -1)) -
+                                               last.begin());
+        if (pos < last.size() && last[pos].first == hash) {
+            matched[i] = last[pos].second;
+            lastUsed[last[pos].second] = 1;
+            ++pos;
+        }
+        cursor[hash] = pos;
+    }
+    // Longest increasing run of matched indices (patience sorting, with back links).
+    std::vector<int> tails, tailAt, parent(n, -1);
+    for (int i = 0; i < n; ++i) {
+        if (matched[i] < 0) continue;
+        int k = static_cast<int>(std::lower_bound(tails.begin(), tails.end(), matched[i]) -
+                                 tails.begin());
+        if (k == static_cast<int>(tails.size())) {
+            tails.push_back(matched[i]);
+            tailAt.push_back(i);
+        } else {
+            tails[k] = matched[i];
+            tailAt[k] = i;
+        }
+        parent[i] = k > 0 ? tailAt[k - 1] : -1;
+    }
+    std::vector<char> inOrder(n, 0);
+    for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = parent[i]) inOrder[i] = 1;
+    for (int i = 0; i < n; ++i) {
+        const Draw& d = m_frameDraws[i];
+        if (matched[i] < 0 || !inOrder[i]) mark(d.bounds.x, d.bounds.y, d.bounds.w, d.bounds.h);
+    }
+    for (size_t j = 0; j < m_lastDraws.size(); ++j)
+        if (!lastUsed[j]) {
+            const Drawn& d = m_lastDraws[j];
+            mark(d.x, d.y, d.w, d.h);
+        }
+    if (!any) {
+        m_presentNothing = true;
+        keep();
+        return;
+    }
+
+    // The changed tiles as rectangles: runs along each row, joined with the same run of the
+    // rows below.
+    std::vector<SDL_Rect> rects;
+    {
+        std::vector<int> open;  // index into rects of the run ending at the row above, per run
+        for (int ty = 0; ty < rows; ++ty) {
+            std::vector<int> now;
+            for (int tx = 0; tx < cols;) {
+                if (!dirty[static_cast<size_t>(ty) * cols + tx]) {
+                    ++tx;
+                    continue;
+                }
+                int start = tx;
+                while (tx < cols && dirty[static_cast<size_t>(ty) * cols + tx]) ++tx;
+                SDL_Rect r{start * kTile, ty * kTile, (tx - start) * kTile, kTile};
+                int joined = -1;
+                for (int o : open)
+                    if (rects[o].x == r.x && rects[o].w == r.w && rects[o].y + rects[o].h == r.y)
+                        joined = o;
+                if (joined >= 0) {
+                    rects[joined].h += kTile;
+                    now.push_back(joined);
+                } else {
+                    rects.push_back(r);
+                    now.push_back(static_cast<int>(rects.size()) - 1);
+                }
+            }
+            open = std::move(now);
+        }
+    }
+    // A draw whose pixels depend on its clip is never cut by a rectangle's edge.
+    const SDL_Rect screen{0, 0, W, H};
+    for (SDL_Rect& r : rects) {
+        r = intersect(r, screen);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const Draw& d : m_frameDraws) {
+                if (d.exact || !SDL_HasIntersection(&d.bounds, &r) || contains(r, d.bounds))
+                    continue;
+                SDL_UnionRect(&r, &d.bounds, &r);
+                r = intersect(r, screen);
+                grew = true;
+            }
+        }
+    }
+    long long area = 0;
+    for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
+    if (area * 10 > static_cast<long long>(W) * H * 6 || rects.size() > 64) {
+        whole();
+        return;
+    }
+    for (const SDL_Rect& r : rects) {
+        drawAll(&r);
+        m_presentRects.insert(m_presentRects.end(), {r.x, r.y, r.w, r.h});
+    }
+    m_stats.rects = static_cast<int>(rects.size());
+    m_stats.pixels = area;
+    keep();
+}
+
 bool Renderer::beginTarget(Texture2D* target, const AffineTransform& worldToPixels, bool clear,
                            Color4B clearColor) {
     if (!m_renderer || !target || !target->getSurface()) return false;
     Cached* c = cachedFor(target, true);
     if (!c) return false;
-    dropMirrored(c->texture);  // its pixels are about to change
+    dropPrepared(c->texture);  // its pixels are about to change
     auto* state = new TargetState{target, SDL_GetRenderTarget(m_renderer), m_view, m_clips};
     if (SDL_SetRenderTarget(m_renderer, c->texture) != 0) {
         ZLOGE("Renderer: cannot render to a texture: %s", SDL_GetError());
@@ -650,7 +1083,25 @@ void Renderer::applyClip() {
 }
 
 void Renderer::present() {
-    if (m_renderer && m_targets.empty()) SDL_RenderPresent(m_renderer);
+    if (!m_renderer || !m_targets.empty()) return;
+    ++m_frame;
+    bool nothing = m_presentNothing;
+    std::vector<SDL_Rect> rects;
+    for (size_t i = 0; i + 3 < m_presentRects.size(); i += 4)
+        rects.push_back(SDL_Rect{m_presentRects[i], m_presentRects[i + 1], m_presentRects[i + 2],
+                                 m_presentRects[i + 3]});
+    m_presentNothing = false;
+    m_presentRects.clear();
+    if (m_partial && !m_offscreen && (nothing || !rects.empty())) {
+        // Only the rectangles redrawn go to the window.
+        SDL_RenderFlush(m_renderer);
+        if (nothing) return;
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        if (window &&
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) == 0)
+            return;
+    }
+    SDL_RenderPresent(m_renderer);
 }
 
 SDL_Surface* Renderer::readPixels() {

@@ -4,6 +4,7 @@
 // textured/coloured triangles in world coordinates (design points, y up); the view
 // transform maps world points to output pixels (y down).
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -82,6 +83,32 @@ class Renderer {
     void pushClip(const Rect& worldRect);
     void popClip();
 
+    // Redrawing only what changed (software renderers; off by default, a software window
+    // renderer turns it on). Between beginFrame and endFrame the draws into the output (not
+    // into render targets) are kept instead of drawn; endFrame compares them with the last
+    // frame's and draws only the rectangles where the two differ, each repainted whole from
+    // the frame's first draw, so the pixels are the same as a full redraw's. present() then
+    // shows only those rectangles. A draw whose pixels would depend on how it is clipped
+    // (scaled, turned, or triangles with a texture) is never cut by a rectangle's edge: the
+    // rectangle grows to hold it. When most of the output changed it is drawn whole.
+    void setPartialRedraw(bool on);
+    bool isPartialRedraw() const { return m_partial; }
+    void beginFrame();
+    void endFrame();
+    // The next frame is drawn and shown whole (the window was exposed or resized).
+    void invalidate() { m_invalid = true; }
+    struct FrameStats {
+        int draws = 0;         // draws of the frame
+        int rects = 0;         // rectangles redrawn (0: nothing changed)
+        long long pixels = 0;  // pixels of those rectangles
+        bool whole = false;    // drawn whole
+    };
+    const FrameStats& getLastFrameStats() const { return m_stats; }
+
+    // Prepared copies (below) are on by default; off, every draw goes to SDL as it comes (to
+    // compare the two).
+    void setPreparedCopies(bool on) { m_preparedCopies = on; }
+
     void present();
     // The current output (window or surface) as a new RGBA32 surface; caller frees it.
     SDL_Surface* readPixels();
@@ -99,6 +126,8 @@ class Renderer {
     struct ClipRect {
         int x, y, w, h;
     };
+    struct Cached;
+    struct Draw;
     Renderer();
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_offscreen = nullptr;
@@ -108,37 +137,66 @@ class Renderer {
     struct TargetState;
     std::vector<TargetState*> m_targets;
     std::vector<ClipRect> m_clips;
-    struct Cached;
     std::unordered_map<const Texture2D*, Cached*> m_cache;
     std::map<uint64_t, int> m_blendModes;  // BlendFunc → resolved SDL_BlendMode
     std::vector<unsigned char> m_vertexBuffer;
-    // Mirrored copies of pictures drawn flipped (render targets too, which are drawn upside
-    // down): SDL's software renderer otherwise makes a flipped copy of the whole source rect
-    // on every draw. Kept within a byte budget (the least recently drawn go first); dropped
+
+    // Prepared copies: a picture (or a part of it) drawn mirrored or at another size is kept,
+    // mirrored and resampled to the pixel size it is drawn at, so that drawing it is a plain
+    // copy. SDL's software renderer otherwise makes a mirrored copy of the whole source on
+    // every draw, and a scaled blended draw resamples through two new surfaces each time.
+    // Mirrored copies are made on the first draw, resampled ones on the second draw of the same
+    // size (a size that changes every frame is not worth keeping). Kept within a byte budget
+    // (the least recently drawn go first, never one drawn in the frame being kept); dropped
     // with their picture, when its pixels change and when a target is drawn into again.
-    struct Mirrored {
+    struct Prepared {
         SDL_Texture* texture = nullptr;
         size_t bytes = 0;
         uint64_t lastUsed = 0;
     };
-    struct MirrorKey {
+    struct PreparedKey {
         SDL_Texture* source;
-        int x, y, w, h, flip;
-        bool operator<(const MirrorKey& o) const;
+        int x, y, w, h, flip, outW, outH, scale;
+        bool operator<(const PreparedKey& o) const;
     };
-    std::map<MirrorKey, Mirrored> m_mirrored;
-    size_t m_mirroredBytes = 0;
-    uint64_t m_drawCount = 0;
-    SDL_Texture* mirroredCopy(SDL_Texture* tex, const SDL_Rect& src, int flip);
-    void dropMirrored(SDL_Texture* source);
+    bool m_preparedCopies = true;
+    std::map<PreparedKey, Prepared> m_prepared;
+    std::map<PreparedKey, uint64_t> m_sightings;  // sizes drawn once, by frame
+    size_t m_preparedBytes = 0;
+    uint64_t m_frame = 0;  // frames presented
+    SDL_Texture* preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip, int outW, int outH,
+                              int scale);
+    void dropPrepared(SDL_Texture* source);
+    void destroyTexture(SDL_Texture* t);
+
+    // Partial redraw.
+    bool m_partial = false;
+    bool m_recording = false;
+    bool m_invalid = true;
+    int m_lastW = 0, m_lastH = 0;
+    std::vector<Draw> m_frameDraws;
+    std::vector<unsigned char> m_frameVertices;  // SDL_Vertex
+    std::vector<int> m_frameIndices;
+    struct Drawn {
+        uint64_t hash;
+        int x, y, w, h;
+    };
+    std::vector<Drawn> m_lastDraws;
+    std::vector<SDL_Texture*> m_graveyard;  // destroyed once the kept frame is drawn
+    std::vector<int> m_presentRects;        // x, y, w, h of what present() shows; empty: all
+    bool m_presentNothing = false;
+    FrameStats m_stats;
+
     void applyClip();
     int resolveBlend(BlendFunc blend);
     Cached* cachedFor(Texture2D* texture, bool asTarget);
     void drop(const Texture2D* texture);
-    bool drawUprightQuad(SDL_Texture* tex, const void* sdlVertices);
-    bool copyQuad(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
-                  int flip, SDL_Color color);
-    bool drawTransposedQuad(SDL_Texture* tex, const void* sdlVertices);
+    bool planQuad(SDL_Texture* tex, const void* sdlVertices, Draw* d);
+    void prepareCopy(Cached* c, Draw* d);
+    void submit(Draw& d, const void* sdlVertices, const int* indices);
+    void execute(const Draw& d, const void* sdlVertices, const int* indices,
+                 const SDL_Rect* within);
+    void drawChanged();
 };
 
 }  // namespace ze

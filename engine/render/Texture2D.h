@@ -5,6 +5,7 @@
 // A releasable texture (pictures loaded through the texture cache) gives its pixels up once a
 // window renderer holds its own copy: getSurface() is then null, and the size stays.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ class Texture2D : public Ref {
     // or a second renderer); false when there is no file or it no longer decodes to the
     // same size.
     bool restorePixels();
-    // Increments whenever the pixels change, so backends know to re-upload.
-    unsigned getGeneration() const { return m_generation; }
+    // Changes whenever the pixels change, so backends know to re-upload. Drawn from one
+    // counter for all textures, so no two pictures (even one made where another was freed)
+    // ever show the same generation.
+    uint64_t getGeneration() const { return m_generation; }
     void markDirty() {
-        ++m_generation;
+        m_generation = nextGeneration();
         requestRedraw();
     }
     void setFilter(TextureFilter f) { m_filter = f; }
@@ -63,7 +66,11 @@ class Texture2D : public Ref {
     SDL_Surface* m_surface = nullptr;
     int m_width = 0, m_height = 0;
     bool m_releasable = false;
-    unsigned m_generation = 0;
+    static uint64_t nextGeneration() {
+        static uint64_t counter = 0;
+        return ++counter;
+    }
+    uint64_t m_generation = nextGeneration();
     TextureFilter m_filter = TextureFilter::Linear;
     void* m_backendHandle = nullptr;
     std::string m_path;

@@ -109,6 +109,9 @@ std::string helpText(const AppDescription& app) {
            "  --renderer KIND         auto, accelerated or software (default: auto, which\n"
            "                          takes SDL's software renderer where the accelerated\n"
            "                          one is a software rasteriser)\n"
+           "  --redraw HOW            changed or whole: with SDL's software renderer, redraw\n"
+           "                          only what changed since the last frame (default) or\n"
+           "                          every frame whole\n"
            "  --frames N              stop after N frames\n"
            "  --screenshot-after S PATH\n"
            "                          after S seconds save the frame as a PNG and quit\n"
@@ -170,7 +173,7 @@ int parseCommandLine(const AppDescription& app, int argc, char** argv, RuntimeOp
         bool known = arg == "--script" || arg == "--seed" || arg == "--data-dir" ||
                      arg == "--resources" || arg == "--log" || arg == "--size" ||
                      arg == "--frames" || arg == "--screenshot-after" || arg == "--start-time" ||
-                     arg == "--renderer";
+                     arg == "--renderer" || arg == "--redraw";
         if (!known) {
             if (arg.rfind("-", 0) == 0 && arg.size() > 1)
                 return fail("unknown option '" + arg + "'");
@@ -203,6 +206,10 @@ int parseCommandLine(const AppDescription& app, int argc, char** argv, RuntimeOp
         } else if (arg == "--renderer") {
             if (!parseRenderer(v, &o.renderer))
                 return fail("--renderer needs auto, accelerated or software, not '" + v + "'");
+        } else if (arg == "--redraw") {
+            if (v != "changed" && v != "whole")
+                return fail("--redraw needs changed or whole, not '" + v + "'");
+            o.redrawWhole = v == "whole";
         } else if (arg == "--frames") {
             uint64_t n = 0;
             if (!parseU64(v, &n) || n < 1 || n > 100000000)

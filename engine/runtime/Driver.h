@@ -15,7 +15,7 @@
 namespace ze {
 
 class Driver {
-public:
+  public:
     // Adds fields to the object answered by `state` (called in the order registered).
     using StateProvider = std::function<void(cJSON* state)>;
     // A command: fills `reply` (an object) or sets *error. Args are the words after the name.
@@ -35,7 +35,7 @@ public:
     // Builds the `state` object (caller deletes it with cJSON_Delete).
     cJSON* buildState();
 
-private:
+  private:
     std::vector<std::pair<std::string, StateProvider>> m_providers;
     std::vector<std::pair<std::string, Command>> m_commands;
 };

@@ -34,6 +34,9 @@ struct RuntimeOptions {
     bool startTimeSet = false;  // --start-time: headless virtual clock starts here
     int64_t startTime = 0;      // seconds since the epoch (UTC)
     RendererChoice renderer = RendererChoice::Auto;
+    // --redraw whole: a software window renderer draws every frame whole instead of only the
+    // rectangles that changed (to compare the two).
+    bool redrawWhole = false;
 };
 
 // Parses an ISO 8601 UTC time "YYYY-MM-DDTHH:MM:SSZ" (years 1970-9999) into epoch seconds.

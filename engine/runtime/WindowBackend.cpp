@@ -141,6 +141,7 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
         ZLOGE("cannot create a renderer for the window");
         return false;
     }
+    renderer->setPartialRedraw(renderer->isSoftware() && !options.redrawWhole);
     Director* director = Director::getInstance();
     director->setRenderer(renderer);
     director->setDrawingEnabled(true);
@@ -151,7 +152,8 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
     SDL_FlushEvent(SDL_WINDOWEVENT);
     updateFrameSize();
     requestRedraw();
-    ZLOGI("window %dx%d, %s renderer: %s", w, h, renderer->getName().c_str(), why.c_str());
+    ZLOGI("window %dx%d, %s renderer: %s; %s", w, h, renderer->getName().c_str(), why.c_str(),
+          renderer->isPartialRedraw() ? "redrawing what changed" : "redrawing whole frames");
     m_lastFrame = m_deadline = m_nextAudioCheck = SteadyClock::now();
     return true;
 }
@@ -210,6 +212,7 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     updateFrameSize();
+                    if (Renderer* r = director->getRenderer()) r->invalidate();
                     requestRedraw();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -224,6 +227,7 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
+                    if (Renderer* r = director->getRenderer()) r->invalidate();
                     requestRedraw();
                     runtime.enterForeground();
                     break;

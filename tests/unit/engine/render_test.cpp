@@ -308,7 +308,7 @@ TEST_F(RenderTest, RotatedFrameDrawnUpright) {
 
 TEST_F(RenderTest, RenderTargetCopiesPixelsBack) {
     Texture2D* target = Texture2D::createEmpty(64, 64);
-    unsigned gen = target->getGeneration();
+    uint64_t gen = target->getGeneration();
     AffineTransform view;  // world → target pixels, y flipped
     view.d = -1;
     view.ty = 64;

@@ -14,6 +14,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Touch.h"
 #include "engine/media/LabelTTF.h"
 #include "engine/media/MenuItem.h"
 #include "engine/platform/Clock.h"
@@ -22,6 +23,7 @@
 #include "services/inventory/Inventory.h"
 #include "support/ArtFixture.h"
 #include "support/Files.h"
+#include "support/RedrawCheck.h"
 
 namespace {
 
@@ -227,6 +229,31 @@ TEST_F(MapPieces, ButtonsOffScreenAreCulled) {
     map->updateCulling();
     EXPECT_TRUE(far->isVisible());
     EXPECT_FALSE(first->isVisible());
+}
+
+TEST_F(MapPieces, TheMapCoastsTheSameRedrawnInPartOrWhole) {
+    // The map coasting and springing back, its pin pulsing and its clouds drifting, drawn after
+    // every frame only where it changed and whole: the same pictures.
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    step(1.f / 60);
+    testsupport::RedrawCheck check(2);
+    ASSERT_TRUE(check.ready());
+    // Where the clouds begin (beyond level 11), then a flick each way.
+    map->scrollContentTo(map->getLevelButton(12)->getPositionY() * -1 + 400);
+    auto* touches = ze::TouchDispatcher::getInstance();
+    for (float direction : {-1.f, 1.f}) {
+        touches->touchBegan(0, ze::Vec2(400, 700));
+        touches->touchMoved(0, ze::Vec2(400, 700 + direction * 40));
+        touches->touchMoved(0, ze::Vec2(400, 700 + direction * 100));
+        touches->touchEnded(0, ze::Vec2(400, 700 + direction * 100));
+        EXPECT_TRUE(map->isCoasting());
+        for (int i = 0; i < 600 && map->isCoasting(); ++i) step(1.f / 60);
+        for (int i = 0; i < 40; ++i) step(1.f / 60);  // at rest: the pin and the clouds
+        ASSERT_EQ(check.mismatch(), "");
+    }
+    EXPECT_GT(check.compared(), 40);
+    EXPECT_GT(check.partialFrames(), 20);
 }
 
 }  // namespace

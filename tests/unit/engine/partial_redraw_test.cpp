@@ -1,0 +1,263 @@
+// Redrawing only what changed, and prepared copies, against drawing everything as it comes.
+// Scenes of sprites (textures made in code) are drawn at a frame size that scales the design
+// (852×1136 shown at 810×1080), into two off-screen software renderers: one redrawing only
+// what changed, one drawing every frame whole. Their pixels must be the same after every frame.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "TestHelpers.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Director.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+using namespace ze;
+using ze::test::EngineTest;
+using ze::test::setPixel;
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+constexpr int kW = 810, kH = 1080;
+
+// A w×h picture with a colour ramp; `alpha` gives it a ramp of transparency too.
+Texture2D* rampTexture(int w, int h, bool alpha, int seed) {
+    Texture2D* t = Texture2D::createEmpty(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto c = static_cast<uint8_t>((x * 255 / std::max(1, w - 1) + seed * 40) & 0xff);
+            auto d = static_cast<uint8_t>((y * 255 / std::max(1, h - 1) + seed * 90) & 0xff);
+            uint8_t a =
+                alpha ? static_cast<uint8_t>(255 - (x + y) * 200 / std::max(1, w + h)) : 255;
+            setPixel(t, x, y, Color4B(c, d, static_cast<uint8_t>((c ^ d) & 0xff), a));
+        }
+    return t;
+}
+
+// Where two pictures differ: "" when they are the same.
+std::string difference(SDL_Surface* a, SDL_Surface* b, int tolerance = 0) {
+    if (!a || !b || a->w != b->w || a->h != b->h) return "sizes differ";
+    int count = 0, firstX = -1, firstY = -1, worst = 0;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* pa = static_cast<const uint8_t*>(a->pixels) + y * a->pitch;
+        const auto* pb = static_cast<const uint8_t*>(b->pixels) + y * b->pitch;
+        for (int x = 0; x < a->w * 4; ++x) {
+            int d = std::abs(pa[x] - pb[x]);
+            if (d <= tolerance) continue;
+            if (count++ == 0) firstX = x / 4, firstY = y;
+            worst = std::max(worst, d);
+        }
+    }
+    if (count == 0) return "";
+    return std::to_string(count) + " channel values differ (by up to " + std::to_string(worst) +
+           "), the first at pixel (" + std::to_string(firstX) + ", " + std::to_string(firstY) + ")";
+}
+
+class PartialRedrawTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Director* d = Director::getInstance();
+        d->setFrameSize(kW, kH);
+        d->setDesignResolutionSize(852, 1136, ResolutionPolicy::NoBorder);
+        m_partial.reset(Renderer::createOffscreen(kW, kH));
+        m_whole.reset(Renderer::createOffscreen(kW, kH));
+        ASSERT_TRUE(m_partial && m_whole);
+        m_partial->setPartialRedraw(true);
+        ASSERT_TRUE(m_partial->isPartialRedraw());
+        m_scene = Scene::create();
+        d->runWithScene(m_scene);
+        ze::test::step();
+    }
+    void TearDown() override {
+        m_partial.reset();
+        m_whole.reset();
+        EngineTest::TearDown();
+    }
+    // Draws the frame both ways; "" when the pictures agree.
+    std::string drawBoth() {
+        Director::getInstance()->drawScene(m_partial.get());
+        m_partial->present();
+        Director::getInstance()->drawScene(m_whole.get());
+        m_whole->present();
+        SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
+        return difference(a.get(), b.get());
+    }
+    std::unique_ptr<Renderer> m_partial, m_whole;
+    Scene* m_scene = nullptr;
+};
+
+TEST_F(PartialRedrawTest, ChangedRectanglesGiveTheSamePicturesAsWholeFrames) {
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
+    std::vector<Texture2D*> textures = {rampTexture(852, 700, false, 1),  // a background, opaque
+                                        rampTexture(90, 70, true, 2), rampTexture(64, 64, false, 3),
+                                        rampTexture(3, 2, true, 4), rampTexture(300, 120, true, 5)};
+    textures[3]->setFilter(TextureFilter::Nearest);
+    std::vector<Sprite*> sprites;
+    auto add = [&] {
+        Sprite* s = Sprite::createWithTexture(textures[pick(static_cast<int>(textures.size()))]);
+        s->setPosition(uni(-50, 900), uni(-50, 1200));
+        if (pick(2)) s->setScale(uni(0.3f, 1.8f));
+        if (pick(8) == 0) s->setRotation(pick(2) ? 90.f : uni(0, 360));
+        s->setFlipX(pick(3) == 0);
+        s->setFlipY(pick(5) == 0);
+        if (pick(3) == 0) s->setOpacity(static_cast<uint8_t>(pick(256)));
+        if (pick(4) == 0) s->setColor(Color3B(200, 120, 255));
+        m_scene->addChild(s, pick(10));
+        sprites.push_back(s);
+    };
+    Sprite* background = Sprite::createWithTexture(textures[0]);
+    background->setPosition(426, 500);
+    m_scene->addChild(background, -50);
+    for (int i = 0; i < 40; ++i) add();
+    // A picture larger than the output (as the map's are), and one showing parts of a sheet.
+    Sprite* huge = Sprite::createWithTexture(rampTexture(900, 1300, false, 6));
+    huge->setPosition(426, 568);
+    huge->setOpacity(200);
+    m_scene->addChild(huge, -40);
+    Sprite* part = Sprite::createWithTexture(textures[4], Rect(0, 0, 100, 60));
+    part->setPosition(300, 300);
+    m_scene->addChild(part, 20);
+    ASSERT_EQ(drawBoth(), "") << "the first frame";
+    ASSERT_EQ(drawBoth(), "") << "the second frame (scaled pictures drawn from copies)";
+
+    // A frame where nothing changed redraws nothing.
+    ASSERT_EQ(drawBoth(), "");
+    EXPECT_EQ(m_partial->getLastFrameStats().rects, 0);
+
+    int partialFrames = 0;
+    for (int frame = 0; frame < 160; ++frame) {
+        for (int k = 0, changes = 1 + pick(3); k < changes; ++k) {
+            Sprite* s = sprites[static_cast<size_t>(pick(static_cast<int>(sprites.size())))];
+            switch (pick(11)) {
+                case 0:  // a small move, at fractional positions
+                case 1:
+                    s->setPosition(s->getPosition() + Vec2(uni(-6, 6), uni(-6, 6)));
+                    break;
+                case 2:
+                    s->setScale(uni(0.3f, 1.8f));
+                    break;
+                case 3:
+                    if (pick(3) == 0) s->setRotation(uni(0, 360));
+                    break;
+                case 4:
+                    s->setVisible(!s->isVisible());
+                    break;
+                case 5:
+                    m_scene->reorderChild(s, pick(10));
+                    break;
+                case 6:
+                    s->setOpacity(static_cast<uint8_t>(pick(256)));
+                    break;
+                case 7:
+                    s->removeFromParent();
+                    sprites.erase(std::find(sprites.begin(), sprites.end(), s));
+                    add();
+                    break;
+                case 8:
+                    setPixel(textures[1], pick(90), pick(70), Color4B(255, 0, 0, 255));
+                    break;
+                case 9:
+                    if (pick(2))
+                        huge->setPosition(huge->getPosition() + Vec2(0, uni(-4, 4)));
+                    else
+                        part->setTextureRect(Rect(static_cast<float>(pick(3) * 100), 0, 100, 60));
+                    break;
+                default:
+                    if (pick(4) == 0)
+                        background->setPosition(background->getPosition() + Vec2(0, uni(-3, 3)));
+                    break;
+            }
+        }
+        std::string diff = drawBoth();
+        ASSERT_EQ(diff, "") << "frame " << frame;
+        const Renderer::FrameStats& stats = m_partial->getLastFrameStats();
+        if (!stats.whole && stats.rects > 0) ++partialFrames;
+    }
+    // The frames must really have been drawn in part, or this proves nothing.
+    EXPECT_GT(partialFrames, 40);
+}
+
+TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
+    m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
+    Sprite* still = Sprite::createWithTexture(rampTexture(200, 200, true, 1));
+    still->setPosition(300, 300);
+    m_scene->addChild(still);
+    Sprite* moving = Sprite::createWithTexture(rampTexture(40, 40, true, 2));
+    moving->setPosition(600, 900);
+    m_scene->addChild(moving);
+    ASSERT_EQ(drawBoth(), "");
+    ASSERT_EQ(drawBoth(), "");  // the copies at the drawn size are made
+    moving->setPosition(610.5f, 903.25f);
+    ASSERT_EQ(drawBoth(), "");
+    const Renderer::FrameStats& stats = m_partial->getLastFrameStats();
+    EXPECT_FALSE(stats.whole);
+    EXPECT_GE(stats.rects, 1);
+    // The old and new places of a 38-pixel sprite, in 32-pixel tiles: a few tiles, not the frame.
+    EXPECT_LT(stats.pixels, 12 * 32 * 32);
+    // An invalidated renderer draws its next frame whole.
+    m_partial->invalidate();
+    ASSERT_EQ(drawBoth(), "");
+    EXPECT_TRUE(m_partial->getLastFrameStats().whole);
+}
+
+TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
+    // Scaled and mirrored pictures are drawn from copies made at the size they are drawn at;
+    // whole on the output, those give the pixels SDL's own scaled draws give, to within two
+    // steps of a colour channel (SDL blends its resampled copy in another pixel order).
+    m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
+    struct Case {
+        float x, y, scale;
+        bool flipX, flipY;
+        uint8_t opacity;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {100.3f, 200.7f, 1.f, false, false, 255, false},
+        {300.5f, 200.2f, 1.5f, false, false, 255, true},
+        {500.1f, 200.9f, 0.7f, true, false, 255, false},
+        {700.6f, 200.4f, 1.2f, false, true, 128, false},
+        {100.2f, 600.6f, 2.3f, true, true, 255, true},
+        {400.9f, 600.1f, 0.45f, false, false, 60, true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        Sprite* s = Sprite::createWithTexture(rampTexture(80, 60, !c.opaque, i++));
+        s->setPosition(c.x, c.y);
+        s->setScale(c.scale);
+        s->setFlipX(c.flipX);
+        s->setFlipY(c.flipY);
+        s->setOpacity(c.opacity);
+        m_scene->addChild(s);
+    }
+    m_whole->setPreparedCopies(false);
+    // The first frame makes the mirrored copies, the second the resampled ones.
+    for (int frame = 0; frame < 3; ++frame) {
+        Director::getInstance()->drawScene(m_partial.get());
+        m_partial->present();
+        Director::getInstance()->drawScene(m_whole.get());
+        m_whole->present();
+    }
+    SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
+    EXPECT_EQ(difference(a.get(), b.get(), 2), "");
+    // The copies are in use: without them the pictures are not quite the same.
+    EXPECT_NE(difference(a.get(), b.get()), "");
+}
+
+}  // namespace
