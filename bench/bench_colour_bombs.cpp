@@ -5,12 +5,15 @@
 //
 // Reported per frame, over every frame of every iteration: the update (scheduler, actions,
 // particles; drawing off) and the draw submission (the scene visited into the headless
-// software renderer), each as median and 99th percentile in microseconds.
+// software renderer), each as median and 99th percentile in microseconds. Argument 0 draws
+// whole frames at the design size (852 x 1136); argument 1 draws as the window does at
+// 810 x 1080, only what changed since the last frame.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "Classes/play/PlayScene.h"
 #include "bench/BenchGame.h"
 #include "engine/base/Director.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
 #include "tests/support/Files.h"
 
@@ -63,6 +67,14 @@ void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
         benchgame::startLevel();
     }
     ze::Director* director = ze::Director::getInstance();
+    const bool windowLike = state.range(0) == 1;
+    std::unique_ptr<ze::Renderer> own;
+    if (windowLike) {
+        own.reset(ze::Renderer::createOffscreen(810, 1080));
+        own->setPartialRedraw(true);
+    }
+    ze::Renderer* renderer = windowLike ? own.get() : director->getRenderer();
+    const ze::Size frameSize = director->getFrameSize();
     std::vector<double> update, draw;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -83,8 +95,11 @@ void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
             const auto t0 = Clock::now();
             rt->step();
             const auto t1 = Clock::now();
-            director->drawScene(director->getRenderer());
+            if (windowLike) director->setFrameSize(810, 1080);
+            director->drawScene(renderer);
+            renderer->present();
             const auto t2 = Clock::now();
+            if (windowLike) director->setFrameSize(frameSize.width, frameSize.height);
             update.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             draw.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
             cleared = cleared || box->hasPendingStep();
@@ -99,7 +114,11 @@ void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
     state.counters["draw_median_us"] = percentile(draw, 0.5);
     state.counters["draw_p99_us"] = percentile(draw, 0.99);
 }
-BENCHMARK(BM_TwoColourBombsClearTheBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TwoColourBombsClearTheBoard)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 // cost of one frame while the map coasts after a flick (the per-frame culling of 250 buttons
 // and the glide), without drawing and drawn into the off-screen software renderer.
 //
-// Counters of the coasting benchmarks: median_ms and p99_ms of one frame.
+// Counters of the coasting benchmarks: median_ms and p99_ms of one frame. The drawn ones draw
+// whole frames at the design size (852 x 1136); the Window ones as the window does at
+// 810 x 1080, only what changed since the last frame, also over two seconds at rest after the
+// flick (the pin pulsing, the clouds drifting).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/base/Director.h"
 #include "engine/base/Touch.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
 
 #ifndef ZESTORIA_RESOURCES_DIR
@@ -72,7 +77,7 @@ MapScene* runningMap() {
     return dynamic_cast<MapScene*>(scene->getChildByTag(MapScene::kMapLayerTag));
 }
 
-void coastFrames(benchmark::State& state, bool drawn) {
+void coastFrames(benchmark::State& state, bool drawn, bool windowLike = false) {
     if (!startGame()) {
         state.SkipWithError("runtime did not start");
         return;
@@ -84,10 +89,24 @@ void coastFrames(benchmark::State& state, bool drawn) {
     }
     map->removeChildByTag(MapScene::kDailyGiftTag);  // the first launch's gift panel
     auto* director = ze::Director::getInstance();
-    director->setDrawingEnabled(drawn);
+    director->setDrawingEnabled(drawn && !windowLike);
     if (drawn) director->getRenderer();
-    auto* touches = ze::TouchDispatcher::getInstance();
     ze::Runtime* rt = ze::Runtime::getInstance();
+    std::unique_ptr<ze::Renderer> own;
+    if (windowLike) {
+        own.reset(ze::Renderer::createOffscreen(810, 1080));
+        own->setPartialRedraw(true);
+    }
+    const ze::Size frameSize = director->getFrameSize();
+    auto frame = [&] {
+        rt->step();
+        if (!windowLike) return;
+        director->setFrameSize(810, 1080);
+        director->drawScene(own.get());
+        own->present();
+        director->setFrameSize(frameSize.width, frameSize.height);
+    };
+    auto* touches = ze::TouchDispatcher::getInstance();
     std::vector<double> frames;
     float direction = -1;
     for (auto _ : state) {
@@ -102,9 +121,9 @@ void coastFrames(benchmark::State& state, bool drawn) {
             state.SkipWithError("the flick did not coast");
             break;
         }
-        while (map->isCoasting()) {
+        for (int rest = windowLike ? 120 : 0; map->isCoasting() || rest-- > 0;) {
             auto t0 = std::chrono::steady_clock::now();
-            rt->step();
+            frame();
             auto t1 = std::chrono::steady_clock::now();
             frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
@@ -126,6 +145,11 @@ void BM_MapCoastFrameDrawn(benchmark::State& state) {
     coastFrames(state, true);
 }
 BENCHMARK(BM_MapCoastFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MapCoastFrameWindow(benchmark::State& state) {
+    coastFrames(state, true, true);
+}
+BENCHMARK(BM_MapCoastFrameWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

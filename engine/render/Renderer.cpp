@@ -972,24 +972,61 @@ void Renderer::drawChanged() {
             open = std::move(now);
         }
     }
-    // A draw whose pixels depend on its clip is never cut by a rectangle's edge.
+    // Each rectangle costs a pass over the frame's draws: a few larger ones are cheaper than
+    // many small ones. The pair whose union adds the least area is joined until few are left.
+    auto joinUntil = [&rects](size_t most) {
+        auto areaOf = [](const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; };
+        while (rects.size() > most) {
+            size_t bestA = 0, bestB = 1;
+            long long best = -1;
+            for (size_t a = 0; a < rects.size(); ++a)
+                for (size_t b = a + 1; b < rects.size(); ++b) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&rects[a], &rects[b], &u);
+                    long long extra = areaOf(u) - areaOf(rects[a]) - areaOf(rects[b]);
+                    if (best < 0 || extra < best) best = extra, bestA = a, bestB = b;
+                }
+            SDL_UnionRect(&rects[bestA], &rects[bestB], &rects[bestA]);
+            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestB));
+        }
+    };
+    constexpr size_t kMostRects = 8;
+    joinUntil(kMostRects);
+    // A draw whose pixels depend on its clip is never cut by a rectangle's edge: the rectangle
+    // grows to hold it. Rectangles that then overlap are joined, so that no draw is repeated
+    // for nothing (a large scaled picture in several rectangles would be resampled in each),
+    // and the joined one may need to grow again.
     const SDL_Rect screen{0, 0, W, H};
-    for (SDL_Rect& r : rects) {
-        r = intersect(r, screen);
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (const Draw& d : m_frameDraws) {
-                if (d.exact || !SDL_HasIntersection(&d.bounds, &r) || contains(r, d.bounds))
-                    continue;
-                SDL_UnionRect(&r, &d.bounds, &r);
-                r = intersect(r, screen);
-                grew = true;
+    for (SDL_Rect& r : rects) r = intersect(r, screen);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (SDL_Rect& r : rects) {
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const Draw& d : m_frameDraws) {
+                    if (d.exact || !SDL_HasIntersection(&d.bounds, &r) || contains(r, d.bounds))
+                        continue;
+                    SDL_UnionRect(&r, &d.bounds, &r);
+                    r = intersect(r, screen);
+                    grew = changed = true;
+                }
             }
         }
+        for (size_t a = 0; a < rects.size(); ++a)
+            for (size_t b = a + 1; b < rects.size();) {
+                if (!SDL_HasIntersection(&rects[a], &rects[b])) {
+                    ++b;
+                    continue;
+                }
+                SDL_UnionRect(&rects[a], &rects[b], &rects[a]);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(b));
+                changed = true;
+                b = a + 1;
+            }
     }
     long long area = 0;
     for (const SDL_Rect& r : rects) area += static_cast<long long>(r.w) * r.h;
-    if (area * 10 > static_cast<long long>(W) * H * 6 || rects.size() > 64) {
+    if (area * 10 > static_cast<long long>(W) * H * 6) {
         whole();
         return;
     }
