@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
@@ -16,6 +17,10 @@ struct Audio::Impl {
     float musicVolume = 1.f;
     float effectsVolume = 1.f;
     unsigned nextEffectId = 1;
+    // Names already found, with the file lookup they were found under (an effect is looked up
+    // through every search path and both extensions each time it plays otherwise).
+    std::unordered_map<std::string, std::string> found;
+    unsigned foundGeneration = 0;
 };
 
 namespace {
@@ -93,12 +98,22 @@ void Audio::shutdown() {
 std::string Audio::resolve(const std::string& name) const {
     if (name.empty()) return "";
     FileUtils* fu = FileUtils::getInstance();
+    Impl& d = const_cast<Audio*>(this)->impl();
+    if (d.foundGeneration != fu->getLookupGeneration()) {
+        d.found.clear();
+        d.foundGeneration = fu->getLookupGeneration();
+    }
+    auto known = d.found.find(name);
+    if (known != d.found.end()) return known->second;
+    std::string full;
     const std::string stem = stemOf(name);
     for (const char* ext : {".ogg", ".wav"}) {
-        std::string full = fu->fullPathForFilename(stem + ext);
-        if (!full.empty()) return full;
+        full = fu->fullPathForFilename(stem + ext);
+        if (!full.empty()) break;
     }
-    return fu->fullPathForFilename(name);
+    if (full.empty()) full = fu->fullPathForFilename(name);
+    if (!full.empty()) d.found.emplace(name, full);  // a missing file is looked for again
+    return full;
 }
 
 void Audio::record(AudioRequest r) {

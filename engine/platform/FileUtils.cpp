@@ -181,10 +181,12 @@ FileUtils* FileUtils::getInstance() {
 
 void FileUtils::setResourceRoot(const std::string& dir) {
     m_root = dir.empty() ? "." : dir;
+    ++m_lookupGeneration;
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     m_searchPaths = paths;
+    ++m_lookupGeneration;
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
@@ -192,6 +194,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
         m_searchPaths.insert(m_searchPaths.begin(), path);
     else
         m_searchPaths.push_back(path);
+    ++m_lookupGeneration;
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {

@@ -20,6 +20,9 @@ class FileUtils {
     void setSearchPaths(const std::vector<std::string>& paths);  // replaces the list
     void addSearchPath(const std::string& path, bool front = false);
     const std::vector<std::string>& getSearchPaths() const { return m_searchPaths; }
+    // Changes whenever the root or the search paths change: callers that keep looked-up paths
+    // drop them then.
+    unsigned getLookupGeneration() const { return m_lookupGeneration; }
 
     // Full path of the first match, or "" when the file is nowhere.
     std::string fullPathForFilename(const std::string& name) const;
@@ -65,6 +68,7 @@ class FileUtils {
   private:
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
+    unsigned m_lookupGeneration = 0;
     std::string m_writable;
     std::string m_dataFolder = "app-data";
 };

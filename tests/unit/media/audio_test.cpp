@@ -163,6 +163,30 @@ TEST_F(AudioFiles, ResolvesTheShippedFileWithTheSameStem) {
     }
 }
 
+TEST_F(AudioFiles, AFoundFileIsKeptUntilTheSearchPathsChange) {
+    makeFile("sound/click.ogg");
+    FileUtils::getInstance()->setSearchPaths({"sound"});
+    Audio audio;
+    EXPECT_EQ(audio.resolve("missing.mp3"), "");
+    expectResolves(audio.resolve("click.mp3"), "sound/click.ogg");
+    // Found once, the name is not looked up again while the search paths stay...
+    makeFile("click.wav");
+    fs::remove(m_root / "sound/click.ogg");
+    expectResolves(audio.resolve("click.mp3"), "sound/click.ogg");
+    // ...and is looked up again once they change; a missing name is looked for every time.
+    makeFile("other/click.ogg");
+    makeFile("sound/missing.wav");
+    FileUtils::getInstance()->setSearchPaths({"other", "sound"});
+    expectResolves(audio.resolve("click.mp3"), "other/click.ogg");
+    expectResolves(audio.resolve("missing.mp3"), "sound/missing.wav");
+    FileUtils::getInstance()->addSearchPath("first", true);
+    makeFile("first/click.wav");
+    expectResolves(audio.resolve("click.mp3"), "other/click.ogg");  // .ogg before .wav
+    makeFile("first/click.ogg");
+    FileUtils::getInstance()->addSearchPath("first", true);
+    expectResolves(audio.resolve("click.mp3"), "first/click.ogg");
+}
+
 TEST_F(AudioFiles, SilentDeviceRecordsEveryRequestInOrder) {
     makeFile("sound/bg.ogg");
     makeFile("sound/click.wav");

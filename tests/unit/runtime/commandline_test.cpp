@@ -68,6 +68,11 @@ TEST(CommandLine, GoodArguments) {
         ASSERT_EQ(parse({"--renderer", word}, &o, &out), 0) << word;
         EXPECT_EQ(o.renderer, choice) << word;
     }
+    EXPECT_FALSE(o.redrawWhole);
+    ASSERT_EQ(parse({"--redraw", "whole"}, &o, &out), 0);
+    EXPECT_TRUE(o.redrawWhole);
+    ASSERT_EQ(parse({"--redraw", "changed"}, &o, &out), 0);
+    EXPECT_FALSE(o.redrawWhole);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
@@ -77,7 +82,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutRunning) {
     EXPECT_EQ(out, std::string("zestoria ") + ZESTORIA_VERSION + "\n");
     EXPECT_EQ(parse({"--headless", "--help"}, &o, &out), 1);
     for (const char* option : {"--headless", "--script", "--seed", "--data-dir", "--resources",
-                               "--log", "--size", "--renderer", "--help", "--version"})
+                               "--log", "--size", "--renderer", "--redraw", "--help", "--version"})
         EXPECT_NE(out.find(option), std::string::npos) << option << " missing from the help";
     EXPECT_EQ(out, helpText(app()));
 }
@@ -136,6 +141,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAMessage) {
         {{"--headless=yes"}, "takes no value"},
         {{"--renderer", "gpu"}, "--renderer"},
         {{"--renderer"}, "--renderer needs a value"},
+        {{"--redraw", "some"}, "--redraw needs changed or whole"},
     };
     for (const Case& c : cases) {
         RuntimeOptions o;

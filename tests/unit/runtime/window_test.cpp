@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -152,6 +153,36 @@ TEST_F(WindowRuntime, AStillWindowIsDrawnOnceAndAnEventWakesIt) {
     m_app.layer->setPosition(Vec2(10, 0));
     step();
     EXPECT_EQ(d->getDrawnFrames(), drawn + 1);
+}
+
+TEST_F(WindowRuntime, TheSoftwareWindowRedrawsOnlyWhatChanged) {
+    Director* d = Director::getInstance();
+    Renderer* r = d->getRenderer();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->isSoftware());
+    EXPECT_TRUE(r->isPartialRedraw());
+    LayerColor* square = LayerColor::create(Color4B(200, 50, 50, 255), 100, 100);
+    square->setPosition(300, 400);
+    m_app.layer->addChild(square);
+    step();
+    // A small move redraws a few rectangles round it, not the frame, and shows the same
+    // picture as a whole frame does.
+    m_app.layer->setPosition(Vec2(10, 0));
+    step();
+    Renderer::FrameStats moved = r->getLastFrameStats();
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> part(r->readPixels(), SDL_FreeSurface);
+    EXPECT_FALSE(moved.whole);
+    EXPECT_GT(moved.rects, 0);
+    EXPECT_LT(moved.pixels, 426LL * 568 / 2);
+    // An exposed window is drawn and shown whole.
+    window(SDL_WINDOWEVENT_EXPOSED);
+    step();
+    EXPECT_TRUE(r->getLastFrameStats().whole);
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> whole(r->readPixels(), SDL_FreeSurface);
+    ASSERT_TRUE(part && whole);
+    ASSERT_EQ(part->pitch, whole->pitch);
+    EXPECT_EQ(std::memcmp(part->pixels, whole->pixels, static_cast<size_t>(part->pitch) * part->h),
+              0);
 }
 
 TEST_F(WindowRuntime, TheWindowRendererFreesReleasablePixelsOnceItHoldsThem) {
