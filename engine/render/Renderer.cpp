@@ -53,15 +53,18 @@ struct Renderer::Cached {
     SDL_Texture* texture = nullptr;
     uint64_t generation = 0;
     bool target = false;
-    bool opaque = false;  // every pixel fully opaque (software renderers look)
+    // Rows [opaqueTop, opaqueBottom) whose every pixel is fully opaque (software renderers
+    // look): drawn at full alpha, those are copied without blending, which is the same and
+    // several times quicker (the map's pictures are opaque but for their edges).
+    int opaqueTop = 0, opaqueBottom = 0;
 };
 
 // One draw call as SDL is given it.
 struct Renderer::Draw {
     enum Kind : uint8_t { Fill, Copy, Geometry };
     Kind kind = Geometry;
-    bool exact = false;   // its pixels do not depend on where a clip cuts it
-    bool opaque = false;  // a copy of opaque pixels at full alpha: drawn without blending
+    bool exact = false;                   // its pixels do not depend on where a clip cuts it
+    int opaqueTop = 0, opaqueBottom = 0;  // rows of `src` (from its top) copied unblended
     bool clipped = false;
     Texture2D* picture = nullptr;  // retained while the draw is kept for the frame
     SDL_Texture* texture = nullptr;
@@ -258,16 +261,23 @@ int Renderer::resolveBlend(BlendFunc blend) {
 
 namespace {
 
-// Whether every pixel of an RGBA32 surface is fully opaque.
-bool surfaceOpaque(SDL_Surface* surf) {
-    if (!surf || surf->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-    for (int y = 0; y < surf->h; ++y) {
-        const auto* row =
-            static_cast<const Uint8*>(surf->pixels) + static_cast<size_t>(y) * surf->pitch;
-        for (int x = 0; x < surf->w; ++x)
-            if (row[x * 4 + 3] != 255) return false;
+// The longest run of rows of an RGBA32 surface whose every pixel is fully opaque, as
+// [*top, *bottom) (empty when there is none).
+void opaqueRows(SDL_Surface* surf, int* top, int* bottom) {
+    *top = *bottom = 0;
+    if (!surf || surf->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    int runStart = 0;
+    for (int y = 0; y <= surf->h; ++y) {
+        bool opaque = y < surf->h;
+        if (opaque) {
+            const auto* row =
+                static_cast<const Uint8*>(surf->pixels) + static_cast<size_t>(y) * surf->pitch;
+            for (int x = 0; x < surf->w && opaque; ++x) opaque = row[x * 4 + 3] == 255;
+        }
+        if (opaque) continue;
+        if (y - runStart > *bottom - *top) *top = runStart, *bottom = y;
+        runStart = y + 1;
     }
-    return true;
 }
 
 }  // namespace
@@ -307,14 +317,16 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         c->target = target;
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
-        c->opaque = m_software && !target && surfaceOpaque(surf);
+        c->opaqueTop = c->opaqueBottom = 0;
+        if (m_software && !target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
         if (target) texture->setBackendHandle(c->texture);
         if (m_releasePixels && !target && texture->isPixelsReleasable()) texture->releasePixels();
     } else if (c->generation != texture->getGeneration()) {
         dropPrepared(c->texture);
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->generation = texture->getGeneration();
-        c->opaque = m_software && !c->target && surfaceOpaque(surf);
+        c->opaqueTop = c->opaqueBottom = 0;
+        if (m_software && !c->target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
     }
     return c;
 }
@@ -555,15 +567,43 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
     d->fromFlip = d->flip;
     if (m_preparedCopies && d->angle == 0.0 && outW > 0 && outH > 0 &&
         (d->flip != SDL_FLIP_NONE || outW != d->src.w || outH != d->src.h)) {
-        if (SDL_Texture* copy = preparedCopy(d->texture, d->src, d->flip, outW, outH, d->scale)) {
-            d->texture = copy;
+        if (const Prepared* copy =
+                preparedCopy(d->texture, d->src, d->flip, outW, outH, d->scale)) {
+            d->texture = copy->texture;
             d->src = SDL_Rect{0, 0, outW, outH};
             d->flip = SDL_FLIP_NONE;
             d->prepared = true;
         }
     }
     d->exact = d->angle == 0.0 && d->flip == SDL_FLIP_NONE && outW == d->src.w && outH == d->src.h;
-    d->opaque = c->opaque && d->color.a == 255 && d->blend == SDL_BLENDMODE_BLEND && d->exact;
+    d->opaqueTop = d->opaqueBottom = 0;
+    if (d->exact && d->color.a == 255 && d->blend == SDL_BLENDMODE_BLEND &&
+        c->opaqueBottom > c->opaqueTop) {
+        // The picture's opaque rows within what is drawn, as rows of what is drawn. A copy's
+        // row samples the source rows about it (resampled, one to either side, mirrored when
+        // flipped): only rows whose every such source row is opaque count.
+        const SDL_Rect& f = d->from;
+        if (!d->prepared) {
+            d->opaqueTop = std::max(c->opaqueTop, f.y) - f.y;
+            d->opaqueBottom = std::min(c->opaqueBottom, f.y + f.h) - f.y;
+        } else {
+            const double k = static_cast<double>(f.h) / outH;
+            const bool mirrored = (d->fromFlip & SDL_FLIP_VERTICAL) != 0;
+            int top = outH, bottom = 0;
+            for (int r = 0; r < outH; ++r) {
+                int at = mirrored ? outH - 1 - r : r;
+                double centre = f.y + (at + 0.5) * k - 0.5;
+                int lo = static_cast<int>(std::floor(centre - k)) - 1;
+                int hi = static_cast<int>(std::ceil(centre + k)) + 1;
+                if (lo >= c->opaqueTop && hi < c->opaqueBottom) {
+                    top = std::min(top, r);
+                    bottom = r + 1;
+                }
+            }
+            if (bottom > top) d->opaqueTop = top, d->opaqueBottom = bottom;
+        }
+        if (d->opaqueBottom <= d->opaqueTop) d->opaqueTop = d->opaqueBottom = 0;
+    }
     if (d->angle == 0.0) {
         // The pixels SDL fills: from the origin cut to whole numbers (towards zero, as SDL
         // does), the cut size; a plain copy fills exactly those.
@@ -582,13 +622,13 @@ namespace {
 constexpr size_t kPreparedBudget = 24u << 20;  // bytes of prepared copies kept at most
 }
 
-SDL_Texture* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip, int outW,
-                                    int outH, int scale) {
+const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip,
+                                                 int outW, int outH, int scale) {
     PreparedKey key{tex, src.x, src.y, src.w, src.h, flip, outW, outH, scale};
     auto it = m_prepared.find(key);
     if (it != m_prepared.end()) {
         it->second.lastUsed = m_frame;
-        return it->second.texture;
+        return &it->second;
     }
     size_t bytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4;
     if (bytes > kPreparedBudget) return nullptr;
@@ -644,9 +684,10 @@ SDL_Texture* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int f
         SDL_DestroyTexture(copy);
         return nullptr;
     }
-    m_prepared[key] = Prepared{copy, bytes, m_frame};
+    Prepared& made = m_prepared[key];
+    made = Prepared{copy, bytes, m_frame};
     m_preparedBytes += bytes;
-    return copy;
+    return &made;
 }
 
 void Renderer::dropPrepared(SDL_Texture* source) {
@@ -748,13 +789,30 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
             break;
         case Draw::Copy: {
             SDL_Texture* tex = d.texture;
-            SDL_SetTextureBlendMode(
-                tex, static_cast<SDL_BlendMode>(d.opaque ? SDL_BLENDMODE_NONE : d.blend));
             SDL_SetTextureScaleMode(tex, static_cast<SDL_ScaleMode>(d.scale));
             SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
             SDL_SetTextureAlphaMod(tex, d.color.a);
-            int rc = SDL_RenderCopyExF(m_renderer, tex, &d.src, &d.dst, d.angle, nullptr,
+            int rc = 0;
+            if (d.opaqueBottom > d.opaqueTop) {
+                // A plain copy in three bands: blended above and below the opaque rows, copied
+                // in between. Each pixel of a plain copy is its own, so the bands make the
+                // same picture as one copy.
+                const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+                const int bands[4] = {0, d.opaqueTop, d.opaqueBottom, d.src.h};
+                for (int b = 0; b < 3; ++b) {
+                    int rows = bands[b + 1] - bands[b];
+                    if (rows <= 0) continue;
+                    SDL_SetTextureBlendMode(
+                        tex, static_cast<SDL_BlendMode>(b == 1 ? SDL_BLENDMODE_NONE : d.blend));
+                    SDL_Rect from{d.src.x, d.src.y + bands[b], d.src.w, rows};
+                    SDL_Rect to{x, y + bands[b], d.src.w, rows};
+                    rc |= SDL_RenderCopy(m_renderer, tex, &from, &to);
+                }
+            } else {
+                SDL_SetTextureBlendMode(tex, static_cast<SDL_BlendMode>(d.blend));
+                rc = SDL_RenderCopyExF(m_renderer, tex, &d.src, &d.dst, d.angle, nullptr,
                                        static_cast<SDL_RendererFlip>(d.flip));
+            }
             SDL_SetTextureColorMod(tex, 255, 255, 255);
             SDL_SetTextureAlphaMod(tex, 255);
             if (rc != 0) ZLOG("Renderer: SDL_RenderCopyExF failed: %s", SDL_GetError());

@@ -164,8 +164,8 @@ class Renderer {
     std::map<PreparedKey, uint64_t> m_sightings;  // sizes drawn once, by frame
     size_t m_preparedBytes = 0;
     uint64_t m_frame = 0;  // frames presented
-    SDL_Texture* preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip, int outW, int outH,
-                              int scale);
+    const Prepared* preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip, int outW,
+                                 int outH, int scale);
     void dropPrepared(SDL_Texture* source);
     void destroyTexture(SDL_Texture* t);
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -258,6 +259,61 @@ TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
     EXPECT_EQ(difference(a.get(), b.get(), 2), "");
     // The copies are in use: without them the pictures are not quite the same.
     EXPECT_NE(difference(a.get(), b.get()), "");
+}
+
+TEST_F(PartialRedrawTest, OpaqueRowsAreCopiedAsTheyWouldBeBlended) {
+    // A picture whose middle rows are opaque and whose edges fade: drawn at full alpha, its
+    // opaque rows are copied without blending. The pictures must be those of a picture that
+    // has no opaque row (one pixel of each row made 254), but for the pixels next to it.
+    m_scene->addChild(LayerColor::create(Color4B(30, 90, 50, 255)), -100);
+    auto picture = [](bool everyRowBlended) {
+        Texture2D* t = rampTexture(120, 90, false, 3);
+        for (int y = 0; y < 90; ++y) {
+            if (y < 12 || y >= 80)
+                for (int x = 0; x < 120; ++x) setPixel(t, x, y, Color4B(200, 40, 90, 120));
+            if (everyRowBlended) setPixel(t, 0, y, Color4B(10, 10, 10, 254));
+        }
+        return t;
+    };
+    Texture2D* bands = picture(false);
+    Texture2D* blended = picture(true);
+    struct Place {
+        float x, y, scale;
+        bool flipY;
+    };
+    const Place places[] = {{200.3f, 300.6f, 1.f, false},
+                            {500.2f, 300.1f, 1.37f, false},
+                            {300.7f, 800.4f, 0.62f, true}};
+    std::vector<Sprite*> sprites;
+    for (const Place& p : places) {
+        Sprite* s = Sprite::createWithTexture(bands);
+        s->setPosition(p.x, p.y);
+        s->setScale(p.scale);
+        s->setFlipY(p.flipY);
+        m_scene->addChild(s);
+        sprites.push_back(s);
+    }
+    auto shoot = [&] {
+        for (int frame = 0; frame < 3; ++frame) {  // the copies at the drawn size are made
+            Director::getInstance()->drawScene(m_whole.get());
+            m_whole->present();
+        }
+        return SurfacePtr(m_whole->readPixels());
+    };
+    SurfacePtr withBands = shoot();
+    for (Sprite* s : sprites) s->setTexture(blended);
+    SurfacePtr without = shoot();
+    ASSERT_TRUE(withBands && without);
+    // Blank the columns at and next to each sprite's left edge, where the two pictures differ.
+    for (SDL_Surface* shot : {withBands.get(), without.get()})
+        for (const Place& p : places) {
+            int left = static_cast<int>((p.x - 60 * p.scale) * kW / 852.f);
+            for (int y = 0; y < shot->h; ++y)
+                for (int x = std::max(0, left - 2); x <= std::min(shot->w - 1, left + 4); ++x)
+                    std::memset(static_cast<uint8_t*>(shot->pixels) + y * shot->pitch + x * 4, 0,
+                                4);
+        }
+    EXPECT_EQ(difference(withBands.get(), without.get()), "");
 }
 
 }  // namespace
