@@ -433,6 +433,7 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
         out[i].color = SDL_Color{vertices[i].color.r, vertices[i].color.g, vertices[i].color.b,
                                  vertices[i].color.a};
         out[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;  // a point that is no number
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
         x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
@@ -441,7 +442,12 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
     d.texture = sdlTex;
     d.blend = resolveBlend(blend);
     d.scale = filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    d.bounds = pixelBounds(x0, y0, x1, y1);
+    // A point far beyond any output (a broken transform) keeps the draw from the copy paths,
+    // which work in whole pixels.
+    static constexpr float kFar = 1e7f;
+    const bool far = x0 < -kFar || y0 < -kFar || x1 > kFar || y1 > kFar;
+    auto near = [](float v) { return std::clamp(v, -kFar, kFar); };
+    d.bounds = pixelBounds(near(x0), near(y0), near(x1), near(y1));
     {
         // Nothing to do for a draw wholly outside the output (the map's clouds far off).
         int ow = m_lastW, oh = m_lastH;
@@ -451,7 +457,7 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
             return;
     }
     static const int kQuad[6] = {0, 1, 2, 2, 1, 3};
-    if (m_software && sdlTex && vertexCount == 4 && indices && indexCount == 6 &&
+    if (m_software && sdlTex && !far && vertexCount == 4 && indices && indexCount == 6 &&
         std::equal(indices, indices + 6, kQuad) && planQuad(sdlTex, out, &d)) {
         prepareCopy(c, &d);
     } else {
