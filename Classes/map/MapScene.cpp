@@ -391,7 +391,7 @@ void MapScene::updateLifeUI(float dt) {
         uint32_t elapsed = getCurrentTimeMills() - data->getLastCutLifeTime();
         long remaining = 300 - static_cast<long>(elapsed / 1000);
         remaining = std::clamp(remaining, 0L, 300L);
-        char text[16];
+        char text[32];  // "05:00"; room for any long, so the format is never cut
         std::snprintf(text, sizeof text, "%02ld:%02ld", remaining / 60, remaining % 60);
         if (m_pLifeTimerLabel) m_pLifeTimerLabel->setString(text);
     } else {

@@ -98,9 +98,12 @@ struct HttpClient::Impl {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<size_t>> pending = std::make_shared<std::atomic<size_t>>(0);
 
-    // Runs on the worker; `self` lets the main thread join it once it has exited.
-    void workerLoop(std::weak_ptr<Impl> self) {
-        Scheduler* last = nullptr;
+    // Runs on the worker; `self` lets the main thread join it once it has exited, through the
+    // scheduler of the last reply it delivered, or of the request it was started for (a worker
+    // that finds the queue already emptied by the others delivers nothing, and must still be
+    // joined).
+    void workerLoop(std::weak_ptr<Impl> self, Scheduler* startedFor) {
+        Scheduler* last = startedFor;
         std::unique_lock<std::mutex> lock(mutex);
         while (!queue.empty()) {
             JobPtr job = std::move(queue.front());
@@ -216,12 +219,13 @@ void HttpClient::send(HttpRequest* request) {
 
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     job->cancel = m_impl->cancel;
+    Scheduler* scheduler = job->scheduler;
     m_impl->queue.push_back(std::move(job));
     // Every queued job gets a worker, up to the pool size.
     if (m_impl->workers < kMaxWorkers && m_impl->workers < m_impl->queue.size() + m_impl->busy) {
         ++m_impl->workers;
-        m_impl->threads.emplace_back(
-            [impl = m_impl.get(), self = std::weak_ptr<Impl>(m_impl)] { impl->workerLoop(self); });
+        m_impl->threads.emplace_back([impl = m_impl.get(), self = std::weak_ptr<Impl>(m_impl),
+                                      scheduler] { impl->workerLoop(self, scheduler); });
     }
 }
 
