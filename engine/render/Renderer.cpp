@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "engine/base/Log.h"
+#include "engine/render/SoftwareBlit.h"
 #include "engine/render/Texture2D.h"
 
 namespace ze {
@@ -57,6 +58,11 @@ struct Renderer::Cached {
     // look): drawn at full alpha, those are copied without blending, which is the same and
     // several times quicker (the map's pictures are opaque but for their edges).
     int opaqueTop = 0, opaqueBottom = 0;
+    // The software renderer's own pixels of the texture, for the window's own blits (null
+    // when they are not used).
+    const uint32_t* pixels = nullptr;
+    int pitch = 0;
+    std::vector<RowSpan> spans;  // of each row of the whole texture, with `pixels`
 };
 
 // One draw call as SDL is given it.
@@ -80,6 +86,9 @@ struct Renderer::Draw {
     SDL_Rect from{};    // the part of the picture drawn, and how it was flipped, before a
     int fromFlip = 0;   // prepared copy took its place
     bool prepared = false;
+    const uint32_t* pixels = nullptr;  // the texture's pixels for the window's own blits
+    int pitch = 0;
+    const RowSpan* spans = nullptr;  // the texture's rows (when `src` spans its whole width)
     uint64_t hash = 0;
 };
 
@@ -144,6 +153,14 @@ bool isSoftwareRasteriser(const std::string& glName) {
     return false;
 }
 
+// The window's own blits read the renderer's copy of each picture: only where SDL keeps it in
+// the format it is given (no conversion behind the texture).
+bool takesRgba32(const SDL_RendererInfo& info) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+        if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) return true;
+    return false;
+}
+
 SDL_Renderer* createSoftware(SDL_Window* window) {
     // Straight to the window's own framebuffer (X11 shared memory), not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -185,10 +202,11 @@ Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync, Kind kind, s
     auto* out = new Renderer();
     out->m_renderer = r;
     out->m_releasePixels = true;
-    SDL_RendererInfo info;
+    SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(r, &info) == 0)
         out->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     out->m_partial = out->m_software;
+    out->m_direct = out->m_software && takesRgba32(info);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (why) *why = reason;
     return out;
@@ -200,9 +218,10 @@ std::string Renderer::getName() const {
     return "";
 }
 
-Renderer* Renderer::createOffscreen(int width, int height) {
+Renderer* Renderer::createOffscreen(int width, int height, bool windowFormat) {
     if (width <= 0 || height <= 0) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(
+        0, width, height, 32, windowFormat ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         ZLOGE("Renderer: cannot create a %dx%d surface: %s", width, height, SDL_GetError());
         return nullptr;
@@ -217,6 +236,8 @@ Renderer* Renderer::createOffscreen(int width, int height) {
     out->m_renderer = r;
     out->m_offscreen = s;
     out->m_software = true;
+    SDL_RendererInfo info;
+    if (windowFormat && SDL_GetRendererInfo(r, &info) == 0) out->m_direct = takesRgba32(info);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     return out;
 }
@@ -280,6 +301,49 @@ void opaqueRows(SDL_Surface* surf, int* top, int* bottom) {
     }
 }
 
+// Each row's pixels that show (from the first to the last of alpha above 0) and its longest
+// run of opaque ones, for pixels of RGBA32 `w` wide (none wider than a span can hold).
+std::vector<Renderer::RowSpan> rowSpans(const uint32_t* pixels, int pitch, int w, int h) {
+    std::vector<Renderer::RowSpan> spans;
+    if (!pixels || w <= 0 || h <= 0 || w > 32767) return spans;
+    spans.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * (pitch / 4);
+        int lo = 0, hi = w;
+        while (lo < w && (row[lo] >> 24) == 0) ++lo;
+        while (hi > lo && (row[hi - 1] >> 24) == 0) --hi;
+        int bestLo = lo, bestHi = lo;
+        for (int x = lo; x < hi;) {
+            if ((row[x] >> 24) != 255) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < hi && (row[x] >> 24) == 255) ++x;
+            if (x - start > bestHi - bestLo) bestLo = start, bestHi = x;
+        }
+        spans[static_cast<size_t>(y)] =
+            Renderer::RowSpan{static_cast<int16_t>(lo), static_cast<int16_t>(bestLo),
+                              static_cast<int16_t>(bestHi), static_cast<int16_t>(hi)};
+    }
+    return spans;
+}
+
+// The software renderer's own pixels of a streaming texture just given `surf`'s pixels (its
+// lock hands out the texture's surface), or null when they are not those pixels.
+const uint32_t* ownPixels(SDL_Texture* tex, const SDL_Surface* surf, int* pitch) {
+    void* p = nullptr;
+    if (SDL_LockTexture(tex, nullptr, &p, pitch) != 0) return nullptr;
+    bool same = p && *pitch % 4 == 0;
+    for (int y = 0; same && y < surf->h; ++y)
+        same = std::memcmp(static_cast<const uint8_t*>(p) + static_cast<ptrdiff_t>(y) * *pitch,
+                           static_cast<const uint8_t*>(surf->pixels) +
+                               static_cast<ptrdiff_t>(y) * surf->pitch,
+                           static_cast<size_t>(surf->w) * 4) == 0;
+    SDL_UnlockTexture(tex);
+    return same ? static_cast<const uint32_t*>(p) : nullptr;
+}
+
 }  // namespace
 
 Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
@@ -306,7 +370,9 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     if (!c->texture) {
         bool target = asTarget || c->target;
         c->texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
-                                       target ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC,
+                                       target     ? SDL_TEXTUREACCESS_TARGET
+                                       : m_direct ? SDL_TEXTUREACCESS_STREAMING
+                                                  : SDL_TEXTUREACCESS_STATIC,
                                        surf->w, surf->h);
         if (!c->texture) {
             ZLOGE("Renderer: cannot create a %dx%d texture: %s", surf->w, surf->h, SDL_GetError());
@@ -316,6 +382,8 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         }
         c->target = target;
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
+        c->pixels = m_direct && !target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
+        c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
         if (m_software && !target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
@@ -324,6 +392,8 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
     } else if (c->generation != texture->getGeneration()) {
         dropPrepared(c->texture);
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
+        c->pixels = m_direct && !c->target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
+        c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
         if (m_software && !c->target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
@@ -579,9 +649,19 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
             d->src = SDL_Rect{0, 0, outW, outH};
             d->flip = SDL_FLIP_NONE;
             d->prepared = true;
+            d->pixels = copy->pixels;
+            d->pitch = copy->pitch;
+            d->spans = copy->spans.empty() ? nullptr : copy->spans.data();
         }
     }
     d->exact = d->angle == 0.0 && d->flip == SDL_FLIP_NONE && outW == d->src.w && outH == d->src.h;
+    if (!d->prepared && d->exact && c->pixels) {
+        d->pixels = c->pixels;
+        d->pitch = c->pitch;
+        int textureW = 0;
+        SDL_QueryTexture(d->texture, nullptr, nullptr, &textureW, nullptr);
+        if (!c->spans.empty() && d->src.x == 0 && d->src.w == textureW) d->spans = c->spans.data();
+    }
     d->opaqueTop = d->opaqueBottom = 0;
     if (d->exact && d->color.a == 255 && d->blend == SDL_BLENDMODE_BLEND &&
         c->opaqueBottom > c->opaqueTop) {
@@ -668,6 +748,8 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
     if (!copy) return nullptr;
     // The picture copied as it is (no blending, no colour), mirrored and resampled.
     SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
+    const uint32_t* pixels = nullptr;
+    int pixelsPitch = 0;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(tex, &blend);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -682,6 +764,26 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
         SDL_Rect whole{0, 0, outW, outH};
         ok = SDL_RenderCopyEx(m_renderer, tex, &src, &whole, 0.0, nullptr,
                               static_cast<SDL_RendererFlip>(flip)) == 0;
+        if (ok && m_direct) {
+            // Read into a streaming texture, whose pixels the window's own blits can reach.
+            SDL_Texture* plain = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
+                                                   SDL_TEXTUREACCESS_STREAMING, outW, outH);
+            void* p = nullptr;
+            int pitch = 0;
+            if (plain && SDL_LockTexture(plain, nullptr, &p, &pitch) == 0) {
+                bool read = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, p,
+                                                 pitch) == 0;
+                SDL_UnlockTexture(plain);
+                if (read) {
+                    SDL_DestroyTexture(copy);
+                    copy = plain;
+                    plain = nullptr;
+                    pixels = static_cast<const uint32_t*>(p);
+                    pixelsPitch = pitch;
+                }
+            }
+            if (plain) SDL_DestroyTexture(plain);
+        }
         SDL_SetRenderTarget(m_renderer, previousTarget);
         applyClip();
     }
@@ -691,7 +793,8 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
         return nullptr;
     }
     Prepared& made = m_prepared[key];
-    made = Prepared{copy, bytes, m_frame};
+    made = Prepared{copy,   bytes,       m_frame,
+                    pixels, pixelsPitch, rowSpans(pixels, pixelsPitch, outW, outH)};
     m_preparedBytes += bytes;
     return &made;
 }
@@ -794,6 +897,14 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
             }
             break;
         case Draw::Copy: {
+            if (d.pixels && d.exact && d.color.r == 255 && d.color.g == 255 && d.color.b == 255 &&
+                d.color.a == 255 &&
+                (d.blend == SDL_BLENDMODE_BLEND || d.blend == SDL_BLENDMODE_NONE)) {
+                if (SDL_Surface* out = directOutput()) {
+                    blitDirect(d, out, clipped ? &clip : nullptr);
+                    break;
+                }
+            }
             SDL_Texture* tex = d.texture;
             SDL_SetTextureScaleMode(tex, static_cast<SDL_ScaleMode>(d.scale));
             SDL_SetTextureColorMod(tex, d.color.r, d.color.g, d.color.b);
@@ -836,6 +947,55 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
                                    d.indexCount) != 0)
                 ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
             break;
+    }
+}
+
+SDL_Surface* Renderer::directOutput() {
+    if (!m_direct || !m_directOn || !m_targets.empty() || SDL_GetRenderTarget(m_renderer))
+        return nullptr;
+    SDL_Surface* out = m_offscreen;
+    if (!out) {
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        out = window ? SDL_GetWindowSurface(window) : nullptr;
+    }
+    if (!out || out->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(out)) return nullptr;
+    return out;
+}
+
+void Renderer::blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip) {
+    // What SDL has been given so far goes first.
+    SDL_RenderFlush(m_renderer);
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    SDL_Rect area = intersect(SDL_Rect{x, y, d.src.w, d.src.h}, SDL_Rect{0, 0, out->w, out->h});
+    if (clip) area = intersect(area, *clip);
+    if (area.w <= 0 || area.h <= 0) return;
+    ++m_stats.direct;
+    const int stride = d.pitch / 4;
+    for (int row = area.y; row < area.y + area.h; ++row) {
+        const int r = row - y;  // row of what is drawn
+        const uint32_t* from =
+            d.pixels + static_cast<ptrdiff_t>(d.src.y + r) * stride + d.src.x + (area.x - x);
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                               static_cast<ptrdiff_t>(row) * out->pitch) +
+                   area.x;
+        if (d.blend == SDL_BLENDMODE_NONE || (r >= d.opaqueTop && r < d.opaqueBottom)) {
+            blit::copyRow(from, to, area.w);
+        } else if (d.spans) {
+            // Only the pixels that show, the opaque run among them copied: pixels of alpha 0
+            // leave the output as it is.
+            const RowSpan& span = d.spans[d.src.y + r];
+            const int x0 = area.x - x, x1 = x0 + area.w;  // the part drawn, in the picture
+            const int a = std::max(x0, static_cast<int>(span.lo));
+            const int b = std::min(x1, static_cast<int>(span.hi));
+            if (a >= b) continue;
+            const int o0 = std::clamp(static_cast<int>(span.opaqueLo), a, b);
+            const int o1 = std::clamp(static_cast<int>(span.opaqueHi), o0, b);
+            if (o0 > a) blit::blendRow(from + (a - x0), to + (a - x0), o0 - a);
+            if (o1 > o0) blit::copyRow(from + (o0 - x0), to + (o0 - x0), o1 - o0);
+            if (b > o1) blit::blendRow(from + (o1 - x0), to + (o1 - x0), b - o1);
+        } else {
+            blit::blendRow(from, to, area.w);
+        }
     }
 }
 

@@ -41,8 +41,10 @@ class Renderer {
     // (Texture2D::setPixelsReleasable).
     static Renderer* createForWindow(SDL_Window* window, bool vsync, Kind kind = Kind::Accelerated,
                                      std::string* why = nullptr);
-    // A software renderer drawing into its own RGBA surface of the given pixel size.
-    static Renderer* createOffscreen(int width, int height);
+    // A software renderer drawing into its own RGBA surface of the given pixel size; with
+    // `windowFormat`, into a surface of 32-bit XRGB pixels, drawn as a software window's
+    // framebuffer is (direct blits, below).
+    static Renderer* createOffscreen(int width, int height, bool windowFormat = false);
     ~Renderer();
 
     SDL_Renderer* getSDLRenderer() const { return m_renderer; }
@@ -102,12 +104,18 @@ class Renderer {
         int rects = 0;         // rectangles redrawn (0: nothing changed)
         long long pixels = 0;  // pixels of those rectangles
         bool whole = false;    // drawn whole
+        int direct = 0;        // plain copies the renderer blitted itself
     };
     const FrameStats& getLastFrameStats() const { return m_stats; }
 
     // Prepared copies (below) are on by default; off, every draw goes to SDL as it comes (to
     // compare the two).
     void setPreparedCopies(bool on) { m_preparedCopies = on; }
+    // A software window renderer draws plain copies (unscaled, at full colour, blended or
+    // not) into a framebuffer of 32-bit XRGB pixels itself: the same pixels as SDL's, quicker.
+    // On where it can be used; off, SDL draws them (to compare the two).
+    void setDirectBlits(bool on) { m_directOn = on; }
+    bool usesDirectBlits() const { return m_direct && m_directOn; }
 
     void present();
     // The current output (window or surface) as a new RGBA32 surface; caller frees it.
@@ -122,6 +130,12 @@ class Renderer {
     // texture is uploaded again from its pixels the next time it is drawn.
     void reloadAllTextures();
 
+    // Of one row of a picture: its pixels from `lo` to `hi` are the ones that show (alpha
+    // above 0), those from `opaqueLo` to `opaqueHi` its longest opaque run.
+    struct RowSpan {
+        int16_t lo, opaqueLo, opaqueHi, hi;
+    };
+
   private:
     struct ClipRect {
         int x, y, w, h;
@@ -133,6 +147,8 @@ class Renderer {
     SDL_Surface* m_offscreen = nullptr;
     bool m_software = false;
     bool m_releasePixels = false;  // frees releasable pictures' pixels after the upload
+    bool m_direct = false;         // textures are streaming and plain copies may be blitted here
+    bool m_directOn = true;
     AffineTransform m_view;
     struct TargetState;
     std::vector<TargetState*> m_targets;
@@ -153,6 +169,9 @@ class Renderer {
         SDL_Texture* texture = nullptr;
         size_t bytes = 0;
         uint64_t lastUsed = 0;
+        const uint32_t* pixels = nullptr;  // for the window's own blits
+        int pitch = 0;
+        std::vector<RowSpan> spans;
     };
     struct PreparedKey {
         SDL_Texture* source;
@@ -197,6 +216,8 @@ class Renderer {
     void execute(const Draw& d, const void* sdlVertices, const int* indices,
                  const SDL_Rect* within);
     void drawChanged();
+    SDL_Surface* directOutput();
+    void blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip);
 };
 
 }  // namespace ze

@@ -1,7 +1,8 @@
 #pragma once
 // While alive, draws the running scene after every frame into an off-screen software renderer
-// that redraws only what changed, and every few frames also into one that draws whole frames,
-// and compares the two pictures. The frame size is 810×1080 during those draws (the window's
+// that redraws only what changed, as a software window does (its own blits into XRGB pixels),
+// and every few frames also into one where SDL draws whole frames, and compares the two
+// pictures. The frame size is 810×1080 during those draws (the window's
 // usual size, which scales the design), and is put back after.
 
 #include <SDL.h>
@@ -19,9 +20,10 @@ class RedrawCheck {
   public:
     explicit RedrawCheck(int compareEvery = 3, int width = 810, int height = 1080)
         : m_every(compareEvery), m_w(width), m_h(height) {
-        m_changed.reset(ze::Renderer::createOffscreen(width, height));
-        m_whole.reset(ze::Renderer::createOffscreen(width, height));
+        m_changed.reset(ze::Renderer::createOffscreen(width, height, true));
+        m_whole.reset(ze::Renderer::createOffscreen(width, height, true));
         if (m_changed) m_changed->setPartialRedraw(true);
+        if (m_whole) m_whole->setDirectBlits(false);
         ze::Director::getInstance()->setAfterFrameHook([this] { frame(); });
     }
     ~RedrawCheck() { ze::Director::getInstance()->setAfterFrameHook(nullptr); }

@@ -95,11 +95,13 @@ class PartialRedrawTest : public EngineTest {
         SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
         return difference(a.get(), b.get());
     }
+    // 160 frames of a random scene, drawn both ways after every frame.
+    void playRandomScene();
     std::unique_ptr<Renderer> m_partial, m_whole;
     Scene* m_scene = nullptr;
 };
 
-TEST_F(PartialRedrawTest, ChangedRectanglesGiveTheSamePicturesAsWholeFrames) {
+void PartialRedrawTest::playRandomScene() {
     std::mt19937 rng(7);
     auto uni = [&](float lo, float hi) {
         return std::uniform_real_distribution<float>(lo, hi)(rng);
@@ -193,6 +195,26 @@ TEST_F(PartialRedrawTest, ChangedRectanglesGiveTheSamePicturesAsWholeFrames) {
     }
     // The frames must really have been drawn in part, or this proves nothing.
     EXPECT_GT(partialFrames, 40);
+}
+
+TEST_F(PartialRedrawTest, ChangedRectanglesGiveTheSamePicturesAsWholeFrames) {
+    playRandomScene();
+}
+
+// As a software window draws: into 32-bit XRGB pixels, its plain copies blitted by the
+// renderer itself; against SDL drawing every copy of whole frames.
+TEST_F(PartialRedrawTest, TheWindowsOwnBlitsGiveTheSamePicturesAsSdl) {
+    m_partial.reset(Renderer::createOffscreen(kW, kH, true));
+    m_whole.reset(Renderer::createOffscreen(kW, kH, true));
+    ASSERT_TRUE(m_partial && m_whole);
+    m_partial->setPartialRedraw(true);
+    m_whole->setDirectBlits(false);
+    ASSERT_TRUE(m_partial->usesDirectBlits());
+    ASSERT_FALSE(m_whole->usesDirectBlits());
+    playRandomScene();
+    m_partial->invalidate();
+    ASSERT_EQ(drawBoth(), "");
+    EXPECT_GT(m_partial->getLastFrameStats().direct, 10);  // the blits were really used
 }
 
 TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {

@@ -1,0 +1,165 @@
+#include "engine/render/SoftwareBlit.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZE_BLIT_X86 1
+#endif
+
+namespace ze::blit {
+
+namespace {
+
+// 0xAABBGGRR (RGBA32 in memory order) as 0xAARRGGBB.
+inline uint32_t swapRB(uint32_t p) {
+    return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+}
+
+inline uint32_t blendPixel(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return swapRB(s);
+    const int ia = static_cast<int>(a);
+    auto channel = [ia](uint32_t sc, uint32_t dc) {
+        int sv = static_cast<int>(sc & 0xffu), dv = static_cast<int>(dc & 0xffu);
+        // Arithmetic shift: the floor of the signed product over 256, as SDL computes it.
+        return static_cast<uint32_t>(dv + (((sv - dv) * ia) >> 8));
+    };
+    const uint32_t r = channel(s, d >> 16), g = channel(s >> 8, d >> 8), b = channel(s >> 16, d);
+    const uint32_t top = a + (((d >> 24) * (255u - a)) >> 8);
+    return top << 24 | r << 16 | g << 8 | b;
+}
+
+void blendScalar(const uint32_t* src, uint32_t* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[i], dst[i]);
+}
+
+void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = (dst[i] & 0xff000000u) | (swapRB(src[i]) & 0x00ffffffu);
+}
+
+#ifdef ZE_BLIT_X86
+
+// The same arithmetic on 16-bit lanes, two pixels a register half: colour lanes get
+// d + ((s - d) * a >> 8) (the 17-bit signed product's bits 8..23 from its low and high
+// halves), the top-byte lane a + (d * (255 - a) >> 8); alpha 255 takes the source, alpha 0
+// keeps the output.
+#define ZE_BLIT_BODY(V, P, B)                                                                      \
+    const V zero = P##_setzero_si##B();                                                            \
+    const V rbMask = P##_set1_epi32(0x00ff00ff);                                                   \
+    const V agMask = P##_set1_epi32(static_cast<int>(0xff00ff00u));                                \
+    const V topLanes = P##_set_epi16(SET16);                                                       \
+    const V full = P##_set1_epi16(255);                                                            \
+    const V all255 = P##_set1_epi32(255);                                                          \
+    for (; i + STEP <= n; i += STEP) {                                                             \
+        V sp = P##_loadu_si##B(reinterpret_cast<const V*>(src + i));                               \
+        V dp = P##_loadu_si##B(reinterpret_cast<const V*>(dst + i));                               \
+        V rb = P##_and_si##B(sp, rbMask);                                                          \
+        rb = P##_shufflelo_epi16(P##_shufflehi_epi16(rb, 0xB1), 0xB1);                             \
+        V sx = P##_or_si##B(P##_and_si##B(sp, agMask), rb);                                        \
+        V alpha = P##_srli_epi32(sp, 24);                                                          \
+        V opaque = P##_cmpeq_epi32(alpha, all255);                                                 \
+        V clear = P##_cmpeq_epi32(alpha, zero);                                                    \
+        V slo = P##_unpacklo_epi8(sx, zero), shi = P##_unpackhi_epi8(sx, zero);                    \
+        V dlo = P##_unpacklo_epi8(dp, zero), dhi = P##_unpackhi_epi8(dp, zero);                    \
+        V alo = P##_shufflehi_epi16(P##_shufflelo_epi16(slo, 0xFF), 0xFF);                         \
+        V ahi = P##_shufflehi_epi16(P##_shufflelo_epi16(shi, 0xFF), 0xFF);                         \
+        V tlo = P##_sub_epi16(slo, dlo), thi = P##_sub_epi16(shi, dhi);                            \
+        V qlo = P##_or_si##B(P##_slli_epi16(P##_mulhi_epi16(tlo, alo), 8),                         \
+                             P##_srli_epi16(P##_mullo_epi16(tlo, alo), 8));                        \
+        V qhi = P##_or_si##B(P##_slli_epi16(P##_mulhi_epi16(thi, ahi), 8),                         \
+                             P##_srli_epi16(P##_mullo_epi16(thi, ahi), 8));                        \
+        V clo = P##_add_epi16(dlo, qlo), chi = P##_add_epi16(dhi, qhi);                            \
+        V tplo =                                                                                   \
+            P##_add_epi16(alo, P##_srli_epi16(P##_mullo_epi16(dlo, P##_sub_epi16(full, alo)), 8)); \
+        V tphi =                                                                                   \
+            P##_add_epi16(ahi, P##_srli_epi16(P##_mullo_epi16(dhi, P##_sub_epi16(full, ahi)), 8)); \
+        clo = P##_or_si##B(P##_andnot_si##B(topLanes, clo), P##_and_si##B(topLanes, tplo));        \
+        chi = P##_or_si##B(P##_andnot_si##B(topLanes, chi), P##_and_si##B(topLanes, tphi));        \
+        V r = P##_packus_epi16(clo, chi);                                                          \
+        r = P##_or_si##B(P##_andnot_si##B(opaque, r), P##_and_si##B(opaque, sx));                  \
+        r = P##_or_si##B(P##_andnot_si##B(clear, r), P##_and_si##B(clear, dp));                    \
+        P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);                                        \
+    }
+
+#define ZE_COPY_BODY(V, P, B)                                                                     \
+    const V rbMask = P##_set1_epi32(0x00ff00ff);                                                  \
+    const V gMask = P##_set1_epi32(0x0000ff00);                                                   \
+    const V topMask = P##_set1_epi32(static_cast<int>(0xff000000u));                              \
+    for (; i + STEP <= n; i += STEP) {                                                            \
+        V sp = P##_loadu_si##B(reinterpret_cast<const V*>(src + i));                              \
+        V dp = P##_loadu_si##B(reinterpret_cast<const V*>(dst + i));                              \
+        V rb = P##_and_si##B(sp, rbMask);                                                         \
+        rb = P##_shufflelo_epi16(P##_shufflehi_epi16(rb, 0xB1), 0xB1);                            \
+        V r =                                                                                     \
+            P##_or_si##B(P##_or_si##B(P##_and_si##B(sp, gMask), rb), P##_and_si##B(dp, topMask)); \
+        P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);                                       \
+    }
+
+#define STEP 4
+#define SET16 -1, 0, 0, 0, -1, 0, 0, 0
+void blendSse2(const uint32_t* src, uint32_t* dst, int n) {
+    int i = 0;
+    ZE_BLIT_BODY(__m128i, _mm, 128)
+    blendScalar(src + i, dst + i, n - i);
+}
+void copySse2(const uint32_t* src, uint32_t* dst, int n) {
+    int i = 0;
+    ZE_COPY_BODY(__m128i, _mm, 128)
+    copyScalar(src + i, dst + i, n - i);
+}
+#undef STEP
+#undef SET16
+
+#define STEP 8
+#define SET16 -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0
+__attribute__((target("avx2"))) void blendAvx2(const uint32_t* src, uint32_t* dst, int n) {
+    int i = 0;
+    ZE_BLIT_BODY(__m256i, _mm256, 256)
+    blendSse2(src + i, dst + i, n - i);
+}
+__attribute__((target("avx2"))) void copyAvx2(const uint32_t* src, uint32_t* dst, int n) {
+    int i = 0;
+    ZE_COPY_BODY(__m256i, _mm256, 256)
+    copySse2(src + i, dst + i, n - i);
+}
+#undef STEP
+#undef SET16
+
+bool hasAvx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+void kBlend(const uint32_t* src, uint32_t* dst, int n) {
+    if (hasAvx2())
+        blendAvx2(src, dst, n);
+    else
+        blendSse2(src, dst, n);
+}
+void kCopy(const uint32_t* src, uint32_t* dst, int n) {
+    if (hasAvx2())
+        copyAvx2(src, dst, n);
+    else
+        copySse2(src, dst, n);
+}
+
+#else
+
+const auto kBlend = blendScalar;
+const auto kCopy = copyScalar;
+
+#endif
+
+}  // namespace
+
+void blendRow(const uint32_t* src, uint32_t* dst, int n) {
+    kBlend(src, dst, n);
+}
+
+void copyRow(const uint32_t* src, uint32_t* dst, int n) {
+    kCopy(src, dst, n);
+}
+
+}  // namespace ze::blit
