@@ -950,6 +950,48 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
     }
 }
 
+void Renderer::fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within) {
+    // A fill (the frame's clear) is left out where a later draw covers it with opaque rows:
+    // those pixels are the later draw's whatever the fill put there.
+    const Draw& fill = m_frameDraws[index];
+    SDL_Rect area = within ? intersect(screen, *within) : screen;
+    if (fill.clipped) area = intersect(area, fill.clip);
+    if (area.w <= 0 || area.h <= 0) return;
+    std::vector<SDL_Rect> open{area}, next;
+    constexpr size_t kMostPieces = 32;
+    for (size_t j = index + 1; j < m_frameDraws.size() && !open.empty(); ++j) {
+        const Draw& d = m_frameDraws[j];
+        if (d.kind != Draw::Copy || d.opaqueBottom <= d.opaqueTop) continue;
+        SDL_Rect cover{static_cast<int>(d.dst.x), static_cast<int>(d.dst.y) + d.opaqueTop, d.src.w,
+                       d.opaqueBottom - d.opaqueTop};
+        if (d.clipped) cover = intersect(cover, d.clip);
+        if (cover.w <= 0 || cover.h <= 0) continue;
+        next.clear();
+        for (const SDL_Rect& r : open) {
+            SDL_Rect c = intersect(r, cover);
+            if (c.w <= 0 || c.h <= 0) {
+                next.push_back(r);
+                continue;
+            }
+            // What is left of r around c: the rows above and below, then the two sides.
+            if (c.y > r.y) next.push_back(SDL_Rect{r.x, r.y, r.w, c.y - r.y});
+            if (c.y + c.h < r.y + r.h)
+                next.push_back(SDL_Rect{r.x, c.y + c.h, r.w, r.y + r.h - c.y - c.h});
+            if (c.x > r.x) next.push_back(SDL_Rect{r.x, c.y, c.x - r.x, c.h});
+            if (c.x + c.w < r.x + r.w)
+                next.push_back(SDL_Rect{c.x + c.w, c.y, r.x + r.w - c.x - c.w, c.h});
+        }
+        if (next.size() > kMostPieces) break;  // not worth the pieces: filled as it is
+        open.swap(next);
+    }
+    if (open.size() == 1 && open[0].x == area.x && open[0].y == area.y && open[0].w == area.w &&
+        open[0].h == area.h) {
+        execute(fill, nullptr, nullptr, within);
+        return;
+    }
+    for (const SDL_Rect& r : open) execute(fill, nullptr, nullptr, &r);
+}
+
 SDL_Surface* Renderer::directOutput() {
     if (!m_direct || !m_directOn || !m_targets.empty() || SDL_GetRenderTarget(m_renderer))
         return nullptr;
@@ -1073,8 +1115,13 @@ void Renderer::drawChanged() {
     m_presentRects.clear();
     m_presentNothing = false;
     auto drawAll = [&](const SDL_Rect* within) {
-        for (const Draw& d : m_frameDraws) {
+        for (size_t i = 0; i < m_frameDraws.size(); ++i) {
+            const Draw& d = m_frameDraws[i];
             if (within && !SDL_HasIntersection(&d.bounds, within)) continue;
+            if (d.kind == Draw::Fill) {
+                fillUncovered(i, SDL_Rect{0, 0, W, H}, within);
+                continue;
+            }
             execute(d, verts + d.firstVertex, m_frameIndices.data() + d.firstIndex, within);
         }
     };

@@ -216,6 +216,7 @@ class Renderer {
     void execute(const Draw& d, const void* sdlVertices, const int* indices,
                  const SDL_Rect* within);
     void drawChanged();
+    void fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within);
     SDL_Surface* directOutput();
     void blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip);
 };

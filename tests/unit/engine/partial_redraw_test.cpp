@@ -339,3 +339,27 @@ TEST_F(PartialRedrawTest, OpaqueRowsAreCopiedAsTheyWouldBeBlended) {
 }
 
 }  // namespace
+
+TEST_F(PartialRedrawTest, TheClearIsLeftOutOnlyUnderOpaqueRows) {
+    // Nothing but the clear under a picture with opaque rows and faded edges, and a sprite
+    // passing by its edges: where the clear is left out, the rows the picture does not cover
+    // would keep the sprite's old pixels.
+    m_partial.reset(Renderer::createOffscreen(kW, kH, true));
+    m_whole.reset(Renderer::createOffscreen(kW, kH, true));
+    ASSERT_TRUE(m_partial && m_whole);
+    m_partial->setPartialRedraw(true);
+    m_whole->setDirectBlits(false);
+    Texture2D* t = rampTexture(600, 300, false, 2);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (y < 10 || y >= 290) setPixel(t, x, y, Color4B(250, 200, 20, 90));
+    Sprite* picture = Sprite::createWithTexture(t);
+    picture->setPosition(420.4f, 560.2f);
+    m_scene->addChild(picture);
+    Sprite* passing = Sprite::createWithTexture(rampTexture(90, 70, true, 5));
+    m_scene->addChild(passing, 1);
+    for (int frame = 0; frame < 40; ++frame) {
+        passing->setPosition(60.f + frame * 19.3f, frame % 2 ? 410.f + frame : 715.f - frame);
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+    }
+}
