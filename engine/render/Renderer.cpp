@@ -1149,7 +1149,10 @@ void Renderer::drawChanged() {
     // did matched draws whose order changed (those not on the longest run kept in order).
     constexpr int kTile = 32;
     const int cols = (W + kTile - 1) / kTile, rows = (H + kTile - 1) / kTile;
-    std::vector<unsigned char> dirty(static_cast<size_t>(cols) * rows, 0);
+    // The work lists are kept from frame to frame: a frame of the map has thousands of draws,
+    // and lists that size allocated every frame would be fresh mappings each time.
+    std::vector<unsigned char>& dirty = m_scratch.dirty;
+    dirty.assign(static_cast<size_t>(cols) * rows, 0);
     bool any = false;
     auto mark = [&](int x, int y, int w, int h) {
         SDL_Rect r = intersect(SDL_Rect{x, y, w, h}, SDL_Rect{0, 0, W, H});
@@ -1159,30 +1162,39 @@ void Renderer::drawChanged() {
             for (int tx = r.x / kTile; tx <= (r.x + r.w - 1) / kTile; ++tx)
                 dirty[static_cast<size_t>(ty) * cols + tx] = 1;
     };
-    std::vector<std::pair<uint64_t, int>> last(m_lastDraws.size());
+    // Both frames' draws sorted by hash (and by place among equal ones): the k-th draw of a
+    // hash in this frame is matched with the k-th of the last frame.
+    auto& last = m_scratch.last;
+    auto& now = m_scratch.now;
+    last.resize(m_lastDraws.size());
     for (size_t j = 0; j < m_lastDraws.size(); ++j)
         last[j] = {m_lastDraws[j].hash, static_cast<int>(j)};
     std::sort(last.begin(), last.end());
-    std::vector<char> lastUsed(m_lastDraws.size(), 0);
-    std::vector<int> matched(n, -1);
-    std::unordered_map<uint64_t, size_t> cursor;
-    for (int i = 0; i < n; ++i) {
-        uint64_t hash = m_frameDraws[i].hash;
-        auto at = cursor.find(hash);
-        size_t pos = at != cursor.end()
-                         ? at->second
-                         : static_cast<size_t>(std::lower_bound(last.begin(), last.end(),
-                                                                std::make_pair(hash, -1)) -
-                                               last.begin());
-        if (pos < last.size() && last[pos].first == hash) {
-            matched[i] = last[pos].second;
-            lastUsed[last[pos].second] = 1;
-            ++pos;
+    now.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) now[static_cast<size_t>(i)] = {m_frameDraws[i].hash, i};
+    std::sort(now.begin(), now.end());
+    std::vector<char>& lastUsed = m_scratch.lastUsed;
+    lastUsed.assign(m_lastDraws.size(), 0);
+    std::vector<int>& matched = m_scratch.matched;
+    matched.assign(static_cast<size_t>(n), -1);
+    for (size_t a = 0, b = 0; a < now.size() && b < last.size();) {
+        if (now[a].first < last[b].first) {
+            ++a;
+        } else if (last[b].first < now[a].first) {
+            ++b;
+        } else {
+            matched[static_cast<size_t>(now[a].second)] = last[b].second;
+            lastUsed[static_cast<size_t>(last[b].second)] = 1;
+            ++a, ++b;
         }
-        cursor[hash] = pos;
     }
     // Longest increasing run of matched indices (patience sorting, with back links).
-    std::vector<int> tails, tailAt, parent(n, -1);
+    std::vector<int>& tails = m_scratch.tails;
+    std::vector<int>& tailAt = m_scratch.tailAt;
+    std::vector<int>& parent = m_scratch.parent;
+    tails.clear();
+    tailAt.clear();
+    parent.assign(static_cast<size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         if (matched[i] < 0) continue;
         int k = static_cast<int>(std::lower_bound(tails.begin(), tails.end(), matched[i]) -
@@ -1196,7 +1208,8 @@ void Renderer::drawChanged() {
         }
         parent[i] = k > 0 ? tailAt[k - 1] : -1;
     }
-    std::vector<char> inOrder(n, 0);
+    std::vector<char>& inOrder = m_scratch.inOrder;
+    inOrder.assign(static_cast<size_t>(n), 0);
     for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = parent[i]) inOrder[i] = 1;
     for (int i = 0; i < n; ++i) {
         const Draw& d = m_frameDraws[i];

@@ -205,6 +205,12 @@ class Renderer {
     std::vector<int> m_presentRects;        // x, y, w, h of what present() shows; empty: all
     bool m_presentNothing = false;
     FrameStats m_stats;
+    struct Scratch {
+        std::vector<unsigned char> dirty;
+        std::vector<std::pair<uint64_t, int>> last, now;
+        std::vector<char> lastUsed, inOrder;
+        std::vector<int> matched, tails, tailAt, parent;
+    } m_scratch;
 
     void applyClip();
     int resolveBlend(BlendFunc blend);

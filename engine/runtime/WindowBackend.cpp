@@ -4,6 +4,9 @@
 // event instead of spinning at the frame rate.
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +83,13 @@ class WindowBackend final : public RuntimeBackend {
 
 bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& app) {
     Clock::set(nullptr);
+#ifdef __GLIBC__
+    // Large blocks (pictures, the copies the software renderer prepares) are mapped on their
+    // own and given back when freed. glibc otherwise raises this threshold to the largest block
+    // freed, and the heap then keeps those pictures' memory after they are gone (7 MB on the
+    // coasting map).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ZLOGE("cannot start the video system: %s (use --headless to run without a window)",
               SDL_GetError());
