@@ -7,7 +7,7 @@
 // particles; drawing off) and the draw submission (the scene visited into the headless
 // software renderer), each as median and 99th percentile in microseconds. Argument 0 draws
 // whole frames at the design size (852 x 1136); argument 1 draws as the window does at
-// 810 x 1080, only what changed since the last frame.
+// 810 x 1080 (its own blits into XRGB pixels, only what changed since the last frame).
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +70,7 @@ void BM_TwoColourBombsClearTheBoard(benchmark::State& state) {
     const bool windowLike = state.range(0) == 1;
     std::unique_ptr<ze::Renderer> own;
     if (windowLike) {
-        own.reset(ze::Renderer::createOffscreen(810, 1080));
+        own.reset(ze::Renderer::createOffscreen(810, 1080, true));  // as a software window
         own->setPartialRedraw(true);
     }
     ze::Renderer* renderer = windowLike ? own.get() : director->getRenderer();

@@ -4,8 +4,8 @@
 //
 // Counters of the coasting benchmarks: median_ms and p99_ms of one frame. The drawn ones draw
 // whole frames at the design size (852 x 1136); the Window ones as the window does at
-// 810 x 1080, only what changed since the last frame, also over two seconds at rest after the
-// flick (the pin pulsing, the clouds drifting).
+// 810 x 1080 (its own blits into XRGB pixels, only what changed since the last frame), also
+// over two seconds at rest after the flick (the pin pulsing, the clouds drifting).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -94,7 +94,7 @@ void coastFrames(benchmark::State& state, bool drawn, bool windowLike = false) {
     ze::Runtime* rt = ze::Runtime::getInstance();
     std::unique_ptr<ze::Renderer> own;
     if (windowLike) {
-        own.reset(ze::Renderer::createOffscreen(810, 1080));
+        own.reset(ze::Renderer::createOffscreen(810, 1080, true));  // as a software window
         own->setPartialRedraw(true);
     }
     const ze::Size frameSize = director->getFrameSize();
