@@ -34,7 +34,7 @@ void blendScalar(const uint32_t* src, uint32_t* dst, int n) {
 }
 
 void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
-    for (int i = 0; i < n; ++i) dst[i] = (dst[i] & 0xff000000u) | (swapRB(src[i]) & 0x00ffffffu);
+    for (int i = 0; i < n; ++i) dst[i] = swapRB(src[i]) | 0xff000000u;
 }
 
 #ifdef ZE_BLIT_X86
@@ -81,19 +81,34 @@ void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
         P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);                                        \
     }
 
-#define ZE_COPY_BODY(V, P, B)                                                                     \
-    const V rbMask = P##_set1_epi32(0x00ff00ff);                                                  \
-    const V gMask = P##_set1_epi32(0x0000ff00);                                                   \
-    const V topMask = P##_set1_epi32(static_cast<int>(0xff000000u));                              \
-    for (; i + STEP <= n; i += STEP) {                                                            \
-        V sp = P##_loadu_si##B(reinterpret_cast<const V*>(src + i));                              \
-        V dp = P##_loadu_si##B(reinterpret_cast<const V*>(dst + i));                              \
-        V rb = P##_and_si##B(sp, rbMask);                                                         \
-        rb = P##_shufflelo_epi16(P##_shufflehi_epi16(rb, 0xB1), 0xB1);                            \
-        V r =                                                                                     \
-            P##_or_si##B(P##_or_si##B(P##_and_si##B(sp, gMask), rb), P##_and_si##B(dp, topMask)); \
-        P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);                                       \
+// Copies: the source with red and blue swapped, the top byte 0xff.
+void copySse2(const uint32_t* src, uint32_t* dst, int n) {
+    const __m128i rbMask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i gTop = _mm_set1_epi32(0x0000ff00);
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i rb = _mm_and_si128(sp, rbMask);
+        rb = _mm_shufflelo_epi16(_mm_shufflehi_epi16(rb, 0xB1), 0xB1);
+        __m128i r = _mm_or_si128(_mm_or_si128(_mm_and_si128(sp, gTop), rb), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
     }
+    copyScalar(src + i, dst + i, n - i);
+}
+
+__attribute__((target("avx2"))) void copyAvx2(const uint32_t* src, uint32_t* dst, int n) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2,
+                                           1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(_mm256_shuffle_epi8(sp, order), top));
+    }
+    copySse2(src + i, dst + i, n - i);
+}
 
 #define STEP 4
 #define SET16 -1, 0, 0, 0, -1, 0, 0, 0
@@ -101,11 +116,6 @@ void blendSse2(const uint32_t* src, uint32_t* dst, int n) {
     int i = 0;
     ZE_BLIT_BODY(__m128i, _mm, 128)
     blendScalar(src + i, dst + i, n - i);
-}
-void copySse2(const uint32_t* src, uint32_t* dst, int n) {
-    int i = 0;
-    ZE_COPY_BODY(__m128i, _mm, 128)
-    copyScalar(src + i, dst + i, n - i);
 }
 #undef STEP
 #undef SET16
@@ -116,11 +126,6 @@ __attribute__((target("avx2"))) void blendAvx2(const uint32_t* src, uint32_t* ds
     int i = 0;
     ZE_BLIT_BODY(__m256i, _mm256, 256)
     blendSse2(src + i, dst + i, n - i);
-}
-__attribute__((target("avx2"))) void copyAvx2(const uint32_t* src, uint32_t* dst, int n) {
-    int i = 0;
-    ZE_COPY_BODY(__m256i, _mm256, 256)
-    copySse2(src + i, dst + i, n - i);
 }
 #undef STEP
 #undef SET16

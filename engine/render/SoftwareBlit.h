@@ -1,8 +1,7 @@
 #pragma once
 // Rows of RGBA32 pictures (bytes R, G, B, A) drawn into a window framebuffer of 32-bit XRGB
-// pixels (0xXXRRGGBB), pixel for pixel as SDL's software renderer draws them (the same bytes,
-// the unused top byte included), several times quicker: SDL converts and blends such pixels
-// one channel at a time.
+// pixels (0xXXRRGGBB), pixel for pixel as SDL's software renderer draws them, several times
+// quicker: SDL converts and blends such pixels one channel at a time.
 
 #include <cstdint>
 
@@ -10,9 +9,11 @@ namespace ze::blit {
 
 // Blended (SDL_BLENDMODE_BLEND at full colour and alpha): a pixel of alpha 0 leaves the
 // output as it is; alpha 255 replaces it; otherwise each colour channel becomes
-// d + (((s - d) * a) >> 8) and the top byte a + ((d * (255 - a)) >> 8).
+// d + (((s - d) * a) >> 8) and the top byte a + ((d * (255 - a)) >> 8): the same bytes as SDL's.
 void blendRow(const uint32_t* src, uint32_t* dst, int n);
-// Copied (SDL_BLENDMODE_NONE): the colour replaced, the top byte kept.
+// Copied (SDL_BLENDMODE_NONE): the colour replaced. SDL keeps the top byte, which the window
+// does not show; here it becomes 0xff, as SDL's blend makes it for an opaque pixel, so that the
+// output need not be read.
 void copyRow(const uint32_t* src, uint32_t* dst, int n);
 
 }  // namespace ze::blit

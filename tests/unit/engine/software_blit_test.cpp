@@ -1,6 +1,6 @@
 // The window's own blits against SDL's software renderer: for every alpha, every source and
-// output value of each channel and a mix of top bytes, the same 32-bit pixels, on rows of
-// every length and start (the vector loops' tails included).
+// output value of each channel and a mix of top bytes, the same 32-bit pixels (but for the
+// top byte of copies), on rows of every length and start (the vector loops' tails included).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +69,9 @@ TEST(SoftwareBlitTest, SamePixelsAsSdlForEveryAlphaAndValue) {
             if (mode == SDL_BLENDMODE_NONE && a % 51 != 0) continue;
             fill(a, &src, &dst);
             std::vector<uint32_t> want = sdl.draw(src, dst, mode);
+            // A copy's top byte, which the window does not show, is 0xff where SDL keeps it.
+            if (mode == SDL_BLENDMODE_NONE)
+                for (uint32_t& p : want) p |= 0xff000000u;
             std::vector<uint32_t> mine = dst;
             for (int y = 0; y < kSide; ++y) {
                 // Each row from a different start to a different end: every tail length.
