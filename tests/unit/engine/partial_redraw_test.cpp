@@ -97,6 +97,17 @@ class PartialRedrawTest : public EngineTest {
     }
     // 160 frames of a random scene, drawn both ways after every frame.
     void playRandomScene();
+    // Both renderers as a software window draws, into 32-bit XRGB pixels: the one redrawing
+    // what changed with its own blits, the other with SDL drawing every copy of whole frames.
+    void useWindowFormat() {
+        m_partial.reset(Renderer::createOffscreen(kW, kH, true));
+        m_whole.reset(Renderer::createOffscreen(kW, kH, true));
+        ASSERT_TRUE(m_partial && m_whole);
+        m_partial->setPartialRedraw(true);
+        m_whole->setDirectBlits(false);
+        ASSERT_TRUE(m_partial->usesDirectBlits());
+        ASSERT_FALSE(m_whole->usesDirectBlits());
+    }
     std::unique_ptr<Renderer> m_partial, m_whole;
     Scene* m_scene = nullptr;
 };
@@ -201,16 +212,8 @@ TEST_F(PartialRedrawTest, ChangedRectanglesGiveTheSamePicturesAsWholeFrames) {
     playRandomScene();
 }
 
-// As a software window draws: into 32-bit XRGB pixels, its plain copies blitted by the
-// renderer itself; against SDL drawing every copy of whole frames.
 TEST_F(PartialRedrawTest, TheWindowsOwnBlitsGiveTheSamePicturesAsSdl) {
-    m_partial.reset(Renderer::createOffscreen(kW, kH, true));
-    m_whole.reset(Renderer::createOffscreen(kW, kH, true));
-    ASSERT_TRUE(m_partial && m_whole);
-    m_partial->setPartialRedraw(true);
-    m_whole->setDirectBlits(false);
-    ASSERT_TRUE(m_partial->usesDirectBlits());
-    ASSERT_FALSE(m_whole->usesDirectBlits());
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat());
     playRandomScene();
     m_partial->invalidate();
     ASSERT_EQ(drawBoth(), "");
@@ -338,17 +341,11 @@ TEST_F(PartialRedrawTest, OpaqueRowsAreCopiedAsTheyWouldBeBlended) {
     EXPECT_EQ(difference(withBands.get(), without.get()), "");
 }
 
-}  // namespace
-
 TEST_F(PartialRedrawTest, TheClearIsLeftOutOnlyUnderOpaqueRows) {
     // Nothing but the clear under a picture with opaque rows and faded edges, and a sprite
     // passing by its edges: where the clear is left out, the rows the picture does not cover
     // would keep the sprite's old pixels.
-    m_partial.reset(Renderer::createOffscreen(kW, kH, true));
-    m_whole.reset(Renderer::createOffscreen(kW, kH, true));
-    ASSERT_TRUE(m_partial && m_whole);
-    m_partial->setPartialRedraw(true);
-    m_whole->setDirectBlits(false);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat());
     Texture2D* t = rampTexture(600, 300, false, 2);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 600; ++x)
@@ -363,3 +360,5 @@ TEST_F(PartialRedrawTest, TheClearIsLeftOutOnlyUnderOpaqueRows) {
         ASSERT_EQ(drawBoth(), "") << "frame " << frame;
     }
 }
+
+}  // namespace
