@@ -383,6 +383,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         c->target = target;
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->pixels = m_direct && !target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
+        retireSpans(&c->spans);
         c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
@@ -393,6 +394,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         dropPrepared(c->texture);
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->pixels = m_direct && !c->target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
+        retireSpans(&c->spans);
         c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
@@ -415,6 +417,12 @@ void Renderer::destroyTexture(SDL_Texture* t) {
         SDL_DestroyTexture(t);
 }
 
+void Renderer::retireSpans(std::vector<RowSpan>* spans) {
+    // A kept draw of this frame may still read them (moving keeps their memory where it is).
+    if (m_recording && !spans->empty()) m_spanGraveyard.push_back(std::move(*spans));
+    spans->clear();
+}
+
 void Renderer::drop(const Texture2D* texture) {
     auto it = m_cache.find(texture);
     if (it == m_cache.end()) return;
@@ -422,6 +430,7 @@ void Renderer::drop(const Texture2D* texture) {
         dropPrepared(it->second->texture);
         destroyTexture(it->second->texture);
     }
+    retireSpans(&it->second->spans);
     delete it->second;
     m_cache.erase(it);
 }
@@ -431,6 +440,7 @@ void Renderer::reloadAllTextures() {
     for (auto& [texture, cached] : m_cache) {
         destroyTexture(cached->texture);
         if (cached->target) const_cast<Texture2D*>(texture)->setBackendHandle(nullptr);
+        retireSpans(&cached->spans);
         delete cached;
     }
     m_cache.clear();
@@ -740,6 +750,7 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
         // what does not fit is drawn as it is.
         if (oldest->second.lastUsed + 1 >= m_frame) return nullptr;
         destroyTexture(oldest->second.texture);
+        retireSpans(&oldest->second.spans);
         m_preparedBytes -= oldest->second.bytes;
         m_prepared.erase(oldest);
     }
@@ -806,6 +817,7 @@ void Renderer::dropPrepared(SDL_Texture* source) {
             continue;
         }
         destroyTexture(it->second.texture);
+        retireSpans(&it->second.spans);
         m_preparedBytes -= it->second.bytes;
         it = m_prepared.erase(it);
     }
@@ -1103,6 +1115,7 @@ void Renderer::endFrame() {
     m_frameIndices.clear();
     for (SDL_Texture* t : m_graveyard) SDL_DestroyTexture(t);
     m_graveyard.clear();
+    m_spanGraveyard.clear();
     applyClip();
 }
 

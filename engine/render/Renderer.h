@@ -187,6 +187,7 @@ class Renderer {
                                  int outH, int scale);
     void dropPrepared(SDL_Texture* source);
     void destroyTexture(SDL_Texture* t);
+    void retireSpans(std::vector<RowSpan>* spans);
 
     // Partial redraw.
     bool m_partial = false;
@@ -201,8 +202,9 @@ class Renderer {
         int x, y, w, h;
     };
     std::vector<Drawn> m_lastDraws;
-    std::vector<SDL_Texture*> m_graveyard;  // destroyed once the kept frame is drawn
-    std::vector<int> m_presentRects;        // x, y, w, h of what present() shows; empty: all
+    std::vector<SDL_Texture*> m_graveyard;              // destroyed once the kept frame is drawn
+    std::vector<std::vector<RowSpan>> m_spanGraveyard;  // the same for row spans
+    std::vector<int> m_presentRects;  // x, y, w, h of what present() shows; empty: all
     bool m_presentNothing = false;
     FrameStats m_stats;
     struct Scratch {

@@ -361,4 +361,43 @@ TEST_F(PartialRedrawTest, TheClearIsLeftOutOnlyUnderOpaqueRows) {
     }
 }
 
+// Changes a picture's pixels while the frame is being drawn, once armed (as a picture made in
+// the draw itself would be).
+class RepaintNode : public Node {
+  public:
+    explicit RepaintNode(Texture2D* t) : m_texture(t) {}
+    void draw(Renderer*, const AffineTransform&) override {
+        if (armed) setPixel(m_texture, 5, 5, Color4B(255, 0, 0, 255));
+        armed = false;
+    }
+    bool armed = false;
+
+  private:
+    Texture2D* m_texture;
+};
+
+TEST_F(PartialRedrawTest, APictureChangedWhileTheFrameIsDrawnLeavesItsKeptDrawsWhole) {
+    // A picture drawn twice at a size it has a prepared copy for, its pixels changed between
+    // the two draws: the second draw drops the copy, which the first (kept for the end of the
+    // frame) still draws from (the sanitizer build watches that it is still there).
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat());
+    Texture2D* t = rampTexture(120, 90, true, 4);
+    for (float x : {400.f, 430.f}) {  // overlapping: the second one's change redraws both
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setPosition(x, 500);
+        s->setScale(1.3f);
+        m_scene->addChild(s, x > 420 ? 2 : 0);
+    }
+    auto* repaint = new RepaintNode(t);
+    m_scene->addChild(repaint, 1);
+    repaint->release();
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+    repaint->armed = true;
+    Director::getInstance()->drawScene(m_partial.get());
+    m_partial->present();
+    EXPECT_FALSE(repaint->armed);
+    EXPECT_GT(m_partial->getLastFrameStats().direct, 0);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(drawBoth(), "") << "after, frame " << frame;
+}
+
 }  // namespace
