@@ -62,7 +62,10 @@ struct Renderer::Cached {
     // when they are not used).
     const uint32_t* pixels = nullptr;
     int pitch = 0;
-    std::vector<RowSpan> spans;  // of each row of the whole texture, with `pixels`
+    // Of each row of the whole texture, with `pixels`: noted the first time it is drawn
+    // across its whole width (a sheet drawn only in frames never needs them).
+    std::vector<RowSpan> spans;
+    bool spansKnown = false;
 };
 
 // One draw call as SDL is given it.
@@ -384,7 +387,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->pixels = m_direct && !target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
         retireSpans(&c->spans);
-        c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
+        c->spansKnown = false;
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
         if (m_software && !target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
@@ -395,7 +398,7 @@ Renderer::Cached* Renderer::cachedFor(Texture2D* texture, bool asTarget) {
         SDL_UpdateTexture(c->texture, nullptr, surf->pixels, surf->pitch);
         c->pixels = m_direct && !c->target ? ownPixels(c->texture, surf, &c->pitch) : nullptr;
         retireSpans(&c->spans);
-        c->spans = rowSpans(c->pixels, c->pitch, surf->w, surf->h);
+        c->spansKnown = false;
         c->generation = texture->getGeneration();
         c->opaqueTop = c->opaqueBottom = 0;
         if (m_software && !c->target) opaqueRows(surf, &c->opaqueTop, &c->opaqueBottom);
@@ -668,9 +671,15 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
     if (!d->prepared && d->exact && c->pixels) {
         d->pixels = c->pixels;
         d->pitch = c->pitch;
-        int textureW = 0;
-        SDL_QueryTexture(d->texture, nullptr, nullptr, &textureW, nullptr);
-        if (!c->spans.empty() && d->src.x == 0 && d->src.w == textureW) d->spans = c->spans.data();
+        int textureW = 0, textureH = 0;
+        SDL_QueryTexture(d->texture, nullptr, nullptr, &textureW, &textureH);
+        if (d->src.x == 0 && d->src.w == textureW) {
+            if (!c->spansKnown) {
+                c->spans = rowSpans(c->pixels, c->pitch, textureW, textureH);
+                c->spansKnown = true;
+            }
+            if (!c->spans.empty()) d->spans = c->spans.data();
+        }
     }
     d->opaqueTop = d->opaqueBottom = 0;
     if (d->exact && d->color.a == 255 && d->blend == SDL_BLENDMODE_BLEND &&

@@ -99,9 +99,9 @@ class PartialRedrawTest : public EngineTest {
     void playRandomScene();
     // Both renderers as a software window draws, into 32-bit XRGB pixels: the one redrawing
     // what changed with its own blits, the other with SDL drawing every copy of whole frames.
-    void useWindowFormat() {
-        m_partial.reset(Renderer::createOffscreen(kW, kH, true));
-        m_whole.reset(Renderer::createOffscreen(kW, kH, true));
+    void useWindowFormat(int w = kW, int h = kH) {
+        m_partial.reset(Renderer::createOffscreen(w, h, true));
+        m_whole.reset(Renderer::createOffscreen(w, h, true));
         ASSERT_TRUE(m_partial && m_whole);
         m_partial->setPartialRedraw(true);
         m_whole->setDirectBlits(false);
@@ -218,6 +218,34 @@ TEST_F(PartialRedrawTest, TheWindowsOwnBlitsGiveTheSamePicturesAsSdl) {
     m_partial->invalidate();
     ASSERT_EQ(drawBoth(), "");
     EXPECT_GT(m_partial->getLastFrameStats().direct, 10);  // the blits were really used
+}
+
+// At the design size pictures are drawn at their own size, straight from their textures (not
+// from prepared copies), whole or as frames of a sheet.
+TEST_F(PartialRedrawTest, TheWindowsOwnBlitsAtTheDesignSize) {
+    Director::getInstance()->setFrameSize(852, 1136);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));
+    // Translucent pictures at their own size on top of it all, whose every row is blended
+    // within its visible pixels (a picture that fades to nothing at its sides).
+    Texture2D* fading = rampTexture(120, 80, true, 3);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (x < 7 || x >= 110) setPixel(fading, x, y, Color4B(0, 0, 0, 0));
+    std::vector<Sprite*> onTop;
+    for (int i = 0; i < 4; ++i) {
+        Sprite* s = Sprite::createWithTexture(i % 2 ? fading : rampTexture(70, 50, true, 6));
+        s->setPosition(150.3f + i * 170.f, 300.6f + i * 150.f);
+        m_scene->addChild(s, 30);
+        onTop.push_back(s);
+    }
+    playRandomScene();
+    for (int frame = 0; frame < 20; ++frame) {
+        for (Sprite* s : onTop) s->setPosition(s->getPosition() + Vec2(3.7f, -2.1f));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+    }
+    m_partial->invalidate();
+    ASSERT_EQ(drawBoth(), "");
+    EXPECT_GT(m_partial->getLastFrameStats().direct, 10);
 }
 
 TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
