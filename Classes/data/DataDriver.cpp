@@ -55,6 +55,10 @@ void addState(cJSON* state) {
     cJSON_AddNumberToObject(o, "lives", DataManager::peekBalance("life_count"));
     cJSON_AddNumberToObject(o, "lifeLimit", DataManager::peekBalance("life_limit"));
     cJSON_AddNumberToObject(o, "lastTime", data->getLastCutLifeTime());
+    if (std::optional<int64_t> wall = data->getLastCutLifeWallTime())
+        cJSON_AddNumberToObject(o, "lastTimeWall", static_cast<double>(*wall));
+    else
+        cJSON_AddNullToObject(o, "lastTimeWall");
     cJSON_AddNumberToObject(o, "lastPlayTime", DataManager::getLastPlayTime());
     cJSON_AddBoolToObject(o, "musicOn", data->isMusicOn());
     cJSON_AddBoolToObject(o, "soundOn", data->isSoundOn());

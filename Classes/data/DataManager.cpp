@@ -1,9 +1,11 @@
 #include "Classes/data/DataManager.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "Classes/JSON/JsonConverter.h"
 #include "Classes/data/EffectLog.h"
@@ -23,6 +25,8 @@ namespace {
 const char* const kCoin = "currency_coin";
 const char* const kLifeCount = "life_count";
 const char* const kLifeLimit = "life_limit";
+// Beside "lastTime": the wall clock of the same moment, in ms since the epoch as decimal text.
+const char* const kLastTimeWall = "lastTimeWall";
 
 const char* const kGrids[] = {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"};
 const char* const kNumbers[] = {"gameModeName", "boxWidth", "boxHeight", "numberOfColours",
@@ -76,6 +80,32 @@ bool takeItem(const char* itemId, long long n, const char* caller) {
 unsigned nowForStorage() {
     unsigned now = getCurrentTimeMills();
     return now ? now : 1u;
+}
+
+// A date "%d-%02d-%02d" as year, month, day (compared in that order); none when it is not one.
+std::optional<std::array<int, 3>> readDate(const std::string& text) {
+    int y = 0, m = 0, d = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%5d-%2d-%2d%n", &y, &m, &d, &used) != 3 ||
+        used != static_cast<int>(text.size()) || y < 1 || m < 1 || m > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    return std::array<int, 3>{y, m, d};
+}
+
+// Reads the wall clock stored beside "lastTime"; none when never written (a save from before
+// it was kept) or unreadable.
+std::optional<int64_t> readLifeWallClock() {
+    std::string text = store()->getStringForKey(kLastTimeWall, "");
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return static_cast<int64_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+// "lastTime" (the 32-bit clock) and the wall clock of the same moment beside it.
+void storeLifeClock(unsigned clock, std::optional<int64_t> wall) {
+    store()->setStringForKey("lastTime", unsignedLong2Str(clock));
+    store()->setStringForKey(kLastTimeWall, wall && *wall >= 0 ? std::to_string(*wall) : "");
+    store()->flush();
 }
 
 ze::Dictionary* makeBooster(const char* name, int number, int kind) {
@@ -519,7 +549,12 @@ std::string DataManager::getLastSendDate() {
 bool DataManager::isSendCoins() {
     if (m_curDate.empty()) return false;
     if (m_freeCoinsCount < 1 || m_freeCoinsCount > 500) return false;
-    return getLastSendDate() != m_curDate;
+    std::string last = getLastSendDate();
+    // Due only on a later date than the one last paid, so that a clock moved back and forth
+    // does not pay again; dates that do not read as dates are merely compared.
+    std::optional<std::array<int, 3>> lastDay = readDate(last), today = readDate(m_curDate);
+    if (lastDay && today) return *today > *lastDay;
+    return last != m_curDate;
 }
 
 void DataManager::resetLastSendDate() {
@@ -567,7 +602,15 @@ unsigned DataManager::getLastCutLifeTime() {
 }
 
 void DataManager::setLastCutLifeTime(unsigned clock) {
-    storeClock("lastTime", clock);
+    // The clock value is read as the latest moment in the past it can stand for.
+    std::optional<int64_t> wall;
+    if (clock != 0)
+        wall = getWallClockMillis() - static_cast<uint32_t>(getCurrentTimeMills() - clock);
+    storeLifeClock(clock, wall);
+}
+
+std::optional<int64_t> DataManager::getLastCutLifeWallTime() {
+    return readLifeWallClock();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,7 +752,7 @@ void DataManager::takeLife(unsigned n) {
     takeItem(kLifeCount, n, "DataManager::takeLife");
     unsigned count = static_cast<unsigned>(balanceOf(kLifeCount, "DataManager::takeLife"));
     // The lives just dropped from full: the regeneration clock starts now.
-    if (count == getLifeLimit() - 1) storeClock("lastTime", nowForStorage());
+    if (count == getLifeLimit() - 1) storeLifeClock(nowForStorage(), getWallClockMillis());
 }
 
 unsigned DataManager::getLifeCount() {
@@ -720,13 +763,32 @@ unsigned DataManager::getLifeCount() {
     if (count < limit) {
         unsigned last = getLastCutLifeTime();
         uint32_t now = getCurrentTimeMills();
+        int64_t wallNow = getWallClockMillis();
+        std::optional<int64_t> wallLast = readLifeWallClock();
+        if (last != 0 && !wallLast) {
+            // A save from before the wall clock was kept: "lastTime" stands for the latest
+            // past moment it can, and that moment is kept from now on.
+            wallLast = wallNow - static_cast<uint32_t>(now - last);
+            storeLifeClock(last, wallLast);
+        }
         if (last == 0) {
             answer = limit;
+        } else if (wallLast && wallNow < *wallLast) {
+            // The clock was set back before the last life change: no time has passed, and the
+            // next life needs a whole interval from now.
+            ZLOGW(
+                "DataManager::getLifeCount: the clock is earlier than the last life change; "
+                "the life timer starts again");
+            storeLifeClock(now ? now : 1u, wallNow);
         } else {
-            uint32_t elapsed = now - last;
+            uint64_t elapsed = static_cast<uint32_t>(now - last);
+            // An absence longer than one turn of the 32-bit clock only the wall clock measures.
+            if (wallLast && static_cast<uint64_t>(wallNow - *wallLast) > UINT32_MAX)
+                elapsed = static_cast<uint64_t>(wallNow - *wallLast);
             if (elapsed >= kLifeInterval) {
-                storeClock("lastTime", now ? now : 1u);
-                answer = count + elapsed / kLifeInterval;
+                storeLifeClock(now ? now : 1u, wallNow);
+                uint64_t lives = elapsed / kLifeInterval;
+                answer = lives >= limit ? limit : count + static_cast<unsigned>(lives);
             }
         }
     }

@@ -8,7 +8,9 @@
 // the size and mode readers answer 0, and getLevelLoadError() says why. Screens show
 // levelUnavailableText() and leave.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +158,10 @@ class DataManager {
     void takeLife(unsigned n);
     unsigned getLifeCount();
     unsigned getLastCutLifeTime();
+    // The wall clock (ms since the epoch) stored beside "lastTime"; none in a save from before
+    // it was kept. When the wall clock reads earlier than it, the clock was set back: no time
+    // has passed and the life timer starts again from now.
+    std::optional<int64_t> getLastCutLifeWallTime();
 
     // Runs `writes` (any of the progress, settings, lives and coins writers above) as one
     // durable transaction of the save database that holds both the store and the inventory:
@@ -166,7 +172,8 @@ class DataManager {
     // Raw inventory balances, without the regeneration and limit rules (driver, tests); 0 on
     // an error.
     static int peekBalance(const char* itemId);
-    // Stores a clock value under "lastTime" / "lastPlayTime" (driver, tests).
+    // Stores a clock value under "lastTime" / "lastPlayTime" (driver, tests); the wall clock
+    // beside "lastTime" becomes the latest past moment the value stands for (none for 0).
     void setLastCutLifeTime(unsigned clock);
     void setLastPlayTimeValue(unsigned clock);
 

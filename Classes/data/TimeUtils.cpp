@@ -8,6 +8,10 @@ uint32_t getCurrentTimeMills() {
     return ze::Clock::get()->millis();
 }
 
+int64_t getWallClockMillis() {
+    return ze::Clock::get()->epochMillis();
+}
+
 std::string getCurrentDate() {
     ze::LocalDate d = ze::Clock::get()->localDate();
     char buf[32];

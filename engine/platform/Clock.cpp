@@ -42,6 +42,11 @@ uint32_t RealClock::millis() const {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
+int64_t RealClock::epochMillis() const {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 LocalDate RealClock::localDate() const {
     return toLocalDate(time(nullptr));
 }

@@ -18,10 +18,13 @@ struct LocalDate {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds, wrapping at 2^32.
     virtual uint32_t millis() const = 0;
+    // The wall clock: milliseconds since the epoch (UTC), whole. It can step back when the
+    // device's clock is set.
+    virtual int64_t epochMillis() const = 0;
     virtual LocalDate localDate() const = 0;
 
     // The process-wide clock (the real one unless replaced).
@@ -31,22 +34,24 @@ public:
 };
 
 class RealClock : public Clock {
-public:
+  public:
     uint32_t millis() const override;
+    int64_t epochMillis() const override;
     LocalDate localDate() const override;
 };
 
 // Starts at a chosen millisecond value and epoch time; moves only when told.
 class VirtualClock : public Clock {
-public:
+  public:
     explicit VirtualClock(uint32_t startMillis = 0, int64_t startEpochSeconds = 1798761600);
     uint32_t millis() const override { return m_millis; }
+    int64_t epochMillis() const override { return m_epochMs; }
     LocalDate localDate() const override;  // epoch + elapsed, in the local time zone
     void advanceMillis(uint64_t ms);
-    void setMillis(uint32_t ms) { m_millis = ms; }
-    void setEpochSeconds(int64_t s);
+    void setMillis(uint32_t ms) { m_millis = ms; }  // the wall clock stays where it is
+    void setEpochSeconds(int64_t s);                // the wall clock only; the counter stays
 
-private:
+  private:
     uint32_t m_millis;
     int64_t m_epochMs;  // wall time in ms
 };

@@ -111,6 +111,67 @@ TEST_F(LivesCoinsTest, RegenerationMeasuresAcrossTheClockWrap) {
     EXPECT_EQ(data()->getLifeCount(), 5u);
 }
 
+TEST_F(LivesCoinsTest, AClockSetBackRestartsTheLifeTimerAndAnyHonestAbsenceCounts) {
+    constexpr int64_t kDay = 86400000;
+    struct Case {
+        const char* name;
+        int64_t move;  // ms the clock moves after three lives were taken; below 0: set back
+        unsigned answer;
+        bool restarted;  // the timer starts over from now
+    } cases[] = {
+        {"a minute back", -60000, 2, true},
+        {"a day back", -kDay, 2, true},
+        {"a year back", -365 * kDay, 2, true},
+        {"an honest eleven minutes", 660000, 4, false},
+        {"an honest 60 days", 60 * kDay, 5, false},
+        {"one turn of the 32-bit clock and a minute", (int64_t{1} << 32) + 60000, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalance("life_limit", 5);
+        setBalance("life_count", 5);
+        for (int i = 0; i < 3; ++i) data()->takeLife(1);
+        ASSERT_EQ(data()->getLastCutLifeWallTime(), m_clock->epochMillis());
+        if (c.move >= 0) {
+            m_clock->advanceMillis(static_cast<uint64_t>(c.move));
+        } else {  // the counter keeps to the low 32 bits of the wall clock
+            m_clock->setMillis(m_clock->millis() + static_cast<uint32_t>(c.move));
+            m_clock->setEpochSeconds((m_clock->epochMillis() + c.move) / 1000);
+        }
+        EXPECT_EQ(data()->getLifeCount(), c.answer);
+        EXPECT_EQ(balance("life_count"), static_cast<int>(c.answer));
+        if (!c.restarted) continue;
+        EXPECT_EQ(data()->getLastCutLifeTime(), m_clock->millis());
+        EXPECT_EQ(data()->getLastCutLifeWallTime(), m_clock->epochMillis());
+        m_clock->advanceMillis(299999);
+        EXPECT_EQ(data()->getLifeCount(), 2u);
+        m_clock->advanceMillis(1);
+        EXPECT_EQ(data()->getLifeCount(), 3u);
+    }
+}
+
+TEST_F(LivesCoinsTest, ASaveWithoutTheWallClockKeepsRegeneratingAndGainsIt) {
+    // Written by a version that kept "lastTime" alone: 650 000 ms ago.
+    setBalance("life_limit", 5);
+    setBalance("life_count", 3);
+    ze::UserDefault::getInstance()->setStringForKey("lastTime",
+                                                    std::to_string(kStartMillis - 650000));
+    EXPECT_EQ(data()->getLastCutLifeWallTime(), std::nullopt);
+    EXPECT_EQ(data()->getLifeCount(), 5u);
+    // 100 000 ms ago: nothing yet, and the wall clock of that moment is kept from now on, so a
+    // clock set back is told from a long absence.
+    setBalance("life_count", 3);
+    ze::UserDefault::getInstance()->setStringForKey("lastTime",
+                                                    std::to_string(kStartMillis - 100000));
+    ze::UserDefault::getInstance()->setStringForKey("lastTimeWall", "");
+    EXPECT_EQ(data()->getLifeCount(), 3u);
+    EXPECT_EQ(data()->getLastCutLifeWallTime(), m_clock->epochMillis() - 100000);
+    m_clock->setMillis(kStartMillis - 200000);
+    m_clock->setEpochSeconds(kEpoch - 200);
+    EXPECT_EQ(data()->getLifeCount(), 3u);
+    EXPECT_EQ(data()->getLastCutLifeTime(), kStartMillis - 200000);
+}
+
 TEST_F(LivesCoinsTest, PartOfAnIntervalIsNotCarriedOver) {
     setBalance("life_limit", 5);
     setBalance("life_count", 2);

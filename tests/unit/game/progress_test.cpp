@@ -127,6 +127,34 @@ TEST_F(ProgressTest, DailyCoinsAreDueOncePerDay) {
     EXPECT_TRUE(data()->isSendCoins());
 }
 
+TEST_F(ProgressTest, DailyCoinsAreDueOnlyOnALaterDateThanTheLastPaid) {
+    struct Case {
+        const char* paid;  // "" : never paid
+        const char* today;
+        bool due;
+    } cases[] = {
+        {"2027-01-02", "2027-01-01", false},  // the clock went back a day
+        {"2027-01-02", "2027-01-02", false},
+        {"2027-01-02", "2027-01-03", true},
+        {"2027-01-31", "2027-02-01", true},
+        {"2027-12-31", "2028-01-01", true},
+        {"2028-01-01", "2027-12-31", false},
+        {"2027-02-10", "2027-10-02", true},
+        {"2027-10-02", "2027-02-10", false},
+        {"2099-06-30", "2027-06-30", false},
+        {"", "2027-01-01", true},
+        {"junk", "2027-01-01", true},
+    };
+    data()->setFreeCoinsCount(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.paid) + " then " + c.today);
+        data()->setCurDate(c.paid);
+        data()->resetLastSendDate();
+        data()->setCurDate(c.today);
+        EXPECT_EQ(data()->isSendCoins(), c.due);
+    }
+}
+
 TEST_F(ProgressTest, AdvertisingPauseLastsFourMinutes) {
     struct Case {
         uint32_t start;
