@@ -174,10 +174,15 @@ void TouchDispatcher::addKeypadDelegate(KeypadDelegate* d) {
 }
 
 void TouchDispatcher::removeKeypadDelegate(KeypadDelegate* d) {
+    if (d && d == m_keypadHolder) m_keypadHolder = nullptr;
     m_keypad.erase(std::remove(m_keypad.begin(), m_keypad.end(), d), m_keypad.end());
 }
 
 void TouchDispatcher::dispatchKeyBackClicked() {
+    if (m_keypadHolder) {
+        m_keypadHolder->keyBackClicked();
+        return;
+    }
     ++m_keypadDispatching;
     std::vector<KeypadDelegate*> snapshot = m_keypad;
     for (KeypadDelegate* d : snapshot) {

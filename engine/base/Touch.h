@@ -109,7 +109,15 @@ class TouchDispatcher {
     void addKeypadDelegate(KeypadDelegate* d);
     void removeKeypadDelegate(KeypadDelegate* d);
     void dispatchKeyBackClicked();
-    void removeAllKeypadDelegates() { m_keypad.clear(); }
+    // While a holder is set the back key goes to it alone, as a swallowing touch layer keeps
+    // touches from what lies under it (a full-screen overlay). Null lets it go, and so does
+    // removing it as a keypad delegate; the holder must let go before it is destroyed.
+    void setKeypadHolder(KeypadDelegate* d) { m_keypadHolder = d; }
+    KeypadDelegate* getKeypadHolder() const { return m_keypadHolder; }
+    void removeAllKeypadDelegates() {
+        m_keypad.clear();
+        m_keypadHolder = nullptr;
+    }
 
     // Wheel steps go to every wheel delegate, in the order they were added (dropped while
     // dispatching is off).
@@ -136,6 +144,7 @@ class TouchDispatcher {
     std::vector<KeypadDelegate*> m_keypad;
     std::vector<WheelDelegate*> m_wheel;
     int m_keypadDispatching = 0;
+    KeypadDelegate* m_keypadHolder = nullptr;
     bool m_enabled = true;
     void finishTouch(int id, Vec2 p, bool cancelled);
     // Sends `event` to each delegate that claimed the touch and still holds its claim.

@@ -1,9 +1,11 @@
 #include "services/host/DesktopHost.h"
 
+#include <cJSON.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -11,6 +13,8 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/FileUtils.h"
 #include "services/host/HostRegistry.h"
 #include "services/host/MessageBox.h"
 #include "services/host/Settings.h"
@@ -91,9 +95,82 @@ HostValue rateNow(const std::vector<HostValue>&) {
     return HostValue::none();
 }
 
+// The rewarded videos watched on one local date, kept in the data directory so that the daily
+// cap holds across restarts. A date earlier than the one kept (a clock set back) counts as that
+// later day, so moving the clock does not make room for more videos.
+struct VideoDay {
+    std::string path;  // the file the count belongs to
+    std::string date;  // "%04d-%02d-%02d": compares as text
+    int watched = 0;
+};
+VideoDay g_videoDay;
+bool g_videoSaveFailed = false;
+
+std::string todayText() {
+    ze::LocalDate d = ze::Clock::get()->localDate();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+bool isDateText(const std::string& s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (i != 4 && i != 7 && (s[i] < '0' || s[i] > '9')) return false;
+    return true;
+}
+
+// Today's count, read again whenever the data directory changed.
+VideoDay& videoDay() {
+    ze::FileUtils* files = ze::FileUtils::getInstance();
+    std::string path = files->getWritablePath() + DesktopHost::kVideoFile;
+    if (g_videoDay.path != path) {
+        g_videoDay = VideoDay{path, "", 0};
+        std::string text;
+        if (files->isFileExist(path) && files->getContents(path, &text)) {
+            cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
+            const cJSON* date = cJSON_GetObjectItemCaseSensitive(root, "date");
+            const cJSON* watched = cJSON_GetObjectItemCaseSensitive(root, "watched");
+            if (cJSON_IsString(date) && isDateText(date->valuestring) && cJSON_IsNumber(watched) &&
+                watched->valuedouble >= 0 && watched->valuedouble <= 1e6) {
+                g_videoDay.date = date->valuestring;
+                g_videoDay.watched = static_cast<int>(watched->valuedouble);
+            } else {
+                ZLOGW("host: %s is not a video count; counting from 0", path.c_str());
+            }
+            cJSON_Delete(root);
+        }
+    }
+    std::string today = todayText();
+    if (today > g_videoDay.date) {
+        g_videoDay.date = today;
+        g_videoDay.watched = 0;
+    }
+    return g_videoDay;
+}
+
+void noteVideoWatched() {
+    VideoDay& day = videoDay();
+    ++day.watched;
+    std::string text =
+        "{\"date\":\"" + day.date + "\",\"watched\":" + std::to_string(day.watched) + "}\n";
+    if (!ze::FileUtils::getInstance()->writeFileAtomically(day.path, text) && !g_videoSaveFailed) {
+        g_videoSaveFailed = true;
+        ZLOGW("host: the video count cannot be saved in %s; it holds for this run only",
+              day.path.c_str());
+    }
+}
+
 HostValue showRewardedVideo(const std::vector<HostValue>&) {
-    bool shown = SponsorOverlay::show("video", "Sponsored break", DesktopHost::kVideoSeconds,
-                                      [] { HostRegistry::getInstance()->completeRewardVideo(); });
+    int cap = Settings::get().videosPerDay;
+    if (videoDay().watched >= cap) {
+        ZLOGI("host: %d rewarded videos today, the most a day; no video until tomorrow", cap);
+        return HostValue::ofBool(false);
+    }
+    bool shown = SponsorOverlay::show("video", "Sponsored break", DesktopHost::kVideoSeconds, [] {
+        noteVideoWatched();
+        HostRegistry::getInstance()->completeRewardVideo();
+    });
     return HostValue::ofBool(shown);
 }
 
@@ -128,6 +205,14 @@ bool DesktopHost::isHeadless() {
 const std::string& DesktopHost::lastContactAddress() {
     return g_lastContact;
 }
+int DesktopHost::videosWatchedToday() {
+    return videoDay().watched;
+}
+
+void DesktopHost::forgetVideoCount() {
+    g_videoDay = VideoDay();
+}
+
 const char* const* DesktopHost::methodNames() {
     return kMethods;
 }

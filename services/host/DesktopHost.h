@@ -12,7 +12,8 @@
 //   Utils.getVersionName ()Ljava/lang/String;   the project's version
 //   Zestoria.showRewardedVideo (I)Z   a sponsored-break overlay for kVideoSeconds, then
 //                                     completeRewardVideo; answers true (false while another
-//                                     overlay runs)
+//                                     overlay runs, and once the "videosPerDay" setting's
+//                                     videos were watched today: counted in kVideoFile)
 //   Zestoria.displayInterstitial ()V  a short overlay when the "interstitial" setting is on
 //
 // Scripted answers (tests, the driver's "host" command) replace these per method.
@@ -26,6 +27,8 @@ class DesktopHost {
     static constexpr const char* kPackage = "com/vellmora/Zestoria";
     static constexpr float kVideoSeconds = 3.0f;
     static constexpr float kInterstitialSeconds = 1.5f;
+    // The day's count of watched videos, in the data directory.
+    static constexpr const char* kVideoFile = "hostvideos.json";
 
     // (Re)defines every method; headless means no native boxes and no opener.
     static void install(bool headless);
@@ -44,6 +47,10 @@ class DesktopHost {
     //   never reported) | false
     static bool scriptAnswer(const std::string& method, const std::string& value,
                              std::string* error);
+    // Videos the desktop host has played to the end today (scripted answers do not count).
+    static int videosWatchedToday();
+    // Forgets the count held in memory: the next question reads the file again (tests).
+    static void forgetVideoCount();
     // The method names scriptAnswer knows.
     static const char* const* methodNames();
 };

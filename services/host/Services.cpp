@@ -64,6 +64,8 @@ void addHostState(cJSON* state) {
     else
         cJSON_AddStringToObject(host, "overlay", overlay.c_str());
     cJSON_AddStringToObject(host, "lastContact", DesktopHost::lastContactAddress().c_str());
+    cJSON_AddNumberToObject(host, "videosToday", DesktopHost::videosWatchedToday());
+    cJSON_AddNumberToObject(host, "videosPerDay", Settings::get().videosPerDay);
 }
 
 void addAnalyticsState(cJSON* state) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kMaxAddressLength = 512;
 constexpr int kMaxBannerHeight = 2000;
+constexpr int kMaxVideosPerDay = 1000;
 
 bool hasPrefix(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -131,6 +132,12 @@ bool Settings::loadFromString(const std::string& json, const std::string& origin
                 s.interstitial = cJSON_IsTrue(item);
             else
                 warnValue(origin, "interstitial", "true or false");
+        } else if (key == "videosPerDay") {
+            double v = cJSON_IsNumber(item) ? item->valuedouble : -1;
+            if (cJSON_IsNumber(item) && v >= 0 && v <= kMaxVideosPerDay && v == std::floor(v))
+                s.videosPerDay = static_cast<int>(v);
+            else
+                warnValue(origin, "videosPerDay", "a whole number from 0 to 1000");
         } else {
             ZLOGW("settings %s: unknown member \"%s\" ignored", origin.c_str(), key.c_str());
         }

@@ -11,6 +11,8 @@
 //                      "contact" (default "mailto:support@vellmora.com").
 //   "bannerHeight"     integer 0..2000, device pixels answered by "getBannerHeight" (default 0).
 //   "interstitial"     bool: "displayInterstitial" shows a short overlay (default true).
+//   "videosPerDay"     integer 0..1000: rewarded videos the desktop host plays a day; beyond
+//                      them "showRewardedVideo" answers false (default 5).
 //
 // A value of the wrong type or out of range is logged (without its content) and the default
 // kept; a file that is not JSON leaves every default.
@@ -25,6 +27,7 @@ struct Settings {
     std::string contactAddress = "mailto:support@vellmora.com";
     int bannerHeight = 0;
     bool interstitial = true;
+    int videosPerDay = 5;
 
     // The process-wide settings (defaults until load).
     static Settings& get();

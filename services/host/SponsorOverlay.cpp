@@ -6,6 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Touch.h"
 #include "engine/media/LabelTTF.h"
 
 namespace zs {
@@ -122,6 +123,22 @@ bool SponsorOverlay::initWithText(const std::string& text, float seconds) {
 
 bool SponsorOverlay::ccTouchBegan(ze::Touch*, ze::Event*) {
     return true;
+}
+
+// Held while shown: the back key must not close what lies under a running break.
+void SponsorOverlay::keyBackClicked() {
+    ZLOG("host: the back key waits for the %s overlay to end", currentKind().c_str());
+}
+
+void SponsorOverlay::onEnter() {
+    ze::LayerColor::onEnter();
+    ze::TouchDispatcher::getInstance()->setKeypadHolder(this);
+}
+
+void SponsorOverlay::onExit() {
+    ze::TouchDispatcher* td = ze::TouchDispatcher::getInstance();
+    if (td->getKeypadHolder() == this) td->setKeypadHolder(nullptr);
+    ze::LayerColor::onExit();
 }
 
 void SponsorOverlay::update(float dt) {

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop host's stand-in for full-screen advertising: a dark layer over the running
 // scene with a panel, a line of text and a bar that fills while it runs. It swallows every
-// touch while shown. After its time the overlay goes away and its completion runs; the
-// completion runs even when the scene was replaced meanwhile.
+// touch and holds the back key while shown. After its time the overlay goes away and its completion
+// runs; the completion runs even when the scene was replaced meanwhile.
 
 #include <functional>
 #include <string>
@@ -28,6 +28,9 @@ class SponsorOverlay : public ze::LayerColor {
 
     const char* getClassName() const override { return "SponsorOverlay"; }
     bool ccTouchBegan(ze::Touch* touch, ze::Event* event) override;
+    void keyBackClicked() override;
+    void onEnter() override;
+    void onExit() override;
     void update(float dt) override;
 
   private:

@@ -331,6 +331,49 @@ TEST_F(DialogFlows, AWatchedVideoStaysClaimableAcrossARestart) {
     EXPECT_EQ(lastMessage(), "Please wait for a moment and check the network .");
 }
 
+TEST_F(DialogFlows, TheVideoHoldsTheBackKeyAndTheDesktopHostPlaysFiveADay) {
+    ask("coins 0");
+    press("button_gift.png");
+    ask("advance 0.5");
+    auto title = [&] {
+        Json s = ask("state");
+        const cJSON* t = s ? at(s.get(), "messageBox.title") : nullptr;
+        return std::string(cJSON_IsString(t) ? t->valuestring : "");
+    };
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        press("store_button.png");  // GO
+        ask("advance 0.5");
+        ask("back");  // held by the video: the gift dialog stays
+        ask("advance 0.5");
+        EXPECT_TRUE(hasNode("100/104"));
+        ask("advance 2.5");
+        EXPECT_EQ(number("data.movieState"), 1);
+        press("store_button.png");  // CLAIM
+        EXPECT_EQ(number("data.coins.inventory"), 50 * i);
+        EXPECT_EQ(number("host.videosToday"), i);
+    }
+    press("store_button.png");  // a sixth: the day's videos are used up
+    EXPECT_EQ(title(), "The video is unavailable !");
+    EXPECT_EQ(lastMessage(), "Please wait for a moment and check the network .");
+    ask("advance 4");
+    EXPECT_EQ(number("data.movieState"), 0);
+    EXPECT_EQ(number("data.coins.inventory"), 250);
+    // After the video the back key closes the dialog again.
+    ask("back");
+    ask("advance 0.5");
+    EXPECT_FALSE(hasNode("100/104"));
+    // The count holds across a restart on the same day.
+    restart();
+    toMap();
+    press("button_gift.png");
+    ask("advance 0.5");
+    press("store_button.png");
+    ask("advance 4");
+    EXPECT_EQ(number("data.movieState"), 0);
+    EXPECT_EQ(number("host.videosToday"), 5);
+}
+
 TEST_F(DialogFlows, TheCompleteDialogAsksForARatingOrShowsAnInterstitial) {
     ask("unlock 30");
     struct Case {

@@ -256,6 +256,38 @@ TEST_F(TouchTest, BackKeyToEveryDelegateInOrderAdded) {
     td()->removeKeypadDelegate(&c);
 }
 
+TEST_F(TouchTest, AKeypadHolderAloneGetsTheBackKey) {
+    Back a("a"), b("b"), holder("holder");
+    td()->addKeypadDelegate(&a);
+    td()->addKeypadDelegate(&b);
+    td()->addKeypadDelegate(&holder);
+    td()->setKeypadHolder(&holder);
+    td()->dispatchKeyBackClicked();
+    EXPECT_EQ(g_log, (Log{"holder"}));
+    // Let go by name, or by leaving the keypad: the key reaches everyone again.
+    struct Release {
+        const char* name;
+        std::function<void()> release;
+        Log expected;
+    } releases[] = {
+        {"set to null", [&] { td()->setKeypadHolder(nullptr); }, Log{"a", "b", "holder"}},
+        {"removed", [&] { td()->removeKeypadDelegate(&holder); }, Log{"a", "b"}},
+    };
+    for (const Release& r : releases) {
+        SCOPED_TRACE(r.name);
+        td()->addKeypadDelegate(&holder);
+        td()->setKeypadHolder(&holder);
+        r.release();
+        g_log.clear();
+        td()->dispatchKeyBackClicked();
+        EXPECT_EQ(g_log, r.expected);
+        EXPECT_EQ(td()->getKeypadHolder(), nullptr);
+    }
+    td()->removeKeypadDelegate(&a);
+    td()->removeKeypadDelegate(&b);
+    td()->removeKeypadDelegate(&holder);
+}
+
 // --- Layer registration ---
 
 namespace {

@@ -3,6 +3,9 @@
 #include <cJSON.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "Classes/data/DataDriver.h"
 #include "Classes/host/AdUtilsAndroid.h"
 #include "Classes/host/HostCallbacks.h"
@@ -332,6 +335,100 @@ TEST_F(HostTest, OverlaySwallowsTouches) {
     ze::TouchDispatcher::getInstance()->removeDelegate(&game);
 }
 
+TEST_F(HostTest, OverlayHoldsTheBackKey) {
+    struct Back : ze::KeypadDelegate {
+        int presses = 0;
+        void keyBackClicked() override { ++presses; }
+    } game;
+    ze::TouchDispatcher::getInstance()->addKeypadDelegate(&game);
+    zs::Settings::get().interstitial = true;
+    struct Case {
+        const char* kind;
+        std::function<void()> show;
+    } cases[] = {
+        {"video", [] { JniUtils::callJavaWithIntBackBool("showRewardedVideo", 0); }},
+        {"interstitial", [] { JniUtils::callJava("displayInterstitial"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        game.presses = 0;
+        c.show();
+        ASSERT_EQ(zs::SponsorOverlay::currentKind(), c.kind);
+        ze::TouchDispatcher::getInstance()->dispatchKeyBackClicked();
+        EXPECT_EQ(game.presses, 0);
+        EXPECT_TRUE(zs::SponsorOverlay::isShowing());
+        run(zs::DesktopHost::kVideoSeconds + 0.2f);
+        EXPECT_FALSE(zs::SponsorOverlay::isShowing());
+        ze::TouchDispatcher::getInstance()->dispatchKeyBackClicked();
+        EXPECT_EQ(game.presses, 1);
+    }
+    ze::TouchDispatcher::getInstance()->removeKeypadDelegate(&game);
+}
+
+TEST_F(HostTest, TheDesktopVideoHasADailyCap) {
+    Observer video("VideoStateChanged");
+    auto watch = [&] {
+        bool started = JniUtils::callJavaWithIntBackBool("showRewardedVideo", 0);
+        run(zs::DesktopHost::kVideoSeconds + 0.2f);
+        return started;
+    };
+    struct Case {
+        const char* name;
+        int cap;
+        int64_t clockMove;  // ms before the next try (below 0: the clock is set back)
+        int videos;         // how many start
+    } cases[] = {
+        {"the default five", 5, 0, 5},
+        {"still the same day", 5, 3600000, 0},
+        {"the clock set back a day does not make room", 5, -86400000, 0},
+        {"the next day", 5, 2 * 86400000, 5},
+        {"a cap of two on a later day", 2, 86400000, 2},
+        {"none at all", 0, 86400000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zs::Settings::get().videosPerDay = c.cap;
+        if (c.clockMove >= 0)
+            m_clock->advanceMillis(static_cast<uint64_t>(c.clockMove));
+        else
+            m_clock->setEpochSeconds((m_clock->epochMillis() + c.clockMove) / 1000);
+        video.count = 0;
+        int started = 0;
+        for (int i = 0; i < c.videos + 2; ++i) started += watch() ? 1 : 0;
+        EXPECT_EQ(started, c.videos);
+        EXPECT_EQ(video.count, c.videos);
+        EXPECT_EQ(zs::DesktopHost::videosWatchedToday(), c.cap);
+    }
+}
+
+TEST_F(HostTest, TheDailyVideoCountSurvivesARestart) {
+    std::string file =
+        ze::FileUtils::getInstance()->getWritablePath() + zs::DesktopHost::kVideoFile;
+    struct Case {
+        const char* name;
+        const char* contents;  // nullptr: no file
+        int startsToday;
+    } cases[] = {
+        {"no file yet", nullptr, 5},
+        {"three today", "{\"date\":\"2027-03-10\",\"watched\":3}", 2},
+        {"five yesterday", "{\"date\":\"2027-03-09\",\"watched\":5}", 5},
+        {"five on a later day (the clock went back)", "{\"date\":\"2027-03-11\",\"watched\":5}", 0},
+        {"not a count", "{\"date\":7}", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.contents) gt::writeFile(file, c.contents);
+        zs::DesktopHost::forgetVideoCount();
+        int started = 0;
+        for (int i = 0; i < 6; ++i) {
+            if (JniUtils::callJavaWithIntBackBool("showRewardedVideo", 0)) ++started;
+            run(zs::DesktopHost::kVideoSeconds + 0.2f);
+        }
+        EXPECT_EQ(started, c.startsToday);
+    }
+}
+
 TEST_F(HostTest, HostCommandScriptsAnswersAndRefusesNonsense) {
     ASSERT_TRUE(driveOk("host getBannerHeight 120"));
     EXPECT_EQ(JniUtils::callJavaBackInt("getBannerHeight"), 120);
@@ -513,6 +610,15 @@ TEST(HostSettings, ValuesAreCheckedAndTheKeyIsNeverLogged) {
         {"a fractional banner", R"({"bannerHeight":2.5})",
          [](const zs::Settings& s) { return s.bannerHeight == 0; }},
         {"not an object", "[1]", [](const zs::Settings& s) { return s.interstitial; }},
+        {"no video cap given", "{}", [](const zs::Settings& s) { return s.videosPerDay == 5; }},
+        {"a video cap", R"({"videosPerDay":12})",
+         [](const zs::Settings& s) { return s.videosPerDay == 12; }},
+        {"videos off", R"({"videosPerDay":0})",
+         [](const zs::Settings& s) { return s.videosPerDay == 0; }},
+        {"a negative video cap", R"({"videosPerDay":-3})",
+         [](const zs::Settings& s) { return s.videosPerDay == 5; }},
+        {"a video cap that is text", R"({"videosPerDay":"9"})",
+         [](const zs::Settings& s) { return s.videosPerDay == 5; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
