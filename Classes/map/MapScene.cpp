@@ -402,7 +402,12 @@ void MapScene::updateLifeUI(float dt) {
 
 void MapScene::updateCoinUI() {
     unsigned balance = DataManager::getInstance()->getCurCoins();
-    long shown = m_pCoinLabel ? std::strtol(m_pCoinLabel->getString().c_str(), nullptr, 10) : 0;
+    // The number the label is heading to, not the one it passes while counting up: the same
+    // change told twice flies its coins once.
+    long shown = m_nCoinTarget >= 0 ? m_nCoinTarget
+                 : m_pCoinLabel     ? std::strtol(m_pCoinLabel->getString().c_str(), nullptr, 10)
+                                    : 0;
+    if (m_pCoinLabel) m_nCoinTarget = static_cast<long>(balance);
     if (m_pCoinLabel && static_cast<long>(balance) > shown) {
         ze::Size label = m_pCoinLabel->getContentSize();
         ze::Vec2 target(m_winSize.width * 0.7f - label.width * 0.9f,

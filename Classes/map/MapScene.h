@@ -139,6 +139,9 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     ze::LabelTTF* m_pLifeTimerLabel = nullptr;
     ze::LabelTTF* m_pCoinLabel = nullptr;
     ze::Sprite* m_pCoinPanel = nullptr;
+    // The balance the coin label shows or is counting up to (-1 before the label exists): a
+    // second notice of the same change starts no second flight of coins.
+    long m_nCoinTarget = -1;
     ze::Menu* m_pHudMenu = nullptr;
     bool m_bIsClaimed = false;
 

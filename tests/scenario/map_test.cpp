@@ -182,6 +182,83 @@ TEST_F(MapFlow, DailyGiftOnceADayAcrossRestarts) {
     EXPECT_EQ(dialogs(), std::vector<std::string>{"Sprite:open:107"});
 }
 
+TEST_F(MapFlow, TheDailyGiftIsPaidOnlyOnALaterDate) {
+    // One data directory, the clock moved back and forth between runs.
+    struct Run {
+        const char* start;
+        bool gift;
+        int coins;  // after the run
+    } runs[] = {
+        {"2027-01-02T08:00:00Z", true, 200},  {"2027-01-01T08:00:00Z", false, 200},
+        {"2027-01-02T09:00:00Z", false, 200}, {"2027-01-01T09:00:00Z", false, 200},
+        {"2027-01-03T08:00:00Z", true, 400},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.start);
+        start(r.start);
+        ask("advance 3.5");
+        EXPECT_EQ(dialogs(), r.gift ? std::vector<std::string>{"Sprite:open:107"}
+                                    : std::vector<std::string>{});
+        if (r.gift) tapNode("100/107/2/1");
+        ask("advance 2");
+        EXPECT_EQ(num("data.coins.cached"), r.coins);
+        stop();
+    }
+}
+
+TEST_F(MapFlow, OneClaimFliesOneSetOfCoins) {
+    start();
+    ask("advance 3.5");
+    double before = num("audio.effectCount");
+    tapNode("100/107/2/1");
+    ask("advance 3");
+    Json s = state();
+    int coinSounds = 0;
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, at(s.get(), "audio.effects")) {
+        if (at(e, "seq")->valuedouble > before &&
+            std::string(at(e, "name")->valuestring).find("coins.mp3") != std::string::npos)
+            ++coinSounds;
+    }
+    EXPECT_EQ(coinSounds, 5);
+    EXPECT_EQ(text("map.coins"), "200");
+    // A later change of the balance flies its own five.
+    ask("coins 250");
+    ask("advance 3");
+    s = state();
+    coinSounds = 0;
+    cJSON_ArrayForEach(e, at(s.get(), "audio.effects")) {
+        if (std::string(at(e, "name")->valuestring).find("coins.mp3") != std::string::npos)
+            ++coinSounds;
+    }
+    EXPECT_EQ(coinSounds, 10);
+    EXPECT_EQ(text("map.coins"), "250");
+}
+
+TEST_F(MapFlow, AClockSetBackDoesNotRefillTheLives) {
+    start("2027-01-01T01:00:00Z");
+    toMapAndClaim();
+    ask("level 1");
+    ask("advance 0.5");
+    tapNode("100/105/1/3/1");  // play: one life taken from full, the timer starts
+    ask("advance 0.1");
+    ask("lives 2");  // and two more spent
+    stop();
+    // A minute earlier by the clock: no time has passed and the timer starts over.
+    start("2027-01-01T00:59:00Z");
+    ask("advance 3.5");
+    EXPECT_EQ(num("data.lives"), 2);
+    EXPECT_EQ(text("map.lifeCount"), "2");
+    EXPECT_EQ(text("map.lifeTimer").substr(0, 3), "04:");
+    EXPECT_GE(num("data.lastTimeWall"), 1798765140000.0);  // 00:59:00, this run
+    stop();
+    // Then an honest absence: eleven minutes later two lives have come back.
+    start("2027-01-01T01:10:05Z");
+    ask("advance 3.5");
+    EXPECT_EQ(num("data.lives"), 4);
+    EXPECT_EQ(text("map.lifeCount"), "4");
+}
+
 TEST_F(MapFlow, LevelButtonOpensTheGoalDialogAndStartingTakesALife) {
     start();
     toMapAndClaim();
