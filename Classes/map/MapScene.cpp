@@ -438,7 +438,9 @@ void MapScene::updateCoinUI() {
         m_pCoinLabel->runAction(
             ze::Sequence::create({ze::DelayTime::create(0.5f),
                                   NumberChangeTo::create(1.0f, static_cast<int>(balance))}));
-    } else if (m_pCoinLabel) {
+    } else if (m_pCoinLabel && (static_cast<long>(balance) != shown ||
+                                m_pCoinLabel->getNumberOfRunningActions() == 0)) {
+        // Lower at once; the same balance again leaves a running count-up alone.
         m_pCoinLabel->stopAllActions();
         m_pCoinLabel->setString(std::to_string(balance));
     }

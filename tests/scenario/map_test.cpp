@@ -211,7 +211,9 @@ TEST_F(MapFlow, OneClaimFliesOneSetOfCoins) {
     ask("advance 3.5");
     double before = num("audio.effectCount");
     tapNode("100/107/2/1");
-    ask("advance 3");
+    ask("advance 0.8");
+    EXPECT_LT(std::stoi(text("map.coins")), 200);  // still counting up
+    ask("advance 2.2");
     Json s = state();
     int coinSounds = 0;
     const cJSON* e = nullptr;
