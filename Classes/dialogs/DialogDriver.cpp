@@ -113,10 +113,17 @@ bool cmdDialog(const std::vector<std::string>& a, cJSON* reply, std::string* err
     } else if (name == "pause") {
         dialog = PauseLayer::create();
     } else if (name == "help" && play) {
-        play->onHelp();
+        play->onHelp();  // the help button's own path (refused under a result dialog)
         dialog = parent->getChildByTag(entry->tag);
+        if (!dialog) {
+            *error = "dialog help: the play scene did not open it (a result dialog is open)";
+            return false;
+        }
     } else if (name == "help") {
         dialog = HelpLayer::create();
+    } else if (name == "quit" && play) {
+        play->openQuitDialog();  // as the back key opens it: a timed level's clock stops
+        dialog = parent->getChildByTag(entry->tag);
     } else if (name == "quit") {
         dialog = QuitLayer::create();
     } else if (name == "gift") {

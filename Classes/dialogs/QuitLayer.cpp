@@ -90,7 +90,12 @@ void QuitLayer::shrink() {
 void QuitLayer::onClose(ze::Ref*) {
     if (getDialogPhase() == Phase::Out) return;
     shrink();
-    runAction(ze::Sequence::create({ze::DelayTime::create(0.6f), ze::RemoveSelf::create()}));
+    runAction(ze::Sequence::create({ze::DelayTime::create(0.6f), ze::CallFunc::create([this] {
+                                        retain();
+                                        if (m_onClose) m_onClose();
+                                        removeFromParent();
+                                        autorelease();
+                                    })}));
 }
 
 void QuitLayer::onSure(ze::Ref*) {

@@ -2,6 +2,10 @@
 // Asks whether to leave the level (tag 103 on the play scene; z-order 4 from the back key,
 // 100 over the pause menu). It does not dim: its panel grows from the centre. Sure goes back
 // to the map (the life the level took is not given back); close and cancel shrink it away.
+// An optional close handler runs once it has shrunk away (the play scene restarts a timed
+// level's clock there); leaving for the map runs none.
+
+#include <functional>
 
 #include "Classes/dialogs/DialogInfo.h"
 #include "engine/2d/Layer.h"
@@ -22,6 +26,13 @@ class QuitLayer : public ze::Layer, public DialogInfo {
     bool ccTouchBegan(ze::Touch* touch, ze::Event* event) override;
     void keyBackClicked() override;
 
+    template <class T>
+    void setOnCloseSelector(T* target, void (T::*operation)()) {
+        m_onClose = target && operation ? [target, operation] { (target->*operation)(); }
+                                        : std::function<void()>();
+    }
+    bool hasCloseHandler() const { return static_cast<bool>(m_onClose); }
+
     void onClose(ze::Ref* sender);
     void onSure(ze::Ref* sender);
 
@@ -30,4 +41,5 @@ class QuitLayer : public ze::Layer, public DialogInfo {
     void shrink();
 
     ze::Sprite* m_pBg = nullptr;
+    std::function<void()> m_onClose;
 };

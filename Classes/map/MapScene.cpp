@@ -15,6 +15,7 @@
 #include "Classes/host/AdUtilsAndroid.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/map/LevelGoalLayer.h"
+#include "Classes/ui/GuardedMenu.h"
 #include "Classes/ui/NumberChangeTo.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/2d/Scene.h"
@@ -216,7 +217,8 @@ void MapScene::initLevelItems() {
     ze::RefPtr<ze::Array> config =
         ze::FileUtils::getInstance()->createArrayWithContentsOfFile("levelConfig.plist");
     ZASSERT(config, "pLevelConfig cannot be NULL!");
-    m_pLevelMenu = ze::Menu::create();
+    m_pLevelMenu =
+        GuardedMenu::create([this](ze::Touch* touch) { return isOnHud(touch->getLocation()); });
     m_pLevelMenu->setPosition(0, 0);
     m_buttons.assign(kLevelCount, nullptr);
     m_shownStates.assign(kLevelCount, 0);
@@ -278,6 +280,7 @@ void MapScene::addBanner() {
         banner->setScale(std::max(m_visibleSize.width / s.width, m_fBannerHeight / s.height));
     banner->setPosition(m_origin.x + m_visibleSize.width * 0.5f, m_fBannerHeight * 0.5f);
     addChild(banner);
+    m_hudPieces.push_back(banner);
 }
 
 void MapScene::initMenuUI() {
@@ -296,11 +299,13 @@ void MapScene::initMenuUI() {
     top->setPosition(m_winSize.width * 0.5f,
                      m_origin.y + m_visibleSize.height - top->getContentSize().height * 0.5f);
     addChild(top);
+    m_hudPieces.push_back(top);
     addBanner();
     ze::Sprite* bottom = frameSprite("btnBgOrange.png");
     bottom->setPosition(m_winSize.width * 0.5f,
                         m_origin.y + bottom->getContentSize().height * 0.5f + B);
     addChild(bottom);
+    m_hudPieces.push_back(bottom);
 
     ze::MenuItemSprite* setting = UIUtils::createMenuItemSpriteWithAnim(
         "button_setting.png", ze::menuCallback(this, &MapScene::onSetting));
@@ -352,6 +357,7 @@ void MapScene::initMenuUI() {
         std::min(m_winSize.width * 0.7f, m_origin.x + m_visibleSize.width - cb.width * 0.75f),
         m_origin.y + m_visibleSize.height - cb.height * 0.7f);
     addChild(m_pCoinPanel, 0, 2);
+    m_hudPieces.push_back(m_pCoinPanel);
 
     m_pHudMenu = ze::Menu::create();
     m_pHudMenu->setPosition(0, 0);
@@ -371,6 +377,16 @@ void MapScene::initMenuUI() {
         m_pHudMenu->addChild(gift, 0, 4);
     }
     addChild(m_pHudMenu, 0, 1);
+    for (ze::Node* item : m_pHudMenu->getChildren()) m_hudPieces.push_back(item);
+}
+
+bool MapScene::isOnHud(const ze::Vec2& world) const {
+    for (ze::Node* piece : m_hudPieces) {
+        ze::Node* parent = piece->getParent();
+        if (!parent || !piece->isVisible()) continue;
+        if (piece->getBoundingBox().containsPoint(parent->convertToNodeSpace(world))) return true;
+    }
+    return false;
 }
 
 ze::MenuItemSprite* MapScene::getLevelButton(int level) const {

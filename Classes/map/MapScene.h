@@ -85,6 +85,10 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     void update(float dt) override;
     void scrollWheel(ze::Vec2 at, float dy) override;
     bool isVisibleInWorld(ze::Node* button) const;
+    // True when a world point lies on the HUD drawn over the map (the top and bottom bars, the
+    // banner strip, the coin panel, the lives, gift and settings buttons): such a touch opens
+    // no level under it and starts no scrolling.
+    bool isOnHud(const ze::Vec2& world) const;
     // Shows exactly the buttons that are on screen (the first part of the frame step).
     void updateCulling();
 
@@ -143,6 +147,7 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     // second notice of the same change starts no second flight of coins.
     long m_nCoinTarget = -1;
     ze::Menu* m_pHudMenu = nullptr;
+    std::vector<ze::Node*> m_hudPieces;  // children of the scene, drawn over the map
     bool m_bIsClaimed = false;
 
     // Scrolling state.

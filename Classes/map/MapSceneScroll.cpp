@@ -31,11 +31,16 @@ void MapScene::registerWithTouchDispatcher() {
 bool MapScene::ccTouchBegan(ze::Touch* touch, ze::Event* event) {
     (void)event;
     if (isCovered()) return false;
+    // The HUD over the map keeps its touches: a drag that starts there scrolls nothing.
+    if (isOnHud(touch->getLocation())) return false;
     m_lastPoint = touch->getLocation();
     m_curPoint = m_lastPoint;
     m_startPoint = m_lastPoint;
     m_nLastMoveTime = getCurrentTimeMills();
     m_bPressesCancelled = false;
+    // A new touch starts from rest: the speed of an earlier drag is gone (a coast under way
+    // stops), so a press that never moves cannot send the map gliding.
+    m_fVelocity = 0;
     return true;
 }
 
@@ -64,7 +69,8 @@ void MapScene::ccTouchEnded(ze::Touch* touch, ze::Event* event) {
     (void)touch;
     (void)event;
     uint32_t now = getCurrentTimeMills();
-    m_bCoasting = static_cast<float>(now - m_nLastMoveTime) / 1000.0f <= 0.02f;
+    // Only a drag released quickly coasts.
+    m_bCoasting = m_bDragging && static_cast<float>(now - m_nLastMoveTime) / 1000.0f <= 0.02f;
     m_nLastMoveTime = 0;
     m_bDragging = false;
 }

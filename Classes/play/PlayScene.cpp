@@ -12,6 +12,7 @@
 #include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/TargetTipLayer.h"
+#include "Classes/ui/GuardedMenu.h"
 #include "Classes/ui/NumberChangeTo.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "engine/2d/Scene.h"
@@ -273,10 +274,10 @@ bool PlayScene::init() {
     }
 
     // 18. Menus and the coin panel.
-    ze::Menu* menu = ze::Menu::create(m_pPauseItem, helpItem);
+    ze::Menu* menu = GuardedMenu::create(hudRefusal(), {m_pPauseItem, helpItem});
     menu->setPosition(0, 0);
     addChild(menu, 2);
-    ze::Menu* closeMenu = ze::Menu::create(m_pBoosterTipClose);
+    ze::Menu* closeMenu = GuardedMenu::create(hudRefusal(), {m_pBoosterTipClose});
     closeMenu->setPosition(0, 0);
     addChild(closeMenu, 3);
     addChild(coinBg, 3);
@@ -336,7 +337,11 @@ void PlayScene::initTargetTips() {
 // by unlocking the board), then their clock starts.
 void PlayScene::onTargetTipsCloseV1() {
     if (m_pBox) m_pBox->initCandyValue();
-    startClock();
+    // A dialog open at that moment lets the clock start when it closes.
+    if (m_nClockHolds > 0)
+        m_bClockResumes = true;
+    else
+        startClock();
 }
 
 void PlayScene::onTargetTipsCloseV2() {
@@ -358,13 +363,30 @@ bool PlayScene::isClockRunning() const {
     return isScheduled(kUpdateTime);
 }
 
+void PlayScene::stopLevelClock() {
+    stopClock();
+    m_bClockResumes = false;
+}
+
+void PlayScene::holdClock() {
+    if (m_nClockHolds++ == 0) m_bClockResumes = isClockRunning();
+    stopClock();
+}
+
+void PlayScene::releaseClock() {
+    if (m_nClockHolds == 0) return;
+    if (--m_nClockHolds > 0 || !m_bClockResumes) return;
+    m_bClockResumes = false;
+    startClock();
+}
+
 void PlayScene::updateTime(float) {
     if (timeLimit > 0) {
         --timeLimit;
         if (m_pLimitLabel) m_pLimitLabel->setString(number(timeLimit));
     }
     if (timeLimit <= 0) {
-        stopClock();
+        stopLevelClock();
         if (!m_pBox) return;
         if (m_pBox->getGameState() == StatePlaying) m_pBox->setGameState(StateLimitReached);
         if (!m_pBox->getIsLocked()) {
@@ -395,8 +417,21 @@ ze::Vec2 PlayScene::getCrazyPoint() {
 // ---------------------------------------------------------------------------------------------
 // Dialogs and the back key
 
+std::function<bool(ze::Touch*)> PlayScene::hudRefusal() {
+    return [this](ze::Touch*) { return hasResultDialog(); };
+}
+
+bool PlayScene::hasResultDialog() const {
+    return getChildByTag(kFailedTag) || getChildByTag(kPlayOnTag) || getChildByTag(kCompleteTag);
+}
+
+void PlayScene::addChild(ze::Node* child, int zOrder, int tag) {
+    if (tag == kFailedTag || tag == kPlayOnTag || tag == kCompleteTag) onBoosterTips(nullptr);
+    ze::Layer::addChild(child, zOrder, tag);
+}
+
 void PlayScene::onPause() {
-    if ((m_pBox && m_pBox->getIsLocked()) || getChildByTag(kPauseTag)) return;
+    if ((m_pBox && m_pBox->getIsLocked()) || getChildByTag(kPauseTag) || hasResultDialog()) return;
     DataManager::getInstance()->playEffect("click.mp3");
     PauseLayer* pause = PauseLayer::create();
     if (!pause) return;
@@ -406,27 +441,44 @@ void PlayScene::onPause() {
     pause->setPosition(0, 0);
     addChild(pause, 4, kPauseTag);
     if (isTimedLevel()) {
-        stopClock();
+        holdClock();
         pause->setOnCloseSelector(this, &PlayScene::onPauseLayerClose);
     }
 }
 
+// Help opens over a busy board too, but not under a result dialog (the play-on dialog claims
+// no touches, so help would open beneath it, unseen, and take the next touches).
 void PlayScene::onHelp() {
+    if (hasResultDialog()) return;
     HelpLayer* help = HelpLayer::create();
     if (!help) return;
     addChild(help, 4, kHelpTag);
     if (isTimedLevel()) {
-        stopClock();
+        holdClock();
         help->setDelegate(this);
     }
 }
 
 void PlayScene::onPauseLayerClose() {
-    startClock();
+    releaseClock();
 }
 
 void PlayScene::onHelpLayerClosed() {
-    startClock();
+    releaseClock();
+}
+
+void PlayScene::openQuitDialog() {
+    QuitLayer* quit = QuitLayer::create();
+    if (!quit) return;
+    addChild(quit, 4, kQuitTag);
+    if (isTimedLevel()) {
+        holdClock();
+        quit->setOnCloseSelector(this, &PlayScene::onQuitLayerClose);
+    }
+}
+
+void PlayScene::onQuitLayerClose() {
+    releaseClock();
 }
 
 void PlayScene::keyBackClicked() {
@@ -436,7 +488,7 @@ void PlayScene::keyBackClicked() {
     if (m_bBackKeyBusy) return;
     m_bBackKeyBusy = true;
     scheduleOnce([this](float dt) { onKeyBackClickedEnd(dt); }, 1.0f, kBackKeyEnd);
-    if (QuitLayer* quit = QuitLayer::create()) addChild(quit, 4, kQuitTag);
+    openQuitDialog();
     m_bShowBanner = !m_bShowBanner;
 }
 

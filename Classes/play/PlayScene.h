@@ -7,6 +7,7 @@
 // A level starts through startLevel(), which the level goal dialog, the driver's `play` and
 // `--play` share: it refuses a level that cannot be played before anything is charged.
 
+#include <functional>
 #include <string>
 
 #include "Classes/dialogs/HelpLayerDelegate.h"
@@ -73,6 +74,14 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     void onEnter() override;
     void onExit() override;
     void keyBackClicked() override;
+    // A result dialog (tags 107-109) added here ends booster mode first.
+    using ze::Layer::addChild;
+    void addChild(ze::Node* child, int zOrder, int tag) override;
+    // A level complete, level failed or play-on dialog is open: none of the HUD's buttons
+    // (pause, help, boosters) nor the board takes a touch.
+    bool hasResultDialog() const;
+    // The refusal test of the HUD's menus: every touch while a result dialog is open.
+    std::function<bool(ze::Touch*)> hudRefusal();
 
     // --- virtual operations of the play scene ---
     void onHelpLayerClosed() override;
@@ -89,12 +98,16 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
 
     void updateMoveStep();
     // The bonus phase of the timed modes: stops the clock, and shows the time left.
-    void stopLevelClock() { stopClock(); }
+    void stopLevelClock();
     void showTimeLimit();
     ze::Vec2 getCrazyPoint();
     void onPause();
     void onHelp();
     void onPauseLayerClose();
+    // Opens the quit dialog (tag 103, z-order 4); a timed level's clock stands still until it
+    // closes. The back key comes here once its own checks pass.
+    void openQuitDialog();
+    void onQuitLayerClose();
     void onKeyBackClickedEnd(float dt);
     void updateCoinUI();
     void updateCurrencyBalance(ze::Ref* balance);
@@ -180,6 +193,13 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     bool isTimedLevel() const { return m_nGameMode == 2 || m_nGameMode == 4; }
     void startClock();
     void stopClock();
+    // The pause, help and quit dialogs hold a timed level's clock while they are open; when
+    // the last of them closes, the clock runs again if it ran when the first one opened (not
+    // when time had run out or the bonus phase stopped it in between).
+    void holdClock();
+    void releaseClock();
+    int m_nClockHolds = 0;
+    bool m_bClockResumes = false;
     // The goal icon of a type on the goal panel, or null.
     ze::Sprite* goalIcon(int type) const;
 

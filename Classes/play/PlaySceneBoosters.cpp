@@ -11,6 +11,7 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/ui/GuardedMenu.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
@@ -64,7 +65,7 @@ unsigned PlayScene::boosterPrice(int kind) {
 }
 
 void PlayScene::initBoosters(ze::Node*) {
-    m_pItemMenu = ze::Menu::create();
+    m_pItemMenu = GuardedMenu::create(hudRefusal());
     m_pItemMenu->setPosition(0, 0);
     addChild(m_pItemMenu, kBoosterZ);
     ze::Array* boosters = DataManager::getInstance()->getBoosters();
@@ -99,6 +100,8 @@ void PlayScene::initBoosters(ze::Node*) {
 void PlayScene::useItem(ze::Ref* sender) {
     auto* item = dynamic_cast<ze::Node*>(sender);
     if (!item) return;
+    // Under a result dialog the level is over: no booster is taken up.
+    if (hasResultDialog()) return;
     const int kind = item->getTag();
     DataManager* data = DataManager::getInstance();
     if (m_bItemUsedMode) {

@@ -494,9 +494,10 @@ TEST_F(MapFlow, ScrollingLimitsCoastingAndSpringBack) {
         ask("advance 0.05");
         ask("up 400 100");
     }
-    // Close to the top, small steps reach the 20-point margin and no further.
-    ask("down 400 1100");
-    for (int y = 1090; y > 100; y -= 10) ask("move 400 " + std::to_string(y));
+    // Close to the top, small steps reach the 20-point margin and no further (the drag
+    // starts below the top bar, which keeps its touches).
+    ask("down 400 1000");
+    for (int y = 990; y > 100; y -= 10) ask("move 400 " + std::to_string(y));
     EXPECT_GT(scrollY(), lowest - 20);
     EXPECT_LT(scrollY(), lowest - 10);
     ask("advance 0.05");
@@ -521,17 +522,18 @@ TEST_F(MapFlow, ADragThatStartsOnALevelButtonScrollsInsteadOfOpeningIt) {
     double before = scrollY();
     ask("down " + std::to_string(x) + " " + std::to_string(y));
     ask("advance 0.05");
+    ask("move " + std::to_string(x) + " " + std::to_string(y - 20));
     ask("move " + std::to_string(x) + " " + std::to_string(y - 40));
-    ask("move " + std::to_string(x) + " " + std::to_string(y - 120));
     ask("advance 0.05");
-    ask("up " + std::to_string(x) + " " + std::to_string(y - 120));
+    ask("up " + std::to_string(x) + " " + std::to_string(y - 40));
     ask("advance 0.5");
     EXPECT_TRUE(dialogs().empty());
-    EXPECT_NEAR(scrollY(), before - 120, 1e-3);
-    // A press that wanders a few points is still a press.
-    ask("down " + std::to_string(x) + " " + std::to_string(y - 120));
-    ask("move " + std::to_string(x + 3) + " " + std::to_string(y - 124));
-    ask("up " + std::to_string(x + 3) + " " + std::to_string(y - 124));
+    EXPECT_NEAR(scrollY(), before - 40, 1e-3);
+    // A press that wanders a few points is still a press (the button is still above the
+    // bottom bar, which keeps the touches on it).
+    ask("down " + std::to_string(x) + " " + std::to_string(y - 40));
+    ask("move " + std::to_string(x + 3) + " " + std::to_string(y - 44));
+    ask("up " + std::to_string(x + 3) + " " + std::to_string(y - 44));
     EXPECT_EQ(dialogs(), std::vector<std::string>{"LevelGoalLayer:in:105"});
 }
 
