@@ -23,11 +23,10 @@ using monkey::str;
 const char* const kUsage =
     "usage: zestoria-killtrials --trials N --seed S [--only NAME] [--game PATH] [--work DIR]\n"
     "\n"
-    "N trials of each scenario (complete, cascade, refill, limit, gift, video): the game is\n"
-    "brought to the moment, the saving action is sent and the game is killed with SIGKILL after a "
-    "random\n"
-    "delay; then it starts again on the same save and the rules are checked. Exit code 0 when\n"
-    "every trial kept them, 1 otherwise, 2 on a bad argument.\n";
+    "N trials of each scenario (complete, next, cascade, refill, limit, gift, video): the\n"
+    "game is brought to the moment, the saving action is sent and the game is killed with\n"
+    "SIGKILL after a random delay; then it starts again on the same save and the rules are\n"
+    "checked. Exit code 0 when every trial kept them, 1 otherwise, 2 on a bad argument.\n";
 
 uint64_t g_rng = 1;
 uint64_t nextRandom() {
