@@ -684,8 +684,21 @@ void DataManager::giveCurCoins(unsigned n) {
 
 void DataManager::giveCurCoinsToDatabase(unsigned n) {
     umeng::MobClickCpp::bonus(static_cast<double>(n), 1);
-    if (giveItem(kCoin, n, "DataManager::giveCurCoinsToDatabase")) {
-        long long next = static_cast<long long>(m_curCoins) + n;
+    // Coins past the largest balance cannot be held: a gain at the top keeps what fits, so that
+    // the win or gift saved with it still lands.
+    zs::InventoryError held;
+    long long coins = inventory()->getBalance(kCoin, &held);
+    long long room = zs::Inventory::kMaxBalance - coins;
+    long long amount = n;
+    if (held.code == zs::InventoryError::Code::None && amount > room) {
+        ZLOGW(
+            "DataManager::giveCurCoinsToDatabase: the balance is at its largest; %lld of %u "
+            "coins are kept",
+            room, n);
+        amount = room;
+    }
+    if (amount == 0 || giveItem(kCoin, amount, "DataManager::giveCurCoinsToDatabase")) {
+        long long next = static_cast<long long>(m_curCoins) + amount;
         m_curCoins = static_cast<int>(next > INT_MAX ? INT_MAX : next);
     } else {
         zs::InventoryError error;

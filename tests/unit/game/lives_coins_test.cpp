@@ -337,6 +337,19 @@ TEST_F(InventoryTest, BalancesOutOfRangeAreRepairedOnceAtLaunch) {
     data()->giveCurCoins(15);
     EXPECT_EQ(balance("currency_coin"), 15);
     EXPECT_EQ(data()->getCurCoins(), 15u);
+    // A reward at the largest balance keeps what fits, and the win saved with it lands.
+    sql("DELETE FROM inventory_balances; INSERT INTO inventory_balances VALUES('currency_coin', "
+        "2147483640)");
+    data()->flushCoins();
+    EXPECT_TRUE(data()->saveTogether([this] {
+        data()->setLevelState(1, LevelStateThreeStars);
+        data()->giveCurCoins(15);
+    }));
+    EXPECT_EQ(data()->getLevelState(1), LevelStateThreeStars);
+    EXPECT_EQ(balance("currency_coin"), 2147483647);
+    EXPECT_EQ(data()->getCurCoins(), 2147483647u);
+    EXPECT_TRUE(data()->saveTogether([this] { data()->giveCurCoins(15); }));
+    EXPECT_EQ(balance("currency_coin"), 2147483647);
     // Several balances out of range: still one line.
     sql("DELETE FROM inventory_balances; INSERT INTO inventory_balances VALUES('currency_coin', "
         "-1), ('life_limit', 4294967296), ('remove_row', 8589934592)");
