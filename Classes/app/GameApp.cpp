@@ -114,6 +114,7 @@ void GameApp::initThirdPartyModules() {
 
 void GameApp::initLifeWhenFirstLaunch() {
     DataManager* data = DataManager::getInstance();
+    data->repairSave();
     ZLOG("Life Limit=%d", static_cast<int>(data->getLifeLimit()));
     data->flushCoins();
 }

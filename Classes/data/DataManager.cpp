@@ -1,5 +1,6 @@
 #include "Classes/data/DataManager.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -468,11 +469,61 @@ int DataManager::getFarthest() {
 void DataManager::setFarthest(unsigned level) {
     if (level > static_cast<unsigned>(kLastLevel) || level <= static_cast<unsigned>(getFarthest()))
         return;
+    // The farthest level and its unlock are saved together: a crash between them would leave
+    // the farthest level locked for good (the map only unlocks past it). A failure is logged by
+    // the store, once per kind.
+    if (!store()->beginTransaction()) return;
     store()->setIntegerForKey("farthest", static_cast<int>(level));
-    store()->flush();
     // Unlock it; a state already above "unlocked" stays (states are only raised).
     if (getLevelState(static_cast<int>(level)) < LevelStateUnlocked)
         setLevelState(static_cast<int>(level), LevelStateUnlocked);
+    store()->commitTransaction();
+    store()->flush();
+}
+
+void DataManager::repairSave() {
+    // The farthest level is always playable (a save written before its unlock was saved
+    // together with it may lack it).
+    int farthest = getFarthest();
+    if (farthest > 1 && getLevelState(farthest) == LevelStateLocked) {
+        setLevelState(farthest, LevelStateUnlocked);
+        ZLOGW("save: level %d, the farthest, was locked; it is unlocked again", farthest);
+    }
+
+    // Balances outside what the game can pay and show (a save written elsewhere) are brought
+    // into range once: coins and goods 0 to 2^31 - 1 (a lifetime good 0 or 1), the life limit
+    // at least the smallest limit, the lives 0 to the limit.
+    std::string repaired;
+    auto clamp = [&repaired](const std::string& itemId, long long lowest, long long highest) {
+        zs::InventoryError error;
+        long long before = 0;
+        if (!inventory()->clampBalance(itemId, lowest, highest, &before, &error)) {
+            logChangeError("DataManager::repairSave", error);
+            return;
+        }
+        long long after = before < lowest ? lowest : before > highest ? highest : before;
+        if (after != before)
+            repaired += (repaired.empty() ? "" : ", ") + itemId + " " + std::to_string(before) +
+                        " -> " + std::to_string(after);
+    };
+    const long long most = zs::Inventory::kMaxBalance;
+    for (const auto& c : inventory()->getCatalogue().currencies) clamp(c.itemId, 0, most);
+    for (const auto& g : inventory()->getCatalogue().goods) {
+        if (g.itemId == kLifeCount || g.itemId == kLifeLimit) continue;
+        clamp(g.itemId, 0, g.kind == zs::GoodKind::Lifetime ? 1 : most);
+    }
+    // The life limit as the game used it (an unreadable limit works as the smallest one), and
+    // the lives within it; a limit below the smallest one is raised when it is read.
+    zs::InventoryError error;
+    long long limit = 0, lives = 0;
+    if (inventory()->getStoredBalance(kLifeLimit, &limit, &error) && (limit < 0 || limit > most)) {
+        clamp(kLifeLimit, kSmallestLifeLimit, kSmallestLifeLimit);
+        limit = kSmallestLifeLimit;
+    }
+    if (inventory()->getStoredBalance(kLifeCount, &lives, &error) && (lives < 0 || lives > most))
+        clamp(kLifeCount, 0, std::max<long long>(limit, kSmallestLifeLimit));
+    if (!repaired.empty())
+        ZLOGW("save: balances out of range were brought into range: %s", repaired.c_str());
 }
 
 std::vector<std::pair<int, int>> DataManager::getChangedLevelStates() {
@@ -676,8 +727,21 @@ void DataManager::giveCurCoins(unsigned n) {
 
 void DataManager::giveCurCoinsToDatabase(unsigned n) {
     umeng::MobClickCpp::bonus(static_cast<double>(n), 1);
-    if (giveItem(kCoin, n, "DataManager::giveCurCoinsToDatabase")) {
-        long long next = static_cast<long long>(m_curCoins) + n;
+    // Coins past the largest balance cannot be held: a gain at the top keeps what fits, so that
+    // the win or gift saved with it still lands.
+    zs::InventoryError held;
+    long long coins = inventory()->getBalance(kCoin, &held);
+    long long room = zs::Inventory::kMaxBalance - coins;
+    long long amount = n;
+    if (held.code == zs::InventoryError::Code::None && amount > room) {
+        ZLOGW(
+            "DataManager::giveCurCoinsToDatabase: the balance is at its largest; %lld of %u "
+            "coins are kept",
+            room, n);
+        amount = room;
+    }
+    if (amount == 0 || giveItem(kCoin, amount, "DataManager::giveCurCoinsToDatabase")) {
+        long long next = static_cast<long long>(m_curCoins) + amount;
         m_curCoins = static_cast<int>(next > INT_MAX ? INT_MAX : next);
     } else {
         zs::InventoryError error;

@@ -105,7 +105,13 @@ class DataManager {
     // Writes the state of any level (0-4; other values are refused).
     void setLevelState(int level, int state);
     static int getFarthest();
+    // Stores the farthest level and unlocks it, in one transaction.
     void setFarthest(unsigned level);
+    // Run once at launch, after the inventory has started: unlocks the farthest level when the
+    // save holds it locked, and brings balances the game cannot pay or show into range (coins
+    // 0 to 2^31 - 1; a life limit beyond any balance the smallest limit; the lives 0 to the
+    // limit); each repair logs one line.
+    void repairSave();
     // Levels whose stored state differs from the default, in level order.
     std::vector<std::pair<int, int>> getChangedLevelStates();
 

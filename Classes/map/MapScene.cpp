@@ -33,11 +33,15 @@
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture2D.h"
 #include "services/host/MessageBox.h"
 
 namespace {
 constexpr float kPositionFactor = 1.0667f;
+const char* const kUnsavedText =
+    "Your progress cannot be saved this time. You can play on: what you win is kept until the "
+    "game closes.";
 const char* const kLifeTimerKey = "MapScene::updateLifeUI";
 
 ze::Sprite* frameSprite(const char* name) {
@@ -524,6 +528,8 @@ void MapScene::onEnter() {
 
     if (data->isSendCoins()) showDailyGift();
     if (count == 0) AdUtilsAndroid::showAdmob();
+    // The save cannot be written this run (the store logged why): the player is told once.
+    if (ze::UserDefault::getInstance()->claimUnsavedNotice()) zs::showMessageBox(kUnsavedText, "");
 }
 
 void MapScene::onExit() {

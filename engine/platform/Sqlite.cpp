@@ -175,12 +175,77 @@ TableShape tableShape(sqlite3* db, const std::string& name, const std::vector<st
     return found == want ? TableShape::Matches : TableShape::Differs;
 }
 
-Status ensureTable(sqlite3* db, const std::string& name, const std::vector<std::string>& columns,
-                   const char* createSql, const char* who) {
+const TableHistory* FileFormat::table(const std::string& name) const {
+    for (const TableHistory& t : tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+int fileVersion(sqlite3* db, Status* status) {
+    Statement s(db, "PRAGMA user_version");
+    int version = 0;
+    if (s.step()) version = static_cast<int>(s.columnInt(0));
+    s.run();
+    if (status) *status = s.done() ? Status() : s.status();
+    return version;
+}
+
+namespace {
+
+// The columns of table `name`, sorted; empty when it does not exist.
+bool columnsOf(sqlite3* db, const std::string& name, std::vector<std::string>* out, Status* st) {
+    Statement s(db, "SELECT name FROM pragma_table_info(?1)");
+    if (!s) {
+        *st = s.status();
+        return false;
+    }
+    s.bind(1, name);
+    out->clear();
+    while (s.step()) out->push_back(s.columnText(0));
+    if (!s.done()) {
+        *st = s.status();
+        return false;
+    }
+    std::sort(out->begin(), out->end());
+    return true;
+}
+
+// The index of the latest shape of `table` with exactly `found` columns, or -1.
+int shapeIndex(const TableHistory& table, const std::vector<std::string>& found) {
+    for (int i = static_cast<int>(table.shapes.size()) - 1; i >= 0; --i) {
+        std::vector<std::string> want = table.shapes[static_cast<size_t>(i)].columns;
+        std::sort(want.begin(), want.end());
+        if (want == found) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Status ensureTable(sqlite3* db, const TableHistory& table, const char* who) {
     Status st;
-    TableShape shape = tableShape(db, name, columns, &st);
-    if (shape == TableShape::Unknown) return st;
-    if (shape == TableShape::Differs) {
+    std::vector<std::string> found;
+    if (table.shapes.empty() || !columnsOf(db, table.name, &found, &st)) return st;
+    const int last = static_cast<int>(table.shapes.size()) - 1;
+    const int index = found.empty() ? -1 : shapeIndex(table, found);
+    if (index == last) return Status();
+
+    Transaction tx(db);
+    if (!tx.isOpen()) return tx.status();
+    const std::string& name = table.name;
+    if (index >= 0) {
+        // An earlier shape: carried forward, step by step, rows and all.
+        for (int i = index + 1; i <= last; ++i) {
+            st = exec(db, table.shapes[static_cast<size_t>(i)].upgrade.c_str());
+            if (!st.ok()) return st;
+        }
+        ZLOGI("%s: table %s carried forward from format %d to format %d", who, name.c_str(),
+              table.shapes[static_cast<size_t>(index)].version,
+              table.shapes[static_cast<size_t>(last)].version);
+        if (!tx.commit()) return tx.status();
+        return Status();
+    }
+    if (!found.empty()) {
         std::string aside = name + "_mismatch_" + stamp();
         Status renamed =
             exec(db, ("ALTER TABLE " + quoteName(name) + " RENAME TO " + quoteName(aside)).c_str());
@@ -198,7 +263,52 @@ Status ensureTable(sqlite3* db, const std::string& name, const std::vector<std::
                 who, name.c_str(), renamed.message.c_str());
         }
     }
-    if (shape != TableShape::Matches) return exec(db, createSql);
+    st = exec(db, table.createSql.c_str());
+    if (!st.ok()) return st;
+    if (!tx.commit()) return tx.status();
+    return Status();
+}
+
+Status ensureTable(sqlite3* db, const std::string& name, const std::vector<std::string>& columns,
+                   const char* createSql, const char* who) {
+    TableHistory table;
+    table.name = name;
+    table.createSql = createSql ? createSql : "";
+    table.shapes.push_back({1, columns, ""});
+    return ensureTable(db, table, who);
+}
+
+Status migrate(sqlite3* db, const FileFormat& format, const char* who) {
+    Status st;
+    int version = fileVersion(db, &st);
+    if (!st.ok()) return st;
+    if (version > format.version) {
+        st.code = SQLITE_CANTOPEN;
+        st.message = "written by a newer version of the game (format " + std::to_string(version) +
+                     "; this one reads formats up to " + std::to_string(format.version) + ")";
+        return st;
+    }
+    // Nothing to do when the version is recorded and every table has today's shape.
+    bool current = version == format.version;
+    for (const TableHistory& t : format.tables) {
+        if (!current) break;
+        std::vector<std::string> found;
+        if (!columnsOf(db, t.name, &found, &st)) return st;
+        current = !found.empty() && shapeIndex(t, found) == static_cast<int>(t.shapes.size()) - 1;
+    }
+    if (current) return Status();
+
+    Transaction tx(db);
+    if (!tx.isOpen()) return tx.status();
+    for (const TableHistory& t : format.tables) {
+        st = ensureTable(db, t, who);
+        if (!st.ok()) return st;
+    }
+    st = exec(db, ("PRAGMA user_version = " + std::to_string(format.version)).c_str());
+    if (!st.ok()) return st;
+    if (!tx.commit()) return tx.status();
+    if (version != 0 && version != format.version)
+        ZLOGI("%s: format %d carried forward to format %d", who, version, format.version);
     return Status();
 }
 

@@ -97,10 +97,45 @@ enum class TableShape { Missing, Matches, Differs, Unknown };
 TableShape tableShape(sqlite3* db, const std::string& name, const std::vector<std::string>& columns,
                       Status* status = nullptr);
 
-// Makes sure table `name` exists with `columns`, created by `createSql` when missing. A table of
-// that name with other columns is damage of that table only: it is renamed aside to
-// "<name>_mismatch_<YYYYmmdd_HHMMSS>" (dropped if it cannot be renamed), the other tables of the
-// file are kept, and a fresh table is created; `who` names the caller in the log line.
+// The history of one table of a versioned file: the columns it had from each format version
+// on (oldest first; the last is today's), and for each later shape the SQL that carries the
+// table from the shape before it, keeping its rows.
+struct TableShapeSince {
+    int version = 1;
+    std::vector<std::string> columns;
+    std::string upgrade;  // "" for the first shape
+};
+struct TableHistory {
+    std::string name;
+    std::string createSql;  // today's shape
+    std::vector<TableShapeSince> shapes;
+    const std::vector<std::string>& columns() const { return shapes.back().columns; }
+};
+
+// A file format: its version (kept in PRAGMA user_version) and its tables.
+struct FileFormat {
+    int version = 1;
+    std::vector<TableHistory> tables;
+    const TableHistory* table(const std::string& name) const;
+};
+
+// The version a file records (PRAGMA user_version; 0 for a file that never recorded one).
+int fileVersion(sqlite3* db, Status* status = nullptr);
+
+// Brings the file to `format`, in one transaction: every table of an earlier shape is carried
+// forward with its rows, a missing one is created, and only a table that is neither an earlier
+// shape nor today's is renamed aside (see ensureTable); then the version is recorded. A file of a
+// newer version than `format` is left untouched and answered as a failure (SQLITE_CANTOPEN,
+// "written by a newer version"). `who` names the caller in the log lines.
+Status migrate(sqlite3* db, const FileFormat& format, const char* who);
+
+// Makes sure one table exists in today's shape: carried forward from an earlier shape, created
+// when missing. A table of that name with other columns is damage of that table only: it is
+// renamed aside to "<name>_mismatch_<YYYYmmdd_HHMMSS>" (dropped if it cannot be renamed), the
+// other tables of the file are kept, and a fresh table is created; `who` names the caller in
+// the log line.
+Status ensureTable(sqlite3* db, const TableHistory& table, const char* who);
+// The same for a table with a single shape.
 Status ensureTable(sqlite3* db, const std::string& name, const std::vector<std::string>& columns,
                    const char* createSql, const char* who);
 

@@ -15,11 +15,15 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SaveFormat.h"
 #include "engine/platform/Sqlite.h"
 
 namespace ze {
 
 namespace {
+
+// Kept with the SQLite result codes already logged: a rolled-back transaction.
+constexpr int kRolledBack = -1;
 
 const char* kTypeBool = "bool";
 const char* kTypeInt = "int";
@@ -32,33 +36,36 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Why a connection could not be set up: SQLite's status, and whether that is damage.
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why a connection could not be set up: SQLite's status, whether that is damage, and whether
+// the file's contents may still be read into a session store.
 struct Failure {
     sql::Status status;
     bool damaged = false;
+    bool readable = true;
     std::string reason;  // for the log line
 };
 
-// Opens `path` and sets the connection up; null (and `failure` filled) when it cannot be used.
-// Nothing is written before the integrity check, so that a file moved aside is kept exactly as
-// it was found.
-sqlite3* openStore(const std::string& path, Failure* failure) {
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](const sql::Status& st, const std::string& reason, bool damaged) -> sqlite3* {
+// Sets up an open connection: the integrity check, the WAL journal, full sync, a check that it
+// can be written, and the tables of `format`. Nothing is written before the integrity check, so
+// that a file moved aside is kept exactly as it was found. False (and `failure` filled) when it
+// cannot be used.
+bool setUp(sqlite3* db, const std::string& path, const sql::FileFormat& format, Failure* failure) {
+    auto fail = [&](const sql::Status& st, const std::string& reason, bool damaged) {
         failure->status = st;
         failure->damaged = damaged || st.isDamage();
         failure->reason = reason;
-        sqlite3_close_v2(db);  // closes once the statements still in scope are finalised
-        return nullptr;
+        return false;
     };
-    if (rc != SQLITE_OK) {
-        sql::Status st;
-        st.code = rc & 0xff;
-        st.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        return fail(st, "cannot open: " + st.message, false);
-    }
     sqlite3_busy_timeout(db, 2000);
     {
         sql::Statement check(db, "PRAGMA quick_check");
@@ -81,6 +88,12 @@ sqlite3* openStore(const std::string& path, Failure* failure) {
             return fail(st, "integrity check failed: " + problems, true);
         }
     }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sql::Status st;
+        st.code = SQLITE_READONLY;
+        st.message = "the file can be read but not written";
+        return fail(st, st.message, false);
+    }
     {
         sql::Statement wal(db, "PRAGMA journal_mode=WAL");
         std::string mode;
@@ -93,12 +106,75 @@ sqlite3* openStore(const std::string& path, Failure* failure) {
     }
     sql::Status st = sql::exec(db, "PRAGMA synchronous=FULL");
     if (!st.ok()) return fail(st, st.message, false);
-    st = sql::ensureTable(db, "kv", {"key", "type", "value"},
-                          "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type TEXT, value "
-                          "TEXT)",
-                          ("store " + path).c_str());
-    if (!st.ok()) return fail(st, "cannot set up the table kv: " + st.message, false);
+    // Whether it can be written now (a lock held by another process, a read-only file).
+    st = sql::exec(db, "BEGIN IMMEDIATE");
+    if (st.ok()) st = sql::exec(db, "ROLLBACK");
+    if (!st.ok()) return fail(st, "cannot write: " + st.message, false);
+    st = sql::migrate(db, format, ("store " + path).c_str());
+    if (!st.ok()) {
+        bool newer = st.code == SQLITE_CANTOPEN;
+        fail(st, (newer ? "" : "cannot set up its tables: ") + st.message, false);
+        failure->readable = !newer;
+        return false;
+    }
+    return true;
+}
+
+// Opens `path` and sets the connection up; null (and `failure` filled) when it cannot be used.
+// A link is never followed: the save must be the file itself, inside its folder.
+sqlite3* openStore(const std::string& path, const sql::FileFormat& format, Failure* failure) {
+    if (path != ":memory:") {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            if (!isLink(path + suffix)) continue;
+            failure->status.code = SQLITE_CANTOPEN;
+            failure->status.message = "a link";
+            failure->readable = false;
+            failure->reason = std::string(*suffix ? "its journal " : "it ") + path + suffix +
+                              " is a link, which is not followed";
+            return nullptr;
+        }
+    }
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        failure->status.code = rc & 0xff;
+        failure->status.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        failure->reason = "cannot open: " + failure->status.message;
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (!setUp(db, path, format, failure)) {
+        sqlite3_close_v2(db);  // closes once the statements still in scope are finalised
+        return nullptr;
+    }
     return db;
+}
+
+// A session store holding a copy of what `path` holds, carried to `format`; null when the file
+// cannot be read (or is of a newer format).
+sqlite3* loadCopy(const std::string& path, const sql::FileFormat& format) {
+    if (!isRegularFile(path)) return nullptr;
+    sqlite3* source = nullptr;
+    sqlite3* copy = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                              nullptr) == SQLITE_OK &&
+              sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(source, 200);
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    sqlite3_close(source);
+    Failure ignored;
+    if (ok) ok = setUp(copy, ":memory:", format, &ignored);
+    if (!ok) {
+        sqlite3_close(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 std::string timestampSuffix() {
@@ -180,6 +256,14 @@ void warnBadValue(const char* key, const std::string& value, const char* wanted)
 
 }  // namespace
 
+const sql::FileFormat& UserDefault::format() const {
+    return m_format ? *m_format : save::format();
+}
+
+const sql::TableHistory* UserDefault::table(const char* name) const {
+    return name ? format().table(name) : nullptr;
+}
+
 UserDefault* UserDefault::getInstance() {
     static UserDefault instance;
     return &instance;
@@ -188,18 +272,20 @@ UserDefault* UserDefault::getInstance() {
 bool UserDefault::open(const std::string& path) {
     close();
     m_persistent = false;
+    m_unsavedNoticed = false;
     if (path.empty()) return false;
     m_path = path;
     std::string dir = std::filesystem::path(path).parent_path().string();
     std::error_code ec;
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
 
+    const sql::FileFormat& format = this->format();
     Failure failure;
-    sqlite3* db = ec ? nullptr : openStore(path, &failure);
+    sqlite3* db = ec ? nullptr : openStore(path, format, &failure);
     if (ec) failure.reason = "cannot create the folder " + dir + ": " + ec.message();
     if (!db && failure.damaged && exists(path) && moveAside(path, failure.reason)) {
         failure = Failure();
-        db = openStore(path, &failure);
+        db = openStore(path, format, &failure);
     }
     if (db) {
         m_db = db;
@@ -207,11 +293,15 @@ bool UserDefault::open(const std::string& path) {
         ZLOG("store opened: %s", path.c_str());
         return true;
     }
-    // Keep the game playable: an in-memory store for this run only; the file is left as it is.
-    ZLOGE("store %s cannot be used (%s); progress will not be saved this run", path.c_str(),
-          failure.reason.c_str());
-    Failure memory;
-    m_db = openStore(":memory:", &memory);
+    // Keep the game playable: a store for this run only, holding what the file holds when it
+    // can be read; the file is left as it is.
+    m_db = !ec && !failure.damaged && failure.readable ? loadCopy(path, format) : nullptr;
+    ZLOGE("store %s cannot be used (%s); progress will not be saved this run%s", path.c_str(),
+          failure.reason.c_str(), m_db ? " (its contents are loaded for this session)" : "");
+    if (!m_db) {
+        Failure memory;
+        m_db = openStore(":memory:", format, &memory);
+    }
     return false;
 }
 
@@ -262,7 +352,11 @@ bool UserDefault::commitTransaction() {
     m_transactionFailed = false;
     if (!m_db) return false;
     if (failedInside) {
-        ZLOGE("store: a write failed; the transaction is rolled back");
+        // The failed write itself was logged (once per kind); so is the rollback.
+        if (m_loggedWriteCodes.insert(kRolledBack).second)
+            ZLOGE(
+                "store: a write failed; the transaction is rolled back (further rollbacks are "
+                "not logged)");
         sql::exec(m_db, "ROLLBACK");
         return false;
     }

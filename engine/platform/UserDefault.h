@@ -5,10 +5,14 @@
 //
 // Opening: a file that SQLite reports as damaged (SQLITE_CORRUPT, SQLITE_NOTADB, or an
 // integrity check that runs and fails) is moved aside (renamed with a timestamp, kept) and a
-// fresh one is started. Any other failure (a lock held by another process, a full disk, a
-// read-only folder, a journal path that is not a file) leaves the file untouched: the store runs
-// in memory for this run, and one error line says that progress will not be saved. A table of
-// the wrong shape is damage of that table only (engine/platform/Sqlite.h).
+// fresh one is started. Any other failure (a lock held by another process, a file that can be
+// read but not written, a full disk, a read-only folder, a journal path that is not a file, a
+// file of a newer format) leaves the file untouched: the store runs in memory for this run,
+// holding a copy of the file's contents when they can be read, and one error line says that
+// progress will not be saved. A save that is a link (or whose journal is) is never followed nor
+// read. The file is brought to today's format (engine/platform/SaveFormat.h) in one transaction;
+// only a table that is neither an earlier shape nor today's is damage of that table
+// (engine/platform/Sqlite.h).
 //
 // Writing: setters return false when the value was not saved. The first failure of each kind
 // (SQLite result code) is logged, later ones of the same kind are not; lastWriteFailed() tells
@@ -27,6 +31,8 @@ namespace ze {
 namespace sql {
 struct Status;
 class Statement;
+struct FileFormat;
+struct TableHistory;
 }  // namespace sql
 
 class UserDefault {
@@ -39,7 +45,20 @@ class UserDefault {
     bool isOpen() const { return m_db != nullptr; }
     // True when writes go to the file; false when the store runs in memory for this run.
     bool isPersistent() const { return m_db != nullptr && m_persistent; }
+    // True once after each open() that left the store in memory, so that the player is told
+    // once that progress cannot be saved this time.
+    bool claimUnsavedNotice() {
+        if (!m_db || m_persistent || m_unsavedNoticed) return false;
+        m_unsavedNoticed = true;
+        return true;
+    }
     const std::string& getPath() const { return m_path; }
+    // The format the next open() brings a file to (engine/platform/SaveFormat.h when null; a
+    // test may hand another, which must outlive the store's use of it).
+    void setFormat(const sql::FileFormat* format) { m_format = format; }
+    const sql::FileFormat& format() const;
+    // The shape of one table of that format; null for a table it does not hold.
+    const sql::TableHistory* table(const char* name) const;
     sqlite3* getDatabase() const { return m_db; }
 
     bool getBoolForKey(const char* key, bool defaultValue = false);
@@ -92,7 +111,9 @@ class UserDefault {
     sql::Statement* m_read = nullptr;
     sqlite3* m_readDb = nullptr;
     std::string m_path;
+    const sql::FileFormat* m_format = nullptr;
     bool m_persistent = false;
+    bool m_unsavedNoticed = false;
     bool m_lastWriteFailed = false;
     std::string m_lastWriteError;
     uint64_t m_writeFailures = 0;

@@ -82,22 +82,15 @@ void Analytics::mainloop(float dt) {
     if (m_started && !m_background && dt > 0 && std::isfinite(dt)) m_foregroundSeconds += dt;
 }
 
-namespace {
-const std::vector<std::string> kEventColumns = {"id", "clock_ms", "time", "event", "args"};
-}
-
 bool Analytics::ensureTable() {
     sqlite3* db = ze::UserDefault::getInstance()->getDatabase();
     if (!db) return false;
+    const ze::sql::TableHistory& table = *ze::UserDefault::getInstance()->table("analytics_events");
     if (db == m_preparedDb &&
-        ze::sql::tableShape(db, "analytics_events", kEventColumns) == ze::sql::TableShape::Matches)
+        ze::sql::tableShape(db, table.name, table.columns()) == ze::sql::TableShape::Matches)
         return true;
     // A table of the wrong shape is set aside and rebuilt; the rest of the save is kept.
-    ze::sql::Status st = ze::sql::ensureTable(
-        db, "analytics_events", kEventColumns,
-        "CREATE TABLE IF NOT EXISTS analytics_events(id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "clock_ms INTEGER NOT NULL, time TEXT NOT NULL, event TEXT NOT NULL, args TEXT NOT NULL)",
-        "analytics");
+    ze::sql::Status st = ze::sql::ensureTable(db, table, "analytics");
     if (!st.ok()) {
         ze::UserDefault::getInstance()->noteWrite("the analytics table", st);
         return false;

@@ -72,14 +72,12 @@ bool commit(ze::sql::Transaction& tx, const char* what, InventoryError* error) {
     return storageError(tx.status(), what, error);
 }
 
-const std::vector<std::string> kItemColumns = {"item_id", "kind",       "name",    "description",
-                                               "price",   "price_item", "category"};
-const std::vector<std::string> kBalanceColumns = {"item_id", "balance"};
-
 bool tablesMatch(sqlite3* db) {
-    return ze::sql::tableShape(db, "inventory_balances", kBalanceColumns) ==
-               ze::sql::TableShape::Matches &&
-           ze::sql::tableShape(db, "inventory_items", kItemColumns) == ze::sql::TableShape::Matches;
+    for (const char* name : {"inventory_balances", "inventory_items"})
+        if (ze::sql::tableShape(db, name, ze::UserDefault::getInstance()->table(name)->columns()) !=
+            ze::sql::TableShape::Matches)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -167,17 +165,9 @@ bool Inventory::prepare(sqlite3* db, InventoryError* error) {
     // A table of the wrong shape (from something else, or damaged) is set aside and rebuilt; the
     // rest of the save is kept.
     ze::sql::Status st = ze::sql::ensureTable(
-        db, "inventory_items", kItemColumns,
-        "CREATE TABLE IF NOT EXISTS inventory_items("
-        "item_id TEXT PRIMARY KEY, kind TEXT NOT NULL, name TEXT NOT NULL, "
-        "description TEXT NOT NULL, price INTEGER NOT NULL DEFAULT 0, "
-        "price_item TEXT NOT NULL DEFAULT '', category TEXT NOT NULL DEFAULT '')",
-        "inventory");
+        db, *ze::UserDefault::getInstance()->table("inventory_items"), "inventory");
     if (st.ok())
-        st = ze::sql::ensureTable(db, "inventory_balances", kBalanceColumns,
-                                  "CREATE TABLE IF NOT EXISTS inventory_balances("
-                                  "item_id TEXT PRIMARY KEY, balance INTEGER NOT NULL "
-                                  "CHECK(balance >= 0))",
+        st = ze::sql::ensureTable(db, *ze::UserDefault::getInstance()->table("inventory_balances"),
                                   "inventory");
     if (!st.ok()) return storageError(st, "the inventory tables", error);
     InventoryChange tx(db);
@@ -229,6 +219,38 @@ int Inventory::getBalance(const std::string& itemId, InventoryError* error) {
     return static_cast<int>(v);
 }
 
+bool Inventory::getStoredBalance(const std::string& itemId, long long* balance,
+                                 InventoryError* error) {
+    long long v = 0;
+    sqlite3* db = database(error);
+    if (!db || !known(itemId, error) || !readBalance(db, itemId, &v, error)) return false;
+    if (balance) *balance = v;
+    return true;
+}
+
+bool Inventory::clampBalance(const std::string& itemId, long long lowest, long long highest,
+                             long long* before, InventoryError* error) {
+    sqlite3* db = database(error);
+    if (!db || !known(itemId, error)) return false;
+    const std::string what = "the balance of \"" + itemId + "\"";
+    InventoryChange tx(db);
+    if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
+    long long v = 0;
+    if (!readBalance(db, itemId, &v, error)) return false;
+    if (before) *before = v;
+    long long next = v < lowest ? lowest : v > highest ? highest : v;
+    if (next == v) return true;
+    if (!writeBalance(db, itemId, next, error)) return false;
+    if (!commit(tx, what.c_str(), error)) return false;
+    BalanceChange c;
+    c.itemId = itemId;
+    c.currency = isCurrency(itemId);
+    c.balance = static_cast<int>(next);
+    c.amountAdded = 0;  // a repair, not a gain or a loss
+    post({c});
+    return true;
+}
+
 bool Inventory::give(const std::string& itemId, long long amount, InventoryError* error) {
     if (amount < 0) return setError(error, Code::BadAmount, "inventory: negative amount to give");
     return change(itemId, amount, "give", error);
@@ -249,7 +271,11 @@ bool Inventory::change(const std::string& itemId, long long delta, const char* o
     if (!tx.isOpen()) return storageError(tx.status(), what.c_str(), error);
     long long balance = 0;
     if (!readBalance(db, itemId, &balance, error)) return false;
-    long long next = balance + delta;
+    long long next = 0;
+    // A stored balance can hold any 64-bit value (a save written elsewhere): the sum is checked.
+    if (balance < 0 || balance > kMaxBalance || __builtin_add_overflow(balance, delta, &next))
+        return setError(error, Code::Storage,
+                        "inventory: the stored balance of \"" + itemId + "\" is out of range");
     if (next < 0)
         return setError(error, Code::InsufficientBalance,
                         "inventory: cannot " + std::string(op) + " " + std::to_string(-delta) +
@@ -286,6 +312,9 @@ bool Inventory::buy(const std::string& itemId, InventoryError* error) {
     long long coins = 0, owned = 0;
     if (!readBalance(db, good->priceItemId, &coins, error)) return false;
     if (!readBalance(db, itemId, &owned, error)) return false;
+    if (coins < 0 || coins > kMaxBalance || owned < 0 || owned > kMaxBalance)
+        return setError(error, Code::Storage,
+                        "inventory: a stored balance for \"" + itemId + "\" is out of range");
     if (coins < good->price)
         return setError(error, Code::InsufficientFunds,
                         "inventory: \"" + itemId + "\" costs " + std::to_string(good->price) +

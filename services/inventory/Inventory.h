@@ -82,8 +82,16 @@ class Inventory {
     bool isCurrency(const std::string& itemId) const;
     const VirtualGood* findGood(const std::string& itemId) const;
 
-    // 0 and an error when it cannot be read.
+    // 0 and an error when it cannot be read or is outside 0 to kMaxBalance.
     int getBalance(const std::string& itemId, InventoryError* error = nullptr);
+    // The balance as stored, whatever its range (a save written elsewhere may hold any 64-bit
+    // value); false and an error when it cannot be read.
+    bool getStoredBalance(const std::string& itemId, long long* balance,
+                          InventoryError* error = nullptr);
+    // Brings a stored balance into lowest..highest (one transaction); *before gets the value it
+    // had. False and an error when it cannot be read or written.
+    bool clampBalance(const std::string& itemId, long long lowest, long long highest,
+                      long long* before, InventoryError* error = nullptr);
     bool give(const std::string& itemId, long long amount, InventoryError* error = nullptr);
     bool take(const std::string& itemId, long long amount, InventoryError* error = nullptr);
     // Pays the good's price in its currency and gives one unit, in one transaction.

@@ -3,10 +3,13 @@
 
 #include <cJSON.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -76,9 +79,132 @@ class Launch : public ::testing::Test {
         return n;
     }
 
+    // Ends the game started for the test (its save written), and starts it again on the same
+    // data directory.
+    void restartGame() {
+        if (m_game) {
+            m_game->send("quit");
+            m_game->wait();
+        }
+        const char* bin = std::getenv("ZESTORIA_BINARY");
+        m_game = std::make_unique<testsupport::Child>(
+            std::vector<std::string>{bin, "--headless", "--script", "-", "--seed", "3", "--log",
+                                     "debug", "--data-dir", m_dir + "/data"},
+            m_dir + "/stderr.txt");
+        ASSERT_TRUE(m_game->started());
+    }
+    void sql(const std::string& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_dir + "/data/save.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
     std::string m_dir;
     std::unique_ptr<testsupport::Child> m_game;
 };
+
+// A save the game can read but not write, or one that is a link: the map tells the player
+// once that progress cannot be saved; a readable save's progress is there for the session; a
+// link's target is never touched.
+TEST_F(Launch, TheMapSaysOnceWhenProgressCannotBeSaved) {
+    ask("advance 1");
+    ask("coins 1000");
+    ask("curlevel 7");
+    const std::string save = m_dir + "/data/save.db";
+    const std::string elsewhere = m_dir + "/elsewhere.db";
+    struct Case {
+        const char* what;
+        std::function<bool()> block;
+        std::function<void()> unblock;
+        bool contentsKept;
+    };
+    const Case cases[] = {
+        {"an immutable save",
+         [&] { return std::system(("chattr +i '" + save + "' 2>/dev/null").c_str()) == 0; },
+         [&] { std::system(("chattr -i '" + save + "' 2>/dev/null").c_str()); }, true},
+        {"a save that is a link to an empty file",
+         [&] {
+             std::filesystem::rename(save, m_dir + "/kept.db");
+             std::ofstream(elsewhere).flush();
+             std::filesystem::create_symlink(elsewhere, save);
+             return true;
+         },
+         [&] {
+             std::filesystem::remove(save);
+             std::filesystem::rename(m_dir + "/kept.db", save);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->send("quit");
+        m_game->wait();
+        std::filesystem::remove(m_dir + "/stderr.txt");
+        if (!c.block()) {
+            c.unblock();
+            std::printf("skipped: %s is not supported here\n", c.what);
+            m_game.reset();
+            restartGame();
+            continue;
+        }
+        m_game.reset();
+        restartGame();
+        ask("advance 5");  // on the map
+        Json s = ask("state");
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(cJSON_IsObject(at(s.get(), "map")));
+        EXPECT_TRUE(cJSON_IsFalse(at(s.get(), "data.saving")));
+        ASSERT_TRUE(cJSON_IsObject(at(s.get(), "messageBox")));
+        EXPECT_NE(std::string(at(s.get(), "messageBox.message")->valuestring)
+                      .find("progress cannot be saved this time"),
+                  std::string::npos);
+        EXPECT_EQ(at(s.get(), "messageBox.count")->valueint, 1);
+        EXPECT_EQ(at(s.get(), "data.coins.inventory")->valueint, c.contentsKept ? 1000 : 0);
+        EXPECT_EQ(at(s.get(), "data.curLevel")->valueint, c.contentsKept ? 7 : 1);
+        // The session goes on: the gift is paid and shown.
+        ask("advance 5");
+        s = ask("state");
+        EXPECT_EQ(at(s.get(), "messageBox.count")->valueint, 1);
+        m_game->send("quit");
+        m_game->wait();
+        std::string text = log();
+        EXPECT_EQ(occurrences(text, "progress will not be saved this run"), 1) << text;
+        if (!c.contentsKept) {
+            EXPECT_EQ(std::filesystem::file_size(elsewhere), 0u);
+        }
+        c.unblock();
+        m_game.reset();
+        restartGame();
+    }
+}
+
+// A save broken by a crash between an unlock's writes, or holding balances the game cannot pay
+// or show, heals at launch: one log line for each repair.
+TEST_F(Launch, TheLaunchRepairsALockedFarthestLevelAndBalancesOutOfRange) {
+    ask("advance 1");
+    m_game->send("quit");
+    m_game->wait();
+    sql("INSERT OR REPLACE INTO kv VALUES('farthest', 'int', '2'); DELETE FROM kv WHERE key = "
+        "'levelState2'; INSERT OR REPLACE INTO inventory_balances VALUES('currency_coin', "
+        "9223372036854775807), ('life_limit', 1099511627776);");
+    std::filesystem::remove(m_dir + "/stderr.txt");
+    m_game.reset();
+    restartGame();
+    Json s = ask("state");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(at(s.get(), "data.levelStates.2")->valueint, 1);
+    EXPECT_EQ(at(s.get(), "data.coins.inventory")->valuedouble, 2147483647.0);
+    EXPECT_EQ(at(s.get(), "data.lifeLimit")->valueint, 5);
+    ask("coins 100");  // the balance can be changed again
+    s = ask("state");
+    EXPECT_EQ(at(s.get(), "data.coins.inventory")->valueint, 100);
+    std::string text = log();
+    EXPECT_EQ(occurrences(text, "was locked; it is unlocked again"), 1) << text;
+    EXPECT_EQ(occurrences(text, "balances out of range were brought into range"), 1) << text;
+    EXPECT_EQ(occurrences(text, "out of range\n"), 0) << text;
+}
 
 TEST(SplashChoice, TallPictureFromRatio1775) {
     struct Case {

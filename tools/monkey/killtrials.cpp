@@ -23,11 +23,10 @@ using monkey::str;
 const char* const kUsage =
     "usage: zestoria-killtrials --trials N --seed S [--only NAME] [--game PATH] [--work DIR]\n"
     "\n"
-    "N trials of each scenario (complete, cascade, refill, limit, gift, video): the game is\n"
-    "brought to the moment, the saving action is sent and the game is killed with SIGKILL after a "
-    "random\n"
-    "delay; then it starts again on the same save and the rules are checked. Exit code 0 when\n"
-    "every trial kept them, 1 otherwise, 2 on a bad argument.\n";
+    "N trials of each scenario (complete, next, cascade, refill, limit, gift, video): the\n"
+    "game is brought to the moment, the saving action is sent and the game is killed with\n"
+    "SIGKILL after a random delay; then it starts again on the same save and the rules are\n"
+    "checked. Exit code 0 when every trial kept them, 1 otherwise, 2 on a bad argument.\n";
 
 uint64_t g_rng = 1;
 uint64_t nextRandom() {
@@ -45,6 +44,7 @@ double nowMs() {
 
 struct Saved {
     double coins = 0, lives = 0, limit = 0, farthest = 0, level1 = 0, movie = 0;
+    double farthestState = 0;  // the stored state of the farthest level
     std::string lastSendDate, curDate;
     bool sendDue = false, opened = false;
 };
@@ -59,6 +59,8 @@ Saved readSaved(const cJSON* state) {
     s.limit = num(d, "lifeLimit");
     s.farthest = num(d, "farthest");
     s.level1 = num(obj(d, "levelStates"), "1", 1);
+    s.farthestState = num(obj(d, "levelStates"), std::to_string(int(s.farthest)).c_str(),
+                          s.farthest == 1 ? 1 : 0);
     s.movie = num(d, "movieState");
     s.lastSendDate = str(d, "lastSendDate");
     s.curDate = str(d, "curDate");
@@ -205,6 +207,10 @@ class Trials {
             *why = "progress went back";
             return "broken";
         }
+        if (after->farthest > 1 && after->farthestState < 1) {
+            *why = "the farthest level " + std::to_string(int(after->farthest)) + " is locked";
+            return "broken";
+        }
         std::string verdict = sc.judge(*before, *after);
         if (verdict.empty() && third.opened && third.coins > after->coins && sc.name == "gift" &&
             after->coins > before->coins)
@@ -281,6 +287,23 @@ std::vector<Trials::Scenario> scenarios() {
                             std::to_string(int(a.coins)) + ", lives " +
                             std::to_string(int(b.lives)) + "->" + std::to_string(int(a.lives)) +
                             ")";
+                 }});
+    // The level-complete dialog's next button: the next level becomes the current one and is
+    // unlocked (the farthest level and its state).
+    v.push_back({"next",
+                 [](Game& g, std::string* action) {
+                     if (!toMap(g, false) || !say(g, "play 1") || !say(g, "advance 3") ||
+                         !say(g, "dialog complete 5000 1000") || !say(g, "advance 3"))
+                         return false;
+                     *action = locateTap(g, "button_next.png");
+                     return !action->empty();
+                 },
+                 [](const Saved& b, const Saved& a) -> std::string {
+                     if (a.farthest == b.farthest) return "before";
+                     if (a.farthest == b.farthest + 1 && a.farthestState >= 1) return "after";
+                     return "half an unlock saved (farthest " + std::to_string(int(b.farthest)) +
+                            "->" + std::to_string(int(a.farthest)) + ", its state " +
+                            std::to_string(int(a.farthestState)) + ")";
                  }});
     // A move's cascade in level 1, up to and through the move that ends the level (its bonus
     // phase and the result dialog saving a win). The game's seed fixes the board, so the first

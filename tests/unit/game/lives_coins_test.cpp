@@ -333,6 +333,94 @@ class InventoryTest : public GameDataTest {
     }
 };
 
+// A balance stored outside what the game can pay and show (a save written elsewhere, a table
+// without its check) is brought into range once at launch, in one log line; the arithmetic on
+// such a balance is checked and refused, never wrapped.
+TEST_F(InventoryTest, BalancesOutOfRangeAreRepairedOnceAtLaunch) {
+    // A table without its check, as an older or foreign save may have.
+    sql("DROP TABLE inventory_balances; CREATE TABLE inventory_balances(item_id TEXT PRIMARY "
+        "KEY, balance INTEGER NOT NULL)");
+    struct Case {
+        const char* item;
+        long long stored;
+        long long repaired;
+    } cases[] = {
+        {"currency_coin", 2147483648LL, 2147483647LL},
+        {"currency_coin", 9223372036854775807LL, 2147483647LL},
+        {"currency_coin", -5, 0},
+        {"currency_coin", 1000, 1000},
+        {"life_limit", 1LL << 40, 5},
+        {"life_limit", -2, 5},
+        {"life_limit", 8, 8},
+        {"life_count", -3, 0},
+        {"life_count", 1LL << 35, 5},
+        {"remove_one", -1, 0},
+        {"unlock_levels", 1LL << 33, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.stored);
+        sql("DELETE FROM inventory_balances");
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db(),
+                                     "INSERT INTO inventory_balances(item_id, balance) "
+                                     "VALUES(?1, ?2)",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.item, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, c.stored);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        if (c.stored != c.repaired) {
+            // Before the repair a change on it is refused with an error, the balance kept.
+            zs::InventoryError e;
+            EXPECT_FALSE(inv()->give(c.item, 15, &e));
+            EXPECT_EQ(e.code, zs::InventoryError::Code::Storage);
+            long long kept = 0;
+            ASSERT_TRUE(inv()->getStoredBalance(c.item, &kept));
+            EXPECT_EQ(kept, c.stored);
+        }
+        LogCapture::lines().clear();
+        data()->repairSave();
+        long long now = 0;
+        ASSERT_TRUE(inv()->getStoredBalance(c.item, &now));
+        EXPECT_EQ(now, c.repaired);
+        EXPECT_EQ(LogCapture::lines().size(), c.stored != c.repaired ? 1u : 0u)
+            << LogCapture::all();
+        LogCapture::lines().clear();
+        data()->repairSave();  // once: a second launch finds nothing to do
+        EXPECT_TRUE(LogCapture::lines().empty()) << LogCapture::all();
+    }
+    // A reward after a negative balance is repaired pays in full.
+    sql("DELETE FROM inventory_balances; INSERT INTO inventory_balances VALUES('currency_coin', "
+        "-5)");
+    data()->repairSave();
+    data()->flushCoins();
+    data()->giveCurCoins(15);
+    EXPECT_EQ(balance("currency_coin"), 15);
+    EXPECT_EQ(data()->getCurCoins(), 15u);
+    // A reward at the largest balance keeps what fits, and the win saved with it lands.
+    sql("DELETE FROM inventory_balances; INSERT INTO inventory_balances VALUES('currency_coin', "
+        "2147483640)");
+    data()->flushCoins();
+    EXPECT_TRUE(data()->saveTogether([this] {
+        data()->setLevelState(1, LevelStateThreeStars);
+        data()->giveCurCoins(15);
+    }));
+    EXPECT_EQ(data()->getLevelState(1), LevelStateThreeStars);
+    EXPECT_EQ(balance("currency_coin"), 2147483647);
+    EXPECT_EQ(data()->getCurCoins(), 2147483647u);
+    EXPECT_TRUE(data()->saveTogether([this] { data()->giveCurCoins(15); }));
+    EXPECT_EQ(balance("currency_coin"), 2147483647);
+    // Several balances out of range: still one line.
+    sql("DELETE FROM inventory_balances; INSERT INTO inventory_balances VALUES('currency_coin', "
+        "-1), ('life_limit', 4294967296), ('remove_row', 8589934592)");
+    LogCapture::lines().clear();
+    data()->repairSave();
+    ASSERT_EQ(LogCapture::lines().size(), 1u) << LogCapture::all();
+    EXPECT_NE(LogCapture::lines()[0].find("life_limit 4294967296 -> 5"), std::string::npos);
+    EXPECT_EQ(balance("remove_row"), 2147483647);
+}
+
 TEST_F(InventoryTest, PurchasesAtCataloguePrices) {
     struct Case {
         const char* item;

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "engine/platform/SaveFormat.h"
+#include "engine/platform/Sqlite.h"
 #include "full_disk_vfs.h"
 #include "game_test_support.h"
 #include "services/analytics/Analytics.h"
@@ -26,10 +29,66 @@ using gt::LogCapture;
 
 class PersistenceTest : public GameDataTest {
   protected:
+    void TearDown() override {
+        ze::UserDefault::getInstance()->setFormat(nullptr);
+        GameDataTest::TearDown();
+    }
     void restart() {
         ze::UserDefault::getInstance()->close();
         ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
         data()->flushCoins();
+    }
+    // The captured lines that report a problem (the others tell what happened).
+    static std::vector<std::string> problems() {
+        std::vector<std::string> out;
+        for (const std::string& l : LogCapture::lines())
+            for (const char* word : {"cannot", "not saved", "failed", "does not have",
+                                     "out of range", "damaged", "no such"})
+                if (l.find(word) != std::string::npos) {
+                    out.push_back(l);
+                    break;
+                }
+        return out;
+    }
+    // One number from the open save database (-1 when the query fails).
+    static long long query(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        long long v = -1;
+        if (sqlite3_prepare_v2(ze::UserDefault::getInstance()->getDatabase(), sql.c_str(), -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    // Puts the committed save of the earlier format in place of the test's save.
+    void useFormat1Save() {
+        ze::UserDefault::getInstance()->close();
+        for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(dbPath() + side);
+        const char* source = std::getenv("ZESTORIA_SOURCE");
+        ASSERT_NE(source, nullptr) << "ZESTORIA_SOURCE is not set";
+        std::filesystem::copy_file(std::string(source) + "/tests/unit/game/saves/format1.db",
+                                   dbPath());
+    }
+    // The values the committed save holds, read through the game.
+    void expectFormat1Values() {
+        ASSERT_TRUE(StoreAssets::startInventory());
+        data()->flushCoins();
+        EXPECT_EQ(data()->getCurLevel(), 7);
+        EXPECT_EQ(DataManager::getFarthest(), 12);
+        EXPECT_EQ(data()->getLevelState(5), LevelStateThreeStars);
+        EXPECT_EQ(data()->getLevelState(12), LevelStateUnlocked);
+        EXPECT_EQ(data()->getLevelState(13), LevelStateLocked);
+        EXPECT_FALSE(data()->isMusicOn());
+        EXPECT_TRUE(data()->isSoundOn());
+        EXPECT_FALSE(DataManager::getIsShowRater());
+        EXPECT_EQ(data()->getMovieState(), 1);
+        EXPECT_EQ(data()->getLastCutLifeTime(), 123456u);
+        EXPECT_EQ(DataManager::getLastPlayTime(), 654321u);
+        EXPECT_EQ(data()->getCurCoins(), 1000u);
+        EXPECT_EQ(balance("life_count"), 3);
+        EXPECT_EQ(balance("life_limit"), 8);
+        EXPECT_EQ(query("SELECT count(*) FROM analytics_events"), 1);
     }
 };
 
@@ -164,8 +223,9 @@ TEST_F(PersistenceTest, AHealthySaveThatCannotBeOpenedIsLeftAlone) {
     }
 }
 
-// A table of the wrong shape is damage of that table: it is kept under another name and
-// rebuilt, the rest of the save stays, and coin changes and events work again.
+// A table that is neither an earlier shape of the save nor today's is damage of that table: it
+// is kept under another name and rebuilt, the rest of the save stays, and coin changes and
+// events work again.
 TEST_F(PersistenceTest, TablesOfTheWrongShapeAreRebuiltAndTheRestKept) {
     for (const char* table : {"inventory_balances", "analytics_events"}) {
         SCOPED_TRACE(table);
@@ -203,6 +263,206 @@ TEST_F(PersistenceTest, TablesOfTheWrongShapeAreRebuiltAndTheRestKept) {
         for (const auto& e : std::filesystem::directory_iterator(m_tmp / "data"))
             EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
     }
+}
+
+// A save that can be read but not written, or whose write lock another process holds, is found
+// out when it is opened: the run goes on in memory with the save's contents (progress is kept
+// for the session), one log line says why, the player is told once, and the file is untouched.
+TEST_F(PersistenceTest, ASaveThatCannotBeWrittenIsPlayedFromItsContents) {
+    struct Case {
+        const char* what;
+        std::function<bool()> block;  // with the store closed; false when unsupported here
+        std::function<void()> unblock;
+    };
+    sqlite3* holder = nullptr;
+    const std::string path = dbPath();
+    const Case cases[] = {
+        {"an immutable file",
+         [&] { return std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0; },
+         [&] { std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }},
+        {"another process holds the write lock",
+         [&] {
+             return sqlite3_open(path.c_str(), &holder) == SQLITE_OK &&
+                    sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+         },
+         [&] {
+             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(holder);
+             holder = nullptr;
+         }},
+    };
+    data()->setCurLevel(14);
+    data()->setLevelState(3, LevelStateTwoStars);
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("currency_coin", 1000));
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("life_count", 4));
+    ASSERT_TRUE(zs::Inventory::getInstance()->give("life_limit", 7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ze::UserDefault* kv = ze::UserDefault::getInstance();
+        kv->close();
+        if (!c.block()) {
+            c.unblock();
+            std::printf("skipped: %s is not supported here\n", c.what);
+            continue;
+        }
+        const std::string before = gt::readFile(path);
+        LogCapture::lines().clear();
+
+        EXPECT_FALSE(kv->open(path));
+        EXPECT_FALSE(kv->isPersistent());
+        ASSERT_EQ(problems().size(), 1u) << LogCapture::all();
+        EXPECT_NE(problems()[0].find("progress will not be saved this run"), std::string::npos);
+        EXPECT_NE(problems()[0].find("contents are loaded"), std::string::npos);
+        ASSERT_TRUE(StoreAssets::startInventory());
+        data()->flushCoins();
+        EXPECT_EQ(data()->getCurLevel(), 14);
+        EXPECT_EQ(data()->getLevelState(3), LevelStateTwoStars);
+        EXPECT_EQ(data()->getCurCoins(), 1000u);
+        EXPECT_EQ(balance("life_count"), 4);
+        EXPECT_EQ(balance("life_limit"), 7);
+        EXPECT_EQ(problems().size(), 1u) << LogCapture::all();
+        // The player is told once per open.
+        EXPECT_TRUE(kv->claimUnsavedNotice());
+        EXPECT_FALSE(kv->claimUnsavedNotice());
+        // The session keeps what is won in it.
+        data()->giveCurCoins(15);
+        data()->setCurLevel(3);
+        EXPECT_EQ(data()->getCurCoins(), 1015u);
+        EXPECT_EQ(data()->getCurLevel(), 3);
+
+        kv->close();
+        EXPECT_EQ(gt::readFile(path), before) << "the save is untouched";
+        c.unblock();
+        restart();
+        EXPECT_FALSE(kv->claimUnsavedNotice());
+        EXPECT_EQ(data()->getCurLevel(), 14);
+        EXPECT_EQ(balance("currency_coin"), 1000);
+    }
+}
+
+// A save that is a link (or whose journal is) is never followed: nothing outside the data
+// directory is read or written, the run goes on in memory with one log line.
+TEST_F(PersistenceTest, ASaveThatIsALinkIsNotFollowed) {
+    struct Case {
+        const char* what;
+        const char* linked;  // the name in the data directory that is a link
+        bool targetIsASave;
+    };
+    const Case cases[] = {
+        {"a link to an empty file", "save.db", false},
+        {"a link to another save", "save.db", true},
+        {"a journal that is a link", "save.db-wal", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ze::UserDefault* kv = ze::UserDefault::getInstance();
+        gt::TempDir outside;
+        const std::string target = outside / "elsewhere.db";
+        if (c.targetIsASave) {
+            ASSERT_TRUE(kv->open(target));
+            kv->setIntegerForKey("curLevel", 9);
+        }
+        kv->close();
+        if (!c.targetIsASave) gt::writeFile(target, "");
+        for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(dbPath() + side);
+        if (std::string(c.linked) != "save.db") gt::writeFile(dbPath(), "");
+        std::filesystem::create_symlink(target, m_tmp / ("data/" + std::string(c.linked)));
+        const std::string before = gt::readFile(target);
+        LogCapture::lines().clear();
+
+        EXPECT_FALSE(kv->open(dbPath()));
+        EXPECT_FALSE(kv->isPersistent());
+        ASSERT_EQ(problems().size(), 1u) << LogCapture::all();
+        EXPECT_NE(problems()[0].find("is a link"), std::string::npos);
+        EXPECT_NE(problems()[0].find("progress will not be saved this run"), std::string::npos);
+        EXPECT_EQ(data()->getCurLevel(), 1) << "nothing is read through the link";
+        data()->setCurLevel(5);
+        kv->close();
+        EXPECT_EQ(gt::readFile(target), before) << "nothing is written through the link";
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(outside.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"elsewhere.db"});
+        for (const char* side : {"", "-wal", "-shm"}) std::filesystem::remove(dbPath() + side);
+    }
+}
+
+// A save of the format before versions were recorded (the committed fixture, written by the
+// game as it was) opens with every value kept and records its version.
+TEST_F(PersistenceTest, ASaveOfFormatOneOpensWithEveryValueKept) {
+    useFormat1Save();
+    LogCapture::lines().clear();
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+    expectFormat1Values();
+    EXPECT_TRUE(problems().empty()) << LogCapture::all();
+    EXPECT_EQ(query("PRAGMA user_version"), 1);
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name LIKE '%mismatch%'"), 0);
+    restart();
+    expectFormat1Values();
+}
+
+// A later format that adds a column carries the earlier save forward in one step: every row
+// kept, the new column filled with its default; a table in neither shape is the only one set
+// aside; a save of a newer format than the game reads is left untouched.
+TEST_F(PersistenceTest, AnEarlierFormatIsCarriedForwardAndANewerOneLeftAlone) {
+    ze::sql::FileFormat two = ze::save::format();
+    two.version = 2;
+    ze::sql::TableHistory* balances = nullptr;
+    for (auto& t : two.tables)
+        if (t.name == "inventory_balances") balances = &t;
+    ASSERT_NE(balances, nullptr);
+    balances->createSql =
+        "CREATE TABLE IF NOT EXISTS inventory_balances(item_id TEXT PRIMARY KEY, balance "
+        "INTEGER NOT NULL CHECK(balance >= 0), changed_ms INTEGER NOT NULL DEFAULT 0)";
+    balances->shapes.push_back(
+        {2,
+         {"item_id", "balance", "changed_ms"},
+         "ALTER TABLE inventory_balances ADD COLUMN changed_ms INTEGER NOT NULL DEFAULT 0"});
+
+    useFormat1Save();
+    ze::UserDefault::getInstance()->setFormat(&two);
+    LogCapture::lines().clear();
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+    EXPECT_TRUE(problems().empty()) << LogCapture::all();
+    EXPECT_TRUE(LogCapture::contains("carried forward from format 1 to format 2"));
+    EXPECT_EQ(query("PRAGMA user_version"), 2);
+    EXPECT_EQ(query("SELECT count(*) FROM pragma_table_info('inventory_balances') WHERE name = "
+                    "'changed_ms'"),
+              1);
+    EXPECT_EQ(query("SELECT count(*) FROM inventory_balances WHERE changed_ms = 0"), 3);
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name LIKE '%mismatch%'"), 0);
+    expectFormat1Values();
+    data()->giveCurCoins(5);
+    EXPECT_EQ(balance("currency_coin"), 1005);
+
+    // A table in neither shape: set aside, alone.
+    ze::UserDefault::getInstance()->close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA user_version = 1; DROP TABLE inventory_balances; CREATE TABLE "
+                           "inventory_balances(item_id TEXT, amount INTEGER);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture::lines().clear();
+    ASSERT_TRUE(ze::UserDefault::getInstance()->open(dbPath()));
+    EXPECT_TRUE(LogCapture::contains("does not have the expected columns")) << LogCapture::all();
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name LIKE "
+                    "'inventory_balances_mismatch_%'"),
+              1);
+    EXPECT_EQ(data()->getCurLevel(), 7);
+
+    // The game of format 1 meets the save of format 2: untouched, the run in memory.
+    ze::UserDefault::getInstance()->close();
+    ze::UserDefault::getInstance()->setFormat(nullptr);
+    const std::string before = gt::readFile(dbPath());
+    LogCapture::lines().clear();
+    EXPECT_FALSE(ze::UserDefault::getInstance()->open(dbPath()));
+    ASSERT_EQ(problems().size(), 1u) << LogCapture::all();
+    EXPECT_NE(problems()[0].find("newer version"), std::string::npos);
+    ze::UserDefault::getInstance()->close();
+    EXPECT_EQ(gt::readFile(dbPath()), before);
 }
 
 // The child side of the kill test: runs only when the parent starts it.

@@ -1,5 +1,7 @@
 // Persisted progress and settings, the daily coins, the advertising timer and the helpers.
 
+#include <sqlite3.h>
+
 #include "Classes/data/StringUtils.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/audio/Audio.h"
@@ -54,6 +56,62 @@ TEST_F(ProgressTest, FarthestOnlyMovesForwardAndStopsAt250) {
                       c.unlocks ? LevelStateUnlocked : LevelStateLocked);
         }
     }
+}
+
+// The farthest level and its unlock land together: when the unlock cannot be saved, neither
+// is, so that the farthest level is never left locked.
+TEST_F(ProgressTest, AnUnlockIsSavedWholeOrNotAtAll) {
+    ze::UserDefault* kv = ze::UserDefault::getInstance();
+    kv->setIntegerForKey("farthest", 7);
+    ASSERT_EQ(sqlite3_exec(kv->getDatabase(),
+                           "CREATE TEMP TRIGGER refuse_unlock BEFORE INSERT ON main.kv "
+                           "WHEN NEW.key = 'levelState8' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                           "END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    data()->setFarthest(8);
+    EXPECT_EQ(DataManager::getFarthest(), 7);
+    EXPECT_EQ(data()->getLevelState(8), LevelStateLocked);
+    ASSERT_EQ(
+        sqlite3_exec(kv->getDatabase(), "DROP TRIGGER refuse_unlock", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    data()->setFarthest(8);
+    EXPECT_EQ(DataManager::getFarthest(), 8);
+    EXPECT_EQ(data()->getLevelState(8), LevelStateUnlocked);
+}
+
+// A save whose farthest level is locked (written before the unlock was saved with it) heals at
+// launch, with one log line; any other state is left as it is.
+TEST_F(ProgressTest, TheLaunchUnlocksALockedFarthestLevel) {
+    struct Case {
+        int farthest;
+        int state;  // stored for the farthest level; -1 for none
+        int expected;
+    } cases[] = {
+        {2, LevelStateLocked, LevelStateUnlocked},   {9, -1, LevelStateUnlocked},
+        {250, LevelStateLocked, LevelStateUnlocked}, {9, LevelStateUnlocked, LevelStateUnlocked},
+        {9, LevelStateTwoStars, LevelStateTwoStars},
+    };
+    ze::UserDefault* kv = ze::UserDefault::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "farthest " << c.farthest << " state " << c.state);
+        kv->setIntegerForKey("farthest", c.farthest);
+        std::string key = "levelState" + std::to_string(c.farthest);
+        if (c.state < 0)
+            kv->removeKey(key.c_str());
+        else
+            kv->setIntegerForKey(key.c_str(), c.state);
+        LogCapture::lines().clear();
+        data()->repairSave();
+        EXPECT_EQ(data()->getLevelState(c.farthest), c.expected);
+        EXPECT_EQ(LogCapture::lines().size(), c.expected != c.state ? 1u : 0u) << LogCapture::all();
+        EXPECT_EQ(DataManager::getFarthest(), c.farthest);
+    }
+    // Farthest 1: level 1 is unlocked by default and nothing is written.
+    kv->removeKey("farthest");
+    kv->removeKey("levelState1");
+    data()->repairSave();
+    EXPECT_FALSE(kv->hasKey("levelState1"));
 }
 
 TEST_F(ProgressTest, UnlockingNeverLowersAStoredState) {
