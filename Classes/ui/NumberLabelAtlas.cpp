@@ -29,7 +29,9 @@ bool NumberLabelAtlas::initWithString(const std::string& text, const std::string
 }
 
 void NumberLabelAtlas::setNumber(int n) {
-    if (n == m_number) return;
+    // During a roll the target always moves, even to the number shown at that moment: the
+    // roll then ends there, at the latest number asked for, not at the one asked for before.
+    if (m_ready && n == m_number) return;
     m_targetNumber = n;
     if (!m_ready) return;
     m_ready = false;

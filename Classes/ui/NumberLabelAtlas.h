@@ -15,7 +15,8 @@ class NumberLabelAtlas : public ze::LabelAtlas {
                         unsigned itemHeight, unsigned startChar);
     const char* getClassName() const override { return "NumberLabelAtlas"; }
 
-    // Rolls towards n (nothing when n is the shown number); during a roll only moves the target.
+    // Rolls towards n (nothing when n is the shown number and no roll runs); during a roll only
+    // moves the target, so the roll ends at the latest number asked for.
     void setNumber(int n);
     int getNumber() const { return m_number; }
     int getTargetNumber() const { return m_targetNumber; }

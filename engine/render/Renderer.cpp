@@ -651,7 +651,21 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
     // whole numbers. A size a rounding error short of a whole number (1599.9997 where a
     // picture 1600 high scrolls) is taken as that number, so the size stays put.
     int outW = static_cast<int>(d->dst.w + 1e-3f), outH = static_cast<int>(d->dst.h + 1e-3f);
-    if (d->angle == 0.0) d->dst.w = static_cast<float>(outW), d->dst.h = static_cast<float>(outH);
+    if (d->angle == 0.0) {
+        // A copy at another size than its picture's is drawn at its size rounded, about the
+        // same centre, at whole pixels: cutting both its origin and its size left it up to a
+        // pixel short of its far edge, so a picture ending on the output's bottom or right edge
+        // left the last row or column showing what lay under it.
+        auto fit = [](float& at, float& length, int& out, int own) {
+            if (out != own) {
+                out = static_cast<int>(std::lround(length));
+                at = static_cast<float>(std::lround(at + (length - static_cast<float>(out)) / 2));
+            }
+            length = static_cast<float>(out);
+        };
+        fit(d->dst.x, d->dst.w, outW, d->src.w);
+        fit(d->dst.y, d->dst.h, outH, d->src.h);
+    }
     d->from = d->src;
     d->fromFlip = d->flip;
     if (m_preparedCopies && d->angle == 0.0 && outW > 0 && outH > 0 &&

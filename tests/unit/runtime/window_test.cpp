@@ -13,6 +13,7 @@
 
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Touch.h"
@@ -274,6 +275,83 @@ TEST_F(WindowRuntime, ResizeKeepsTheDesignAndQuitEndsTheLoop) {
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
     EXPECT_FALSE(step());
+}
+
+// A w×h opaque picture of one colour.
+Texture2D* flatPicture(int w, int h, Color4B c) {
+    Texture2D* t = Texture2D::createEmpty(w, h);
+    SDL_Surface* s = t->getSurface();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;  // RGBA32
+        }
+    t->markDirty();
+    return t;
+}
+
+// RGBA of pixel (x, y) of an RGBA32 surface.
+Color4B pixel(SDL_Surface* s, int x, int y) {
+    const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+// Scaled, pictures that end on the window's bottom or right edge reach it: the last row and
+// column show them, as a whole frame drawn off screen at the same size does, and not what lies
+// under them. Both the first draw (SDL resamples) and the later ones (from the copy prepared at
+// the drawn size) are checked.
+TEST_F(WindowRuntime, AScaledWindowsLastRowAndColumnShowThePicturesOnTheEdge) {
+    struct Case {
+        int w, h;
+    };
+    const Case cases[] = {{810, 1080}, {600, 800}};
+    const Color4B under(120, 20, 140, 255), bar(250, 160, 40, 255), side(30, 200, 90, 255);
+    LayerColor* backdrop = LayerColor::create(under, 852, 1136);
+    m_app.layer->addChild(backdrop, -1);
+    // A bar along the bottom of the design and a strip down its right side (ending well above
+    // the bar), each a height or width that scales to a fraction of a pixel.
+    Sprite* bottom = Sprite::createWithTexture(flatPicture(852, 130, bar));
+    bottom->setAnchorPoint(Vec2(0, 0));
+    bottom->setPosition(0, 0);
+    m_app.layer->addChild(bottom);
+    Sprite* right = Sprite::createWithTexture(flatPicture(77, 900, side));
+    right->setAnchorPoint(Vec2(1, 1));
+    right->setPosition(852, 1136);
+    m_app.layer->addChild(right);
+    auto same = [](Color4B a, Color4B b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(m_window, c.w, c.h);
+        window(SDL_WINDOWEVENT_SIZE_CHANGED);
+        step();
+        ASSERT_EQ(Director::getInstance()->getFrameSize(), Size(c.w, c.h));
+        std::unique_ptr<Renderer> whole(Renderer::createOffscreen(c.w, c.h, true));
+        ASSERT_TRUE(whole);
+        whole->setDirectBlits(false);
+        for (int draw = 0; draw < 3; ++draw) {
+            if (draw > 0) {
+                window(SDL_WINDOWEVENT_EXPOSED);
+                step();
+            }
+            Director::getInstance()->drawScene(whole.get());
+            std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> shown(
+                Director::getInstance()->getRenderer()->readPixels(), SDL_FreeSurface);
+            std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> drawn(whole->readPixels(),
+                                                                       SDL_FreeSurface);
+            ASSERT_TRUE(shown && drawn);
+            ASSERT_EQ(shown->w, c.w);
+            ASSERT_EQ(shown->h, c.h);
+            std::string wrong;
+            for (int x = 0; x < c.w && wrong.empty(); ++x) {
+                Color4B a = pixel(shown.get(), x, c.h - 1), b = pixel(drawn.get(), x, c.h - 1);
+                if (!same(a, b) || !same(a, bar)) wrong = "last row, x " + std::to_string(x);
+            }
+            for (int y = 10; y < c.h * 3 / 4 && wrong.empty(); ++y) {
+                Color4B a = pixel(shown.get(), c.w - 1, y), b = pixel(drawn.get(), c.w - 1, y);
+                if (!same(a, b) || !same(a, side)) wrong = "last column, y " + std::to_string(y);
+            }
+            EXPECT_EQ(wrong, "") << c.w << "x" << c.h << ", draw " << draw;
+        }
+    }
 }
 
 struct WheelLog : WheelDelegate {

@@ -139,6 +139,34 @@ TEST_F(ToolkitTest, NumberLabelRollsOneStepPerTickAndTurnsAround) {
     EXPECT_TRUE(label->isReady());
 }
 
+// A number asked for while the roll passes it (the shown number at that moment) ends the roll
+// there: the label ends at the latest number asked for.
+TEST_F(ToolkitTest, NumberLabelEndsAtTheLatestNumberEvenWhenItIsTheOneShown) {
+    struct Case {
+        const char* from;
+        int first, ticks, then;
+    };
+    const Case cases[] = {
+        {"10", 13, 1, 11},  // rolling up, asked for the 11 it shows
+        {"10", 13, 2, 12},
+        {"10", 5, 3, 7},   // rolling down
+        {"0", 300, 0, 0},  // asked back to where it started before the first tick
+    };
+    for (const Case& c : cases) {
+        NumberLabelAtlas* label = numberLabel(c.from);
+        ASSERT_NE(label, nullptr);
+        label->setNumber(c.first);
+        for (int i = 0; i < c.ticks; ++i) step(0.04f);
+        ASSERT_EQ(label->getNumber(), c.then) << c.from << " to " << c.first;
+        label->setNumber(c.then);
+        EXPECT_EQ(label->getTargetNumber(), c.then);
+        for (int i = 0; i < 5; ++i) step(0.04f);
+        EXPECT_EQ(label->getString(), std::to_string(c.then)) << c.from << " to " << c.first;
+        EXPECT_TRUE(label->isReady());
+        label->removeFromParent();
+    }
+}
+
 TEST_F(ToolkitTest, GTAnimSpriteBreathesOnlyWhileInARunningScene) {
     ze::RefPtr<GTAnimSprite> held = GTAnimSprite::createGTAnimSprite("bgColor_0.png", false);
     GTAnimSprite* sprite = held.get();

@@ -42,6 +42,8 @@ Image wordPicture(const std::string& text, double size, Color top, Color bottom,
                   double outlineWidth, int maxW = 0);
 // The white-on-brown title style used on dialog headers.
 Image titlePicture(const std::string& text, double size = 60);
+// Clear pixels left of a digit's ink in its cell of the level number atlas.
+int levelDigitLead(char digit);
 // Dark-brown body text on light panels.
 Image bodyText(const std::string& text, double size, int maxW, Color color = pal::kBrown);
 

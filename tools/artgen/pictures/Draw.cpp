@@ -281,6 +281,11 @@ double fitText(const std::string& text, const TextStyle& st, double maxW, double
 
 void drawText(cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& st,
               Align align) {
+    drawTextWith(cr, text, x, cy, st, align, nullptr);
+}
+
+void drawTextWith(cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& st,
+                  Align align, const TextShapes& addShapes) {
     cairo_save(cr);
     Layout L = layout(cr, text, st, st.size);
     const double top = cy - L.height / 2;
@@ -294,6 +299,8 @@ void drawText(cairo_t* cr, const std::string& text, double x, double cy, const T
             const double by = top + L.capH + L.lineH * static_cast<double>(i);
             cairo_move_to(cr, lx + dx, by + dy);
             cairo_text_path(cr, L.lines[i].c_str());
+            if (addShapes && i == 0)
+                addShapes(cr, lx + e.x_bearing + dx, lx + e.x_bearing + e.width + dx, by + dy);
         }
     };
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

@@ -111,6 +111,12 @@ double fitText(const std::string& text, const TextStyle& st, double maxW, double
 // vertical centre of the caps block.
 void drawText(cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& st,
               Align align = Align::Center);
+// drawText, with shapes of the caller's added to the glyphs' outline, fill and shadow:
+// `addShapes(cr, inkLeft, inkRight, baseline)` adds them to the path, given the first line's
+// ink and baseline.
+using TextShapes = std::function<void(cairo_t*, double, double, double)>;
+void drawTextWith(cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& st,
+                  Align align, const TextShapes& addShapes);
 
 // Deterministic random numbers (splitmix64).
 class Rng {

@@ -1,9 +1,11 @@
 // The three help pages (swapping and goals, special fruits, boosters) and the page arrow.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "tools/artgen/pictures/Art.h"
+#include "tools/artgen/pictures/HelpPictures.h"
 
 namespace artgen::pic {
 
@@ -104,32 +106,32 @@ void pointer(cairo_t* cr, double x, double y) {
     cairo_restore(cr);
 }
 
-void swapArrow(cairo_t* cr, double x, double y0, double y1) {
+// A straight arrow with a head at either end, from (x0, y0) to (x1, y1): "swap these two".
+void swapArrow(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    const double len = std::hypot(x1 - x0, y1 - y0);
+    cairo_save(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_rotate(cr, std::atan2(y1 - y0, x1 - x0));
+    const double head = std::min(16.0, len * 0.4), shaft = 5.5, wing = 13;
     cairo_new_path(cr);
-    cairo_arc(cr, x, (y0 + y1) / 2, (y1 - y0) / 2, -kPi / 2 + 0.35, kPi / 2 - 0.35);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, head, -wing);
+    cairo_line_to(cr, head, -shaft);
+    cairo_line_to(cr, len - head, -shaft);
+    cairo_line_to(cr, len - head, -wing);
+    cairo_line_to(cr, len, 0);
+    cairo_line_to(cr, len - head, wing);
+    cairo_line_to(cr, len - head, shaft);
+    cairo_line_to(cr, head, shaft);
+    cairo_line_to(cr, head, wing);
+    cairo_close_path(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColor(cr, hex(0x7A3410));
-    cairo_set_line_width(cr, 9);
+    cairo_set_line_width(cr, 4);
     cairo_stroke_preserve(cr);
     setColor(cr, pal::kWhite);
-    cairo_set_line_width(cr, 4.5);
-    cairo_stroke(cr);
-    for (int s : {-1, 1}) {
-        const double a = s < 0 ? -kPi / 2 + 0.35 : kPi / 2 - 0.35;
-        const double r = (y1 - y0) / 2;
-        const double px = x + r * std::cos(a), py = (y0 + y1) / 2 + r * std::sin(a);
-        cairo_new_path(cr);
-        cairo_move_to(cr, px - 10, py + (s < 0 ? -2 : 2));
-        cairo_line_to(cr, px + 5, py + (s < 0 ? -8 : 8));
-        cairo_line_to(cr, px + 3, py + (s < 0 ? 8 : -8));
-        cairo_close_path(cr);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        setColor(cr, hex(0x7A3410));
-        cairo_set_line_width(cr, 3);
-        cairo_stroke_preserve(cr);
-        setColor(cr, pal::kWhite);
-        cairo_fill(cr);
-    }
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 Image pagePlay() {
@@ -137,18 +139,30 @@ Image pagePlay() {
         card(cr);
         heading(cr, "Swap & Match");
         const double cell = 58, gx = (kPageW - 4 * cell) / 2.0, gy = 86;
-        cellGrid(cr, gx, gy, 4, 3, cell);
-        const int grid[3][4] = {{2, 4, 0, 6}, {0, 0, 1, 3}, {5, 3, 4, 2}};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                drawFruitAt(cr, grid[r][c], gx + (c + 0.5) * cell, gy + (r + 0.5) * cell, 54);
-        // The apple above drops into the gap left by the orange: three apples in a row.
-        roundRect(cr, gx + 3, gy + cell + 3, cell * 3 - 6, cell - 6, 14);
+        cellGrid(cr, gx, gy, help::kBoardCols, help::kBoardRows, cell);
+        for (int r = 0; r < help::kBoardRows; ++r)
+            for (int c = 0; c < help::kBoardCols; ++c)
+                drawFruitAt(cr, help::kBoard[r][c], gx + (c + 0.5) * cell, gy + (r + 0.5) * cell,
+                            54);
+        // The run the swap lines up, ringed.
+        const int runCells = help::kRunLastCol - help::kRunFirstCol + 1;
+        roundRect(cr, gx + help::kRunFirstCol * cell + 3, gy + help::kRunRow * cell + 3,
+                  cell * runCells - 6, cell - 6, 14);
         setColor(cr, alpha(hex(0xFFF27A), 0.95));
         cairo_set_line_width(cr, 3.5);
         cairo_stroke(cr);
-        swapArrow(cr, gx + 3 * cell + 2, gy + cell * 0.5, gy + cell * 1.5);
-        pointer(cr, gx + 2.55 * cell, gy + 1.6 * cell);
+        // The swap: an arrow across the edge between the two cells, and the hand on the first.
+        auto centre = [&](const help::Cell& c, double* x, double* y) {
+            *x = gx + (c.col + 0.5) * cell;
+            *y = gy + (c.row + 0.5) * cell;
+        };
+        double fx, fy, tx, ty;
+        centre(help::kSwapFrom, &fx, &fy);
+        centre(help::kSwapTo, &tx, &ty);
+        const double mx = (fx + tx) / 2, my = (fy + ty) / 2, span = cell * 0.36;
+        const double ux = (tx - fx) / cell, uy = (ty - fy) / cell;
+        swapArrow(cr, mx - ux * span, my - uy * span, mx + ux * span, my + uy * span);
+        pointer(cr, fx + 0.05 * cell, fy + 0.1 * cell);
         drawText(cr, "Swap two neighbouring fruits\nto line up 3 or more of a kind!", kPageW / 2.0,
                  318, bodyStyle(25));
         // A goal strip: moves left and what to collect.

@@ -16,6 +16,8 @@ namespace {
 
 // Characters of the atlases: the labels only ever show whole numbers.
 const char kAtlasChars[] = "0123456789";
+// Pixels left clear at either side of a digit in its cell.
+constexpr double kDigitMargin = 1.5;
 
 struct AtlasSpec {
     const char* file;
@@ -56,25 +58,46 @@ Image atlas(const AtlasSpec& a) {
         size *= 0.97;
     }
     const TextStyle st = digitStyle(a, size);
-    // Chunky digits: stretch them across the cell (labels space glyphs by the cell width).
-    double widest = 0;
-    for (int c = 0; c < n; ++c)
-        widest = std::max(widest, measureText(std::string(1, kAtlasChars[c]), st).width);
-    const double stretch = std::clamp((a.glyphW - 6) / widest, 1.0, 1.3);
+    // The labels put each glyph one cell after the last, so the digits are stretched across
+    // their cells: a run of digits then reads as one number, with no gap but the outlines'
+    // margin. Every digit takes the stretch that makes the "0" fill its cell; one that would
+    // then not fit (the "4") is stretched less. The "1" stands on a foot as wide as the "0",
+    // so that it fills its cell too.
+    const double fill = a.glyphW - 2.0 * kDigitMargin;
+    const double zeroW = measureText("0", st).width;
+    const double common = fill / zeroW;
+    const double stem = measureText("l", st).width - 2 * st.outlineWidth;
+    const TextShapes foot = [&](cairo_t* cr, double inkLeft, double inkRight, double baseline) {
+        const double half = zeroW / 2 - st.outlineWidth, mid = (inkLeft + inkRight) / 2;
+        const double thick = stem * 0.8;
+        cairo_new_sub_path(cr);
+        roundRect(cr, mid - half, baseline - thick, 2 * half, thick, thick / 2);
+    };
     return draw(a.glyphW * n, a.glyphH, [&](cairo_t* cr) {
         for (int c = 0; c < n; ++c) {
+            const std::string digit(1, kAtlasChars[c]);
+            const double stretch = std::min(common, fill / measureText(digit, st).width);
             cairo_save(cr);
             cairo_rectangle(cr, c * a.glyphW, 0, a.glyphW, a.glyphH);
             cairo_clip(cr);
             cairo_translate(cr, c * a.glyphW + a.glyphW / 2.0, 0);
             cairo_scale(cr, stretch, 1.0);
-            drawText(cr, std::string(1, kAtlasChars[c]), 0, a.glyphH / 2.0 - st.shadowDy / 2, st);
+            drawTextWith(cr, digit, 0, a.glyphH / 2.0 - st.shadowDy / 2, st, Align::Center,
+                         digit == "1" ? foot : TextShapes());
             cairo_restore(cr);
         }
     });
 }
 
 }  // namespace
+
+int levelDigitLead(char digit) {
+    const AtlasSpec& a = kAtlases[1];
+    const int c = digit - '0';
+    if (c < 0 || c > 9) return 0;
+    const Image cell = crop(atlas(a), Rect{c * a.glyphW, 0, a.glyphW, a.glyphH});
+    return opaqueBounds(cell).x;
+}
 
 bool writeNumberAtlases(const std::string& dir, std::string* error) {
     for (const AtlasSpec& a : kAtlases)

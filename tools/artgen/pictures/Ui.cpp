@@ -1,6 +1,7 @@
 // Interface sheets: buttons (UI), dialog panels (UI2), head-up display pieces and banners
 // (UI3), words and titles (UI4), icons (UI5).
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -739,10 +740,32 @@ FrameList hudFrames() {
     return out;
 }
 
+// The word of the level title. The dialogs centre the level number 1.4 picture widths from the
+// picture's left edge, and the number is up to three digits of the level atlas (74 pixels a
+// cell, shown at half size). The word is sized so that level 100, the widest number the title
+// leaves unshifted, clears it by two points: that keeps the gap to every number as small as
+// that layout allows (the picture ends a pixel after the word's ink).
+Image levelTitlePicture() {
+    const double advance = 74 * 0.5;
+    const double lead = levelDigitLead('1') * 0.5;
+    const double reach = 1.5 * advance - lead + 2;  // from the word's ink to the number's centre
+    constexpr int kLeft = 1, kRight = 1;
+    const int widest = static_cast<int>((reach - kRight) / 0.4);  // 0.4 W + kRight = reach
+    for (double size = 58;; size *= 0.98) {
+        const Image word = titlePicture("Level", size);
+        const Rect ink = opaqueBounds(word);
+        if (ink.w + kLeft + kRight <= widest || size < 20) {
+            const int x0 = std::max(0, ink.x - kLeft);
+            const int x1 = std::min(word.width(), ink.x + ink.w + kRight);
+            return crop(word, Rect{x0, 0, x1 - x0, word.height()});
+        }
+    }
+}
+
 FrameList wordFrames() {
     FrameList out;
     const Color warmTop = hex(0xFFE45A), warmBottom = hex(0xFF8A1A), ink = hex(0x7A3410);
-    out.push_back({"level_goal_title.png", titlePicture("Level", 58)});
+    out.push_back({"level_goal_title.png", levelTitlePicture()});
     out.push_back({"pause_title.png", titlePicture("Paused", 62)});
     out.push_back({"setting_title.png", titlePicture("Settings", 62)});
     out.push_back({"help_title.png", titlePicture("How to Play", 58)});
