@@ -218,7 +218,8 @@ class Box : public ze::Node {
         std::vector<std::pair<int, int>> clears;
         std::vector<MoveSpecial> specials;
     };
-    // Every swap that makes a move as the board lies, in the move search's pair order, with
+    // Every swap the board accepts as it lies (a run, a colour bomb or two specials swapped
+    // together, an animal brought onto an exit), in the move search's pair order, with
     // the cells its analysis would clear and the specials it would leave, decided on a copy
     // of the model (nothing changes, nothing plays).
     std::vector<MoveInfo> listMoves();
@@ -262,6 +263,12 @@ class Box : public ze::Node {
     int m_movesSinceAnimal = 0;
 
     int m_drawLimitHits = 0;
+    // Cells struck to be cleared after a delay whose clear has not come yet; while any is
+    // pending the cascade check does not let the board rest.
+    int m_pendingClears = 0;
+    // The cascade check found nothing to do while a struck cell was still to be cleared: the
+    // clear runs the fall again.
+    bool m_restDeferred = false;
 
   private:
     friend struct BoxGrid;

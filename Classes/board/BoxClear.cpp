@@ -75,8 +75,17 @@ void Box::clearTile(float delay) {
 void Box::clearTileWithDelay(MyTile* tile, float delay) {
     if (!tile) return;
     RefPtr<MyTile> keep(tile);
-    runStepAfter("clearTileWithDelay#" + std::to_string(++m_stepSerial), delay,
-                 [keep] { keep->clear(); });
+    m_pendingClears += 1;
+    runStepAfter("clearTileWithDelay#" + std::to_string(++m_stepSerial), delay, [this, keep] {
+        m_pendingClears -= 1;
+        keep->clear();
+        // A cell that breaks after the fall has been checked (a cage struck late) lets what
+        // it holds fall, and what lies above it, in a wave of its own.
+        if (m_restDeferred) {
+            m_restDeferred = false;
+            repair();
+        }
+    });
 }
 
 void Box::clearBombs() {

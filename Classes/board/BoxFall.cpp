@@ -291,18 +291,35 @@ void Box::haveMore(float) {
         return;
     }
     // One bottom-up pass can leave a piece above a free cell: a diagonal step is refused while
-    // the cell above the free one holds a piece, and that piece may then leave sideways. The
-    // board never rests after a fall with a piece that can still fall.
-    for (const auto& o : *m_content) {
-        if (m_praiseCount == 0) break;  // no fall yet in this move (the start of play)
-        auto* t = static_cast<MyTile*>(o.get());
-        if (!holdsPiece(t) || t->getObstructType() != ObstructNone) continue;
-        RefPtr<Array> path = dropPathForTile(t);
-        if (path->count() > 0) {
-            ZLOG("haveMore: %d,%d can still fall", t->getX(), t->getY());
-            repair();
-            return;
+    // the cell above the free one holds a piece, and that piece may then leave sideways. A
+    // cell may also have been freed after the wave (a cage struck late). The board never rests
+    // after a fall with a piece that can still fall or an entrance that can still be filled.
+    if (m_praiseCount > 0) {  // no fall yet in this move (the start of play)
+        for (const auto& o : *m_content) {
+            auto* t = static_cast<MyTile*>(o.get());
+            if (!holdsPiece(t) || t->getObstructType() != ObstructNone) continue;
+            RefPtr<Array> path = dropPathForTile(t);
+            if (path->count() > 0) {
+                ZLOG("haveMore: %d,%d can still fall", t->getX(), t->getY());
+                repair();
+                return;
+            }
         }
+        for (int x = 0; x < m_boxWidth; ++x) {
+            MyTile* e = entranceForNewCandy(x);
+            if (e && !holdsPiece(e) && e->getObstructType() == ObstructNone) {
+                ZLOG("haveMore: entrance %d can still be filled", x);
+                repair();
+                return;
+            }
+        }
+    }
+    // Struck cells still to be cleared: their clear runs the fall again, and the board rests
+    // only after that.
+    if (m_pendingClears > 0) {
+        ZLOG("haveMore: %d struck cells still to clear", m_pendingClears);
+        m_restDeferred = true;
+        return;
     }
 
     ZLOG("GameState = %d", static_cast<int>(m_gameState));

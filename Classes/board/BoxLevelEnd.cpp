@@ -69,8 +69,11 @@ static void forEachPair(Box& box, const Visit& visit) {
 
 bool Box::isExistMatchedByChangeTwoTiles(MyTile* a, MyTile* b) {
     if (!a || !b) return false;
-    const BombType ba = isFruitTile(a) ? a->getCandy()->getBombType() : BombNone;
-    const BombType bb = isFruitTile(b) ? b->getCandy()->getBombType() : BombNone;
+    // A colour bomb or a special goes off with a fruit only: beside an animal the swap does
+    // nothing special and is refused.
+    const bool fruits = isFruitTile(a) && isFruitTile(b);
+    const BombType ba = fruits ? a->getCandy()->getBombType() : BombNone;
+    const BombType bb = fruits ? b->getCandy()->getBombType() : BombNone;
     if (ba == BombColor || bb == BombColor || (ba != BombNone && bb != BombNone)) {
         m_readyToRemoveTiles->addObject(a);
         m_readyToRemoveTiles->addObject(b);

@@ -18,6 +18,7 @@ struct SnapshotCell {
     int kind = -1;
     int bomb = 0;
     int obstruct = 0;
+    bool exit = false;
 };
 
 // A copy of the model the swap rules can mark and change freely.
@@ -69,6 +70,7 @@ std::vector<Box::MoveInfo> Box::listMoves() {
             c.exists = t->getTileType() != TileNone;
             c.itemType = holdsPiece(t) ? static_cast<int>(t->getItemType()) : 0;
             c.obstruct = t->getObstructType();
+            c.exit = t->getTileType() == TileExit;
             if (c.itemType) {
                 c.kind = t->getCandy()->getCandyType();
                 c.bomb = t->getCandy()->getBombType();
@@ -84,6 +86,10 @@ std::vector<Box::MoveInfo> Box::listMoves() {
         std::swap(*g.at(ax, ay), *g.at(bx, by));
         std::swap(g.at(ax, ay)->exists, g.at(bx, by)->exists);  // cells stay, pieces move
         std::swap(g.at(ax, ay)->obstruct, g.at(bx, by)->obstruct);
+        std::swap(g.at(ax, ay)->exit, g.at(bx, by)->exit);
+        // An animal the swap brings onto an exit leaves the board: the swap counts for that.
+        for (auto [x, y] : {std::pair{ax, ay}, std::pair{bx, by}})
+            if (g.at(x, y)->itemType == ItemAnimal && g.at(x, y)->exit) g.markOnly(x, y);
         boxrules::markSpecialPair(g, ax, ay, bx, by);
         boxrules::analyzeSwap(g, ax, ay, bx, by);
         if (g.marked.empty()) return;

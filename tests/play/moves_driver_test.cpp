@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "Classes/data/DataManager.h"
 #include "engine/base/Value.h"
+#include "engine/platform/Random.h"
 #include "tests/play/MovesTestSupport.h"
 
 using namespace mt;
@@ -165,4 +167,95 @@ TEST(MovesDriver, SwapAnalysisComparesKindsOnly) {
     box()->resetMatchCount();
     box()->checkColMatchCount();
     EXPECT_EQ(box()->getReadyToRemoveTiles()->count(), 0u);
+}
+
+// Two colour bombs under a row of cages: the cages are struck at 3 s and break at 3.64 s, after
+// the fall of 3.1 s has been checked. Their fruits fall into the emptied rows below and the
+// entrances fill the board again before it rests.
+TEST(CascadeCheck, CagesBrokenAfterTheFallLetTheirFruitsFallBeforeTheBoardRests) {
+    pt::Game& g = pt::Game::get();
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        pt::Level l;
+        l.width = 3;
+        l.height = 4;
+        l.colours = 3;
+        l.limit = 30;
+        l.targets = R"([{"candyType":0,"candyNum":99}])";
+        l.bg = {{2, 2, 2}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+        l.lock = {{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}};
+        ze::Random::getInstance()->seed(seed);
+        start(150 + static_cast<int>(seed), l);
+        for (auto [cell, kind] : CellValues{{{0, 3}, 1},
+                                            {{1, 3}, 2},
+                                            {{2, 3}, 0},
+                                            {{0, 1}, 1},
+                                            {{1, 1}, 2},
+                                            {{2, 1}, 0},
+                                            {{2, 0}, 1}})
+            set(cell.first, cell.second, kind);
+        set(0, 0, 0, BombColor);
+        set(1, 0, 0, BombColor);
+        ASSERT_TRUE(started(swap(0, 0, 1, 0)));
+        pt::Json w = g.ask("wait idle 60");
+        ASSERT_STREQ(until(w), "idle");
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(box()->getTile(x, 2)->getObstructType(), ObstructNone);
+        EXPECT_TRUE(snapshot().empty.empty()) << "an empty cell left at rest";
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(box()->dropPathForTile(box()->getTile(x, y))->count(), 0u)
+                    << x << "," << y;
+        EXPECT_EQ(g.scene()->getMoveLimit(), 29);
+    }
+}
+
+// A colour bomb swapped with an animal does nothing, so it is no move: on a board where that
+// pair is the only candidate, the move search finds nothing and the board is shuffled.
+TEST(MoveSearch, AColourBombBesideAnAnimalIsNoMove) {
+    pt::Game& g = pt::Game::get();
+    pt::Level l = plainLevel();
+    l.bg = grid(7, 7, 1, {{{0, 1}, TileNone}});
+    start(154, l);
+    paint();
+    set(0, 0, 0, BombColor);
+    set(1, 0, AnimalCandy);
+    ASSERT_TRUE(box()->listMoves().empty());
+    // The move search finds nothing (and keeps the board locked) ...
+    EXPECT_FALSE(box()->simulateHaveAnyMatched());
+    EXPECT_TRUE(box()->getIsLocked());
+    // ... and shuffles the board into one with a move.
+    box()->isHaveAnyMatched(0);
+    ASSERT_STREQ(until(g.ask("wait idle 30")), "idle");
+    EXPECT_FALSE(box()->listMoves().empty());
+}
+
+// A swap that brings an animal onto an exit is a move the board accepts, and `moves` lists it;
+// the move search (hint and shuffle) does not count it.
+TEST(MovesDriver, MovesListsTheSwapThatBringsAnAnimalOntoAnExit) {
+    pt::Game& g = pt::Game::get();
+    pt::Level l;
+    l.width = 3;
+    l.height = 4;
+    l.colours = 5;
+    l.limit = 30;
+    l.targets = R"([{"candyType":8,"candyNum":2}])";
+    l.bg = {{2, 2, 2}, {1, 1, 1}, {1, 1, 1}, {1, 3, 1}};
+    l.candy = {{1, 1, 1}, {1, 1, 1}, {1, 2, 1}, {1, 1, 1}};
+    start(155, l);
+    ASSERT_EQ(box()->getTile(1, 1)->getItemType(), ItemAnimal);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            if (box()->getTile(x, y)->getItemType() == ItemFruit) set(x, y, backgroundKind(x, y));
+    std::vector<Box::MoveInfo> moves = box()->listMoves();
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(Cell(moves[0].fromX, moves[0].fromY), Cell(1, 0));
+    EXPECT_EQ(Cell(moves[0].toX, moves[0].toY), Cell(1, 1));
+    EXPECT_EQ(moves[0].clears, (std::vector<Cell>{{1, 0}}));
+    EXPECT_FALSE(box()->simulateHaveAnyMatched());  // no hint, and a shuffle would follow
+    box()->setIsLocked(false);
+    ASSERT_TRUE(started(swap(1, 1, 1, 0)));
+    g.ask("wait idle 30");
+    EXPECT_EQ(g.scene()->getMoveLimit(), 29);
+    EXPECT_EQ(DataManager::getInstance()->getCandyGatherNum(AnimalCandy), 1);
 }

@@ -1,6 +1,7 @@
 // Random legal swaps through the real touch path on several board shapes with 3 to 7 kinds,
 // with specials put on the board before every other move and swaps of specials preferred, so
-// that blasts, chains, colour bombs and combinations go off among the plain moves.
+// that blasts, chains, colour bombs and combinations go off among the plain moves; on a board
+// with a row of cages, two colour bombs swapped together break the cages after the fall.
 // After every move at rest: every piece is drawn at its cell's centre, no run of three is left,
 // no piece is lost or shared, nothing more can fall or enter, and the move came to rest in
 // bounded virtual time. The first step of a plain move clears exactly what `moves` said; a
@@ -22,6 +23,9 @@ struct Shape {
     const char* name;
     pt::Grid bg;    // top row first
     pt::Grid lock;  // empty: none
+    // The specials put on the board are two colour bombs side by side, swapped together
+    // first: their strikes break the cages after the fall has begun.
+    bool colourPairs = false;
 };
 
 constexpr int W = 7, H = 8;
@@ -51,13 +55,16 @@ std::vector<Shape> shapes() {
         }
     pt::Grid split = rect;
     for (int r = 0; r < H; ++r) split[r][3] = 0;
+    pt::Grid cageRow(H, std::vector<int>(W, 0));
+    cageRow[3] = std::vector<int>(W, 1);
     pt::Grid missing = withEntrances(rect);
     for (int c : {1, 3, 5}) missing[0][c] = 1;
     return {{"rectangle", withEntrances(rect), {}},
             {"holes and cages", withEntrances(holes), cages},
             {"diamond", withEntrances(diamond), {}},
             {"split board", withEntrances(split), {}},
-            {"entrances missing from some columns", missing, {}}};
+            {"entrances missing from some columns", missing, {}},
+            {"a row of cages under two colour bombs", withEntrances(rect), cageRow, true}};
 }
 
 bool holdsPiece(MyTile* t) {
@@ -127,6 +134,9 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
     int levelNo = 40;
     for (const Shape& shape : shapes()) {
         for (int kinds = 3; kinds <= 7; ++kinds) {
+            // With six kinds or more two colour bombs strike their last kind so late that it
+            // clears after the fall has begun, past the first step this test compares.
+            if (shape.colourPairs && kinds > 5) continue;
             for (unsigned seed : {1u, 2u, 3u, 4u}) {
                 const std::string where = std::string(shape.name) + ", " + std::to_string(kinds) +
                                           " kinds, seed " + std::to_string(seed);
@@ -145,7 +155,9 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                 std::mt19937 pick(seed * 7 + kinds);
                 int blasts = 0;
                 for (int move = 0; move < 6; ++move) {
-                    if (move % 2 == 1) {
+                    // (On the board with the row of cages the first move is a pair of colour
+                    // bombs: nothing refills the rows below the cages while they stand.)
+                    if ((move % 2 == 1) != shape.colourPairs) {
                         // Two specials (row, column, area or colour bomb) on fruit cells.
                         std::vector<Cell> fruits;
                         for (int y = 0; y < H; ++y)
@@ -155,6 +167,15 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                                     t->getObstructType() == ObstructNone)
                                     fruits.push_back({x, y});
                             }
+                        if (shape.colourPairs) {
+                            // Two colour bombs side by side, below the row of cages.
+                            const int x = static_cast<int>(pick() % (W - 1));
+                            const int y = static_cast<int>(pick() % 3);
+                            for (int dx : {0, 1})
+                                g.ask("set " + std::to_string(x + dx) + " " + std::to_string(y) +
+                                      " 0 4");
+                            fruits.clear();
+                        }
                         for (int i = 0; i < 2 && !fruits.empty(); ++i) {
                             Cell c = fruits[pick() % fruits.size()];
                             g.ask("set " + std::to_string(c.first) + " " +
@@ -175,9 +196,14 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                             if (bombAt(c.first, c.second)) return true;
                         return false;
                     };
-                    std::vector<Box::MoveInfo> special;
-                    for (const auto& mi : moves)
+                    std::vector<Box::MoveInfo> special, colourPair;
+                    for (const auto& mi : moves) {
                         if (firesSpecial(mi)) special.push_back(mi);
+                        if (bombAt(mi.fromX, mi.fromY) == BombColor &&
+                            bombAt(mi.toX, mi.toY) == BombColor)
+                            colourPair.push_back(mi);
+                    }
+                    if (shape.colourPairs && !colourPair.empty()) special = colourPair;
                     const std::vector<Box::MoveInfo>& from = special.empty() ? moves : special;
                     const Box::MoveInfo m = from[pick() % from.size()];
                     const bool blast = firesSpecial(m);

@@ -300,6 +300,7 @@ TEST(Specials, TwoColourBombsBreakCagesAtThreeSecondsAndLeaveTheirFruit) {
     PlayScene* s = start(106, W, H, 50, 1, R"([{"candyType":0,"candyNum":999}])", lock);
     Box* box = s->getBox();
     ASSERT_EQ(box->getTile(0, 6)->getObstructType(), ObstructCage);
+    Candy* caged = box->getTile(0, 6)->getCandy();
     set(3, 3, 0, BombColor);
     set(3, 4, 0, BombColor);
     ASSERT_TRUE(swap(3, 3, 3, 4));
@@ -316,5 +317,10 @@ TEST(Specials, TwoColourBombsBreakCagesAtThreeSecondsAndLeaveTheirFruit) {
     // (cleared 0.64 s after their strike at 0 s).
     ASSERT_GT(broken, 0);
     EXPECT_NEAR(broken - firstClear, 3.0, 1.5 / 60);
-    EXPECT_EQ(box->getTile(0, 6)->getItemType(), ItemFruit);
+    // The fruit stays on the board. Everything below it was cleared before the fall of 3.1 s
+    // (this board has no entrances), so it falls as soon as its cage is gone.
+    EXPECT_TRUE(box->hasMovingPiece());
+    EXPECT_NEAR(rt->getElapsedSeconds() - t0, broken, 1.5 / 60);
+    EXPECT_EQ(box->getTile(0, 0)->getItemType(), ItemFruit);
+    EXPECT_EQ(box->getTile(0, 0)->getCandy(), caged);
 }

@@ -50,15 +50,43 @@ int resultTag(const cJSON* state) {
 }
 
 struct Cell {
-    int candyType = -1, bombType = 0, coverType = 0;
+    int candyType = -1, bombType = 0, coverType = 0, tileType = 0;
 };
+
+constexpr int kAnimal = 8, kTileNone = 0, kTileExit = 3;
+
+// Steps from every cell to the nearest exit through the cells of the board (holes are in the
+// way, so an animal above a board's waist is far from an exit straight below it); -1 where no
+// exit can be reached.
+std::vector<int> exitDistances(const std::vector<Cell>& cells, int width) {
+    std::vector<int> dist(cells.size(), -1);
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].tileType == kTileExit) {
+            dist[i] = 0;
+            queue.push_back(i);
+        }
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const size_t i = queue[q];
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || nx >= width || ny < 0) continue;
+            const size_t n = static_cast<size_t>(nx + ny * width);
+            if (n >= cells.size() || cells[n].tileType == kTileNone || dist[n] >= 0) continue;
+            dist[n] = dist[i] + 1;
+            queue.push_back(n);
+        }
+    }
+    return dist;
+}
 
 }  // namespace
 
 std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
                             std::mt19937_64& rng) {
     struct Scored {
-        std::tuple<int, int, int, uint64_t> key;
+        std::tuple<int, int, int, int, uint64_t> key;
         Swap c;
     };
     const cJSON* board = get(state, "board");
@@ -71,17 +99,29 @@ std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::s
             cJSON_IsNumber(get(cell, "candyType")) ? static_cast<int>(num(cell, "candyType")) : -1;
         c.bombType = static_cast<int>(num(cell, "bombType"));
         c.coverType = static_cast<int>(num(cell, "coverType"));
+        c.tileType = static_cast<int>(num(cell, "tileType"));
         cells.push_back(c);
     }
     std::set<int> goalKinds;
-    bool iceGoal = false;
+    bool iceGoal = false, animalGoal = false;
     const cJSON* goal = nullptr;
     cJSON_ArrayForEach(goal, get(get(state, "play"), "goals")) {
         int type = static_cast<int>(num(goal, "type"));
         if (num(goal, "collected") >= num(goal, "required")) continue;
         if (type >= 0 && type <= 6) goalKinds.insert(type);
         if (type == 20) iceGoal = true;
+        if (type == kAnimal) animalGoal = true;
     }
+    const std::vector<int> toExit =
+        animalGoal ? exitDistances(cells, width) : std::vector<int>(cells.size(), -1);
+    // 2 when the swap brings an animal onto an exit, 1 when it brings one closer to an exit.
+    auto animalStep = [&](size_t from, size_t to) {
+        if (!animalGoal || from >= cells.size() || to >= cells.size() ||
+            cells[from].candyType != kAnimal || cells[to].candyType == kAnimal)
+            return 0;
+        if (cells[to].tileType == kTileExit) return 2;
+        return toExit[to] >= 0 && (toExit[from] < 0 || toExit[to] < toExit[from]) ? 1 : 0;
+    };
     std::vector<Scored> list;
     const cJSON* m = nullptr;
     cJSON_ArrayForEach(m, moves) {
@@ -105,11 +145,14 @@ std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::s
             if (goalKinds.count(cells[i].candyType)) ++goals;
             if (iceGoal && (cells[i].coverType == 1 || cells[i].coverType == 2)) ++goals;
         }
+        const size_t a = static_cast<size_t>(c.fx + c.fy * width);
+        const size_t b = static_cast<size_t>(c.tx + c.ty * width);
+        const int animal = std::max(animalStep(a, b), animalStep(b, a));
         uint64_t tie = rng();
         if (player == "random")
-            list.push_back({{0, 0, 0, tie}, c});
+            list.push_back({{0, 0, 0, 0, tie}, c});
         else
-            list.push_back({{special, goals, cleared, tie}, c});
+            list.push_back({{animal, special, goals, cleared, tie}, c});
     }
     std::sort(list.begin(), list.end(),
               [](const Scored& a, const Scored& b) { return a.key > b.key; });

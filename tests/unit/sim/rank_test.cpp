@@ -1,8 +1,10 @@
-// The greedy player's order of the driver's moves: specials first (colour bomb, area, line),
-// then goal pieces, then cells; the random player keeps every move.
+// The greedy player's order of the driver's moves: while animals are to be brought down, a swap
+// that brings one onto an exit, then one that brings one closer to an exit; then specials
+// (colour bomb, area, line), then goal pieces, then cells; the random player keeps every move.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <set>
@@ -68,6 +70,74 @@ TEST(GreedyPlayer, TiesFallAtRandomAndTheRandomPlayerKeepsEveryMove) {
     Json none = parse("[]");
     std::mt19937_64 rng(1);
     EXPECT_TRUE(sim::rankMoves(none.get(), state.get(), "greedy", rng).empty());
+}
+
+// A 3 x 3 board with a hole in the bottom row (content order, row 0 at the bottom):
+//   row 2:  F F F
+//   row 1:  A F F      the animal at (0, 1), three steps from the exit round the hole
+//   row 0:  F . X      the exit at (2, 0)
+// Goals: animals (some of 2 collected) and kind 0.
+const char* const kAnimalState = R"({"board":{"width":3,"cells":[
+  {"candyType":0,"tileType":1},{"tileType":0},{"candyType":1,"tileType":3},
+  {"candyType":8,"tileType":1},{"candyType":2,"tileType":1},{"candyType":3,"tileType":1},
+  {"candyType":4,"tileType":1},{"candyType":0,"tileType":1},{"candyType":1,"tileType":1}]},
+  "play":{"goals":[{"type":8,"required":2,"collected":%d},{"type":0,"required":9,
+  "collected":0}]}})";
+
+std::string swapMove(int fx, int fy, int tx, int ty, const std::string& clears,
+                     const std::string& specials = "") {
+    return "{\"from\":[" + std::to_string(fx) + "," + std::to_string(fy) + "],\"to\":[" +
+           std::to_string(tx) + "," + std::to_string(ty) + "],\"clears\":[" + clears +
+           "],\"specials\":[" + specials + "]}";
+}
+
+// The cells the swaps go to, column * 10 + row, in the greedy player's order.
+std::vector<int> targets(const std::string& state, const std::string& list) {
+    Json s = parse(state);
+    Json m = parse(list);
+    std::mt19937_64 rng(5);
+    std::vector<int> out;
+    for (const sim::Swap& w : sim::rankMoves(m.get(), s.get(), "greedy", rng))
+        out.push_back(w.tx * 10 + w.ty);
+    return out;
+}
+
+TEST(GreedyPlayer, PrefersSwapsThatBringAnAnimalOntoOrCloserToAnExit) {
+    // To (0, 2): the animal up, away from the exit, with four goal fruits; to (1, 1): the
+    // animal round the hole towards the exit; to (1, 2): a line bomb; to (0, 1): the animal
+    // down onto (0, 0), no closer (the hole is in the way), with two goal fruits.
+    const std::string list = "[" + swapMove(0, 1, 0, 2, "[0,0],[0,0],[0,0],[0,0]") + "," +
+                             swapMove(0, 1, 1, 1, "[2,2]") + "," +
+                             swapMove(2, 2, 1, 2, "[0,2]", R"({"cell":[1,2],"bombType":1})") + "," +
+                             swapMove(0, 0, 0, 1, "[0,0],[0,0]") + "]";
+    struct Case {
+        int collected;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {0, {11, 12, 2, 1}},  // animals to bring down: closer first, then as before
+        {2, {12, 2, 1, 11}},  // the animal goal met: special, goal pieces, cells
+    };
+    for (const Case& c : cases) {
+        char state[1024];
+        std::snprintf(state, sizeof state, kAnimalState, c.collected);
+        EXPECT_EQ(targets(state, list), c.order) << "collected " << c.collected;
+    }
+    // The animal at (2, 1), next to the exit: the swap that brings it onto the exit comes
+    // before a colour bomb; the one that takes it away from the exit after it.
+    char state[1024];
+    std::snprintf(state, sizeof state, kAnimalState, 0);
+    std::string moved = state;
+    auto change = [&moved](const std::string& from, const std::string& to) {
+        moved.replace(moved.find(from), from.size(), to);
+    };
+    change(R"({"candyType":8,"tileType":1})", R"({"candyType":2,"tileType":1})");
+    change(R"({"candyType":3,"tileType":1})", R"({"candyType":8,"tileType":1})");
+    EXPECT_EQ(
+        targets(moved, "[" + swapMove(2, 1, 1, 1, "[1,1],[1,1]") + "," +
+                           swapMove(2, 1, 2, 0, "[2,0]") + "," +
+                           swapMove(0, 2, 1, 2, "[0,2]", R"({"cell":[1,2],"bombType":4})") + "]"),
+        (std::vector<int>{20, 12, 11}));
 }
 
 }  // namespace
