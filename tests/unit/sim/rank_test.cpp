@@ -20,11 +20,9 @@ Json parse(const std::string& text) {
     return j;
 }
 
-// A 4 x 1 board: kinds 0 1 2 3, ice under cell 3; goals: kind 2 (unfinished), kind 1
-// (finished), ice.
-const char* const kState = R"({"board":{"width":4,"cells":[
-  {"candyType":0,"bombType":0,"coverType":0},{"candyType":1,"bombType":0,"coverType":0},
-  {"candyType":2,"bombType":0,"coverType":0},{"candyType":3,"bombType":0,"coverType":1}]},
+// A 4 x 1 board (as `state player` gives it): kinds 0 1 2 3, ice under cell 3; goals: kind 2
+// (unfinished), kind 1 (finished), ice.
+const char* const kState = R"({"board":{"width":4,"cells":"1100000111000011200001130010"},
   "play":{"goals":[{"type":2,"required":5,"collected":1},{"type":1,"required":3,"collected":3},
   {"type":20,"required":2,"collected":0}]}})";
 
