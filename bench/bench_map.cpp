@@ -63,8 +63,12 @@ void BM_MapSceneCreate(benchmark::State& state) {
         ze::Scene* scene = MapScene::createScene();
         scene->retain();
         benchmark::DoNotOptimize(scene);
-        scene->release();
         state.PauseTiming();
+        // The scene never runs: its actions and timers (the clouds, the pin) are stopped here,
+        // or the action manager would keep every repetition's nodes, and step them in the
+        // benchmarks after this one.
+        scene->cleanup();
+        scene->release();
         ze::Director::getInstance()->mainLoop(0);  // drains the autorelease pool
         state.ResumeTiming();
     }

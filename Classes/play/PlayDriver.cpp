@@ -1,8 +1,10 @@
-// The automation driver's view of a level: the commands `play` and `set`, and the state
-// fields `board`, `play` and `audio` (see README, "Levels and the board").
+// The automation driver's view of a level: the commands `play` and `set`, the state fields
+// `board`, `play` and `audio`, and the short `board` and `play` of `state player` (see README,
+// "Levels and the board").
 
 #include <cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,6 +180,102 @@ void addAudio(cJSON* state) {
     }
 }
 
+// One character of a cell's code: 0-9, then a-z; '?' past that.
+char codeChar(int v) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    return v >= 0 && v < 36 ? kDigits[v] : '?';
+}
+
+// `state player`'s board: the cells as one string of seven characters a cell, in content
+// order (column + row × width): tileType, itemType, candyType, bombType, isDirty, coverType,
+// obstructType; the piece's three are '-' when the cell holds no piece, and a place without
+// a tile is all '-'.
+void addPlayerBoard(cJSON* state) {
+    PlayScene* play = PlayScene::running();
+    Box* box = play ? play->getBox() : nullptr;
+    if (!box) return;
+    cJSON* o = cJSON_AddObjectToObject(state, "board");
+    const int width = box->getBoxWidth(), height = box->getBoxHeight();
+    cJSON_AddNumberToObject(o, "width", width);
+    cJSON_AddNumberToObject(o, "height", height);
+    cJSON_AddNumberToObject(o, "gameState", box->getGameState());
+    cJSON_AddBoolToObject(o, "isLocked", box->getIsLocked());
+    std::string cells;
+    cells.reserve(static_cast<size_t>(std::max(0, width * height)) * 7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            MyTile* t = box->getTile(x, y);
+            if (!t) {
+                cells.append("-------");
+                continue;
+            }
+            cells.push_back(codeChar(t->getTileType()));
+            cells.push_back(codeChar(t->getItemType()));
+            Candy* candy = t->getItemType() != ItemNone ? t->getCandy() : nullptr;
+            if (candy) {
+                cells.push_back(codeChar(candy->getCandyType()));
+                cells.push_back(codeChar(candy->getBombType()));
+                cells.push_back(candy->getIsDirty() ? '1' : '0');
+            } else {
+                cells.append("---");
+            }
+            cells.push_back(codeChar(t->getCoverType()));
+            cells.push_back(codeChar(t->getObstructType()));
+        }
+    }
+    cJSON_AddStringToObject(o, "cells", cells.c_str());
+}
+
+// `state player`'s level: what is left, the score, the stars lit, the goals and the result
+// dialog.
+void addPlayerPlay(cJSON* state) {
+    PlayScene* play = PlayScene::running();
+    if (!play) return;
+    DataManager* data = DataManager::getInstance();
+    cJSON* o = cJSON_AddObjectToObject(state, "play");
+    cJSON_AddNumberToObject(o, "level", data->getCurLevel());
+    cJSON_AddNumberToObject(o, "mode", play->getGameMode());
+    cJSON_AddNumberToObject(o, "moveLimit", play->getMoveLimit());
+    cJSON_AddNumberToObject(o, "timeLimit", play->getTimeLimit());
+    cJSON_AddNumberToObject(o, "score", data->getCurLevelScore());
+    int stars = 0;
+    for (int i = 0; i < 3; ++i) {
+        ze::Sprite* star = play->getStar(i);
+        if (star && star->getTag() == 1) ++stars;
+    }
+    cJSON_AddNumberToObject(o, "stars", stars);
+    cJSON* goals = cJSON_AddArrayToObject(o, "goals");
+    if (ze::Sprite* panel = play->getGoalBg()) {
+        for (ze::Node* icon : panel->getChildren()) {
+            const int type = icon->getTag();
+            cJSON* g = cJSON_CreateObject();
+            cJSON_AddNumberToObject(g, "type", type);
+            const int required = type == PlayScene::kIceGoalType
+                                     ? static_cast<int>(data->getCurJerryGoal())
+                                     : data->getCandyTargetNum(type);
+            cJSON_AddNumberToObject(g, "required", required);
+            cJSON_AddNumberToObject(g, "collected", data->getCandyGatherNum(type));
+            ze::Node* check = icon->getChildByTag(11);
+            cJSON_AddBoolToObject(g, "checked", check && check->isVisible());
+            cJSON_AddItemToArray(goals, g);
+        }
+    }
+    // The first result dialog among the play scene's children, in their order.
+    int result = 0;
+    for (ze::Node* child : play->getChildren()) {
+        const int tag = child->getTag();
+        if (tag == PlayScene::kCompleteTag || tag == PlayScene::kPlayOnTag ||
+            tag == PlayScene::kFailedTag) {
+            result = tag;
+            break;
+        }
+    }
+    if (result)
+        cJSON_AddNumberToObject(o, "result", result);
+    else
+        cJSON_AddNullToObject(o, "result");
+}
+
 bool playCommand(const Args& args, cJSON* reply, std::string* error) {
     int level = 0;
     if (args.size() != 1 || !parseInt(args[0], -99999, 99999, &level)) {
@@ -266,6 +364,8 @@ void PlayScene::installDriver() {
     driver->addStateProvider("board", addBoard);
     driver->addStateProvider("play", addPlay);
     driver->addStateProvider("audio", addAudio);
+    driver->addPlayerStateProvider("board", addPlayerBoard);
+    driver->addPlayerStateProvider("play", addPlayerPlay);
     driver->addCommand("play", playCommand);
     driver->addCommand("set", setCommand);
     installMoveDriver();

@@ -73,13 +73,14 @@ ActionManager::~ActionManager() {
         delete e;
     }
     m_entries.clear();
+    m_byTarget.clear();
+    m_holders.clear();
     for (Action* a : m_deferredRelease) a->release();
 }
 
 ActionManager::Entry* ActionManager::find(const Node* target) const {
-    for (Entry* e : m_entries)
-        if (e->target == target) return e;
-    return nullptr;
+    auto it = m_byTarget.find(target);
+    return it == m_byTarget.end() ? nullptr : it->second;
 }
 
 static size_t liveCount(const std::vector<Action*>& v) {
@@ -95,6 +96,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         target->retain();
         e = new Entry{target, {}, paused};
         m_entries.push_back(e);
+        m_byTarget.emplace(target, e);
     } else if (liveCount(e->actions) == 0) {
         e->paused = paused;
     }
@@ -103,12 +105,16 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) return;
     action->retain();
     e->actions.push_back(action);
+    ++m_holders[action];
     action->startWithTarget(target);
 }
 
 void ActionManager::detach(Entry* e, size_t index) {
     Action* a = e->actions[index];
     if (!a) return;
+    auto held = m_holders.find(a);
+    if (held != m_holders.end() && --held->second == 0) m_holders.erase(held);
+    m_detached = true;
     if (m_updating) {
         e->actions[index] = nullptr;
         m_deferredRelease.push_back(a);
@@ -120,6 +126,17 @@ void ActionManager::detach(Entry* e, size_t index) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
+    auto held = m_holders.find(action);
+    if (held == m_holders.end()) return;
+    // Running on one target only: the one it was started on, unless it was restarted elsewhere.
+    if (Entry* e = held->second == 1 ? find(action->getOriginalTarget()) : nullptr) {
+        auto it = std::find(e->actions.begin(), e->actions.end(), action);
+        if (it != e->actions.end()) {
+            detach(e, static_cast<size_t>(it - e->actions.begin()));
+            purge();
+            return;
+        }
+    }
     for (Entry* e : m_entries) {
         for (size_t i = 0; i < e->actions.size(); ++i) {
             if (e->actions[i] == action) {
@@ -211,7 +228,9 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::purge() {
-    if (m_updating) return;
+    // Only a detached action can leave a cleared slot or a target without actions.
+    if (m_updating || !m_detached) return;
+    m_detached = false;
     std::vector<Node*> releaseTargets;
     for (Entry* e : m_entries)
         e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr),
@@ -219,6 +238,7 @@ void ActionManager::purge() {
     auto dead = std::remove_if(m_entries.begin(), m_entries.end(), [&](Entry* e) {
         if (!e->actions.empty()) return false;
         releaseTargets.push_back(e->target);
+        m_byTarget.erase(e->target);
         delete e;
         return true;
     });

@@ -15,6 +15,7 @@
 // step, in step with scheduler timers. A zero duration is stored as FLT_EPSILON.
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -108,9 +109,13 @@ class ActionManager {
 
   private:
     struct Entry;
-    std::vector<Entry*> m_entries;
+    std::vector<Entry*> m_entries;                       // in the order targets arrived
+    std::unordered_map<const Node*, Entry*> m_byTarget;  // the same entries, by target
+    // How many targets run each action (an action is meant to run on one at a time).
+    std::unordered_map<const Action*, size_t> m_holders;
     Entry* find(const Node* target) const;
     bool m_updating = false;
+    bool m_detached = false;                 // an action was detached since the last purge
     std::vector<Action*> m_deferredRelease;  // removed while updating
     void purge();
     void detach(Entry* e, size_t index);

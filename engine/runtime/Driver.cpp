@@ -1,6 +1,9 @@
 #include "engine/runtime/Driver.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -155,13 +158,151 @@ bool parseInt(const std::string& s, int* out) {
     return true;
 }
 
-// Structure characters are ASCII, so mending the printed text keeps the JSON intact even when
-// a state provider or a command put raw bytes into a string.
-std::string print(cJSON* obj) {
-    char* text = cJSON_PrintUnformatted(obj);
-    std::string s = text ? validText(text) : "{\"error\":\"reply could not be built\"}";
-    cJSON_free(text);
+// A string as JSON. Text that may have come from outside (a label, a file name, a word of a
+// command) is mended into valid UTF-8 first; plain ASCII, which is all the game writes itself,
+// goes straight through.
+void printString(const char* s, std::string* out) {
+    out->push_back('"');
+    if (s) {
+        const char* p = s;
+        while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+        std::string mended;
+        if (*p) {
+            mended = validText(s);
+            s = mended.c_str();
+        }
+        static const char kHex[] = "0123456789abcdef";
+        for (const char* c = s; *c; ++c) {
+            const auto u = static_cast<unsigned char>(*c);
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                const char* run = c;
+                while (c[1] && static_cast<unsigned char>(c[1]) >= 0x20 && c[1] != '"' &&
+                       c[1] != '\\')
+                    ++c;
+                out->append(run, static_cast<size_t>(c - run + 1));
+                continue;
+            }
+            out->push_back('\\');
+            switch (u) {
+                case '"':
+                    out->push_back('"');
+                    break;
+                case '\\':
+                    out->push_back('\\');
+                    break;
+                case '\b':
+                    out->push_back('b');
+                    break;
+                case '\f':
+                    out->push_back('f');
+                    break;
+                case '\n':
+                    out->push_back('n');
+                    break;
+                case '\r':
+                    out->push_back('r');
+                    break;
+                case '\t':
+                    out->push_back('t');
+                    break;
+                default:
+                    out->append("u00");
+                    out->push_back(kHex[u >> 4]);
+                    out->push_back(kHex[u & 15]);
+            }
+        }
+    }
+    out->push_back('"');
+}
+
+// A number as cJSON prints it: 15 significant digits when they read back as the same double
+// (within one epsilon, as cJSON compares), else 17; not-a-number and infinities as null.
+// Whole numbers below 10^15 print their digits as they are.
+void printNumber(const cJSON* item, std::string* out) {
+    const double d = item->valuedouble;
+    char buf[40];
+    if (std::isnan(d) || std::isinf(d)) {
+        out->append("null");
+        return;
+    }
+    if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
+        if (d == 0 && std::signbit(d)) {
+            out->append("-0");
+            return;
+        }
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d));
+        out->append(buf, r.ptr);
+        return;
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
+    double back = 0;
+    auto [end, ec] = std::from_chars(buf, r.ptr, back);
+    if (ec == std::errc::result_out_of_range) {
+        *r.ptr = '\0';
+        back = std::strtod(buf, nullptr);  // what a C reader makes of it (infinity, subnormal)
+    }
+    const double largest = std::max(std::fabs(back), std::fabs(d));
+    if ((ec != std::errc() && ec != std::errc::result_out_of_range) || end != r.ptr ||
+        !(std::fabs(back - d) <= largest * DBL_EPSILON))
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17);
+    out->append(buf, r.ptr);
+}
+
+bool printItem(const cJSON* item, std::string* out) {
+    switch (item->type & 0xFF) {
+        case cJSON_NULL:
+            out->append("null");
+            return true;
+        case cJSON_False:
+            out->append("false");
+            return true;
+        case cJSON_True:
+            out->append("true");
+            return true;
+        case cJSON_Number:
+            printNumber(item, out);
+            return true;
+        case cJSON_String:
+            printString(item->valuestring, out);
+            return true;
+        case cJSON_Raw:
+            if (!item->valuestring) return false;
+            out->append(validText(item->valuestring));
+            return true;
+        case cJSON_Array:
+        case cJSON_Object: {
+            const bool object = (item->type & 0xFF) == cJSON_Object;
+            out->push_back(object ? '{' : '[');
+            for (const cJSON* c = item->child; c; c = c->next) {
+                if (c != item->child) out->push_back(',');
+                if (object) {
+                    printString(c->string, out);
+                    out->push_back(':');
+                }
+                if (!printItem(c, out)) return false;
+            }
+            out->push_back(object ? '}' : ']');
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// The same text as cJSON_PrintUnformatted, mended into valid UTF-8, without printing each
+// number twice and scanning it back.
+std::string Driver::printJson(const cJSON* item) {
+    std::string s;
+    if (!item || !printItem(item, &s)) return "{\"error\":\"reply could not be built\"}";
     return s;
+}
+
+namespace {
+
+std::string print(cJSON* obj) {
+    return Driver::printJson(obj);
 }
 
 std::string errorReply(const std::string& message) {
@@ -276,6 +417,30 @@ cJSON* Driver::buildState() {
     return state;
 }
 
+void Driver::addPlayerStateProvider(const std::string& name, StateProvider provider) {
+    for (auto& p : m_playerProviders) {
+        if (p.first == name) {
+            p.second = std::move(provider);
+            return;
+        }
+    }
+    m_playerProviders.emplace_back(name, std::move(provider));
+}
+
+cJSON* Driver::buildPlayerState() {
+    cJSON* state = cJSON_CreateObject();
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (scene && !scene->getChildren().empty())
+        cJSON_AddStringToObject(state, "screen", scene->getChildren().front()->getClassName());
+    else
+        cJSON_AddNullToObject(state, "screen");
+    addTimeFields(state);
+    for (auto& p : m_playerProviders) {
+        if (p.second) p.second(state);
+    }
+    return state;
+}
+
 std::string Driver::execute(const std::string& rawLine, bool* quit) {
     if (quit) *quit = false;
     std::string line = trim(rawLine);
@@ -365,8 +530,8 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
         return ok(reply);
     }
     if (cmd == "state") {
-        std::string err = wantArgs(0, "state");
-        if (!err.empty()) return errorReply(err);
+        if (args.size() == 1 && args[0] == "player") return ok(buildPlayerState());
+        if (!args.empty()) return errorReply("usage: state [player]");
         return ok(buildState());
     }
     if (cmd == "node") {

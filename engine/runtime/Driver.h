@@ -1,7 +1,7 @@
 #pragma once
 // The automation driver: one command a line in, one JSON object a line out.
-// Built-in commands: advance S, down X Y, move X Y, up X Y, tap X Y, back, state, node PATH,
-// screenshot PATH, clock +MS, quit. Game code extends it with state fields and commands.
+// Built-in commands: advance S, down X Y, move X Y, up X Y, tap X Y, back, state [player],
+// node PATH, screenshot PATH, clock +MS, quit. Game code extends it with state fields and commands.
 // A bad command answers {"error": "..."} and the session goes on.
 
 #include <cJSON.h>
@@ -25,6 +25,8 @@ class Driver {
     static Driver* getInstance();
     void addStateProvider(const std::string& name, StateProvider provider);
     void removeStateProvider(const std::string& name);
+    // Adds fields to the short answer of `state player`: only what a player sees and needs.
+    void addPlayerStateProvider(const std::string& name, StateProvider provider);
     void addCommand(const std::string& name, Command command);
 
     // Runs one command line; returns the JSON reply (no newline). Sets *quit on "quit".
@@ -34,9 +36,15 @@ class Driver {
 
     // Builds the `state` object (caller deletes it with cJSON_Delete).
     cJSON* buildState();
+    // Builds the `state player` object (caller deletes it).
+    cJSON* buildPlayerState();
+    // `item` as one line of JSON, as cJSON_PrintUnformatted prints it, with every string
+    // mended into valid UTF-8.
+    static std::string printJson(const cJSON* item);
 
   private:
     std::vector<std::pair<std::string, StateProvider>> m_providers;
+    std::vector<std::pair<std::string, StateProvider>> m_playerProviders;
     std::vector<std::pair<std::string, Command>> m_commands;
 };
 

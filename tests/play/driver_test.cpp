@@ -1,4 +1,5 @@
-// The driver's view of a board: the `set` command and the `board`, `play` and `audio` fields.
+// The driver's view of a board: the `set` command, the `board`, `play` and `audio` fields, and
+// the player's short view (`state player`).
 
 #include <string>
 
@@ -13,6 +14,62 @@ namespace {
 
 bool isError(const Json& j) {
     return cJSON_IsString(at(j.get(), "error"));
+}
+
+// One field of a full state cell as `state player` codes it: '-' for null, 0-9 then a-z.
+char code(const cJSON* cell, const char* key) {
+    const cJSON* v = at(cell, key);
+    if (cJSON_IsNull(v)) return '-';
+    if (cJSON_IsBool(v)) return cJSON_IsTrue(v) ? '1' : '0';
+    const int n = v->valueint;
+    return n < 10 ? static_cast<char>('0' + n) : static_cast<char>('a' + n - 10);
+}
+
+// `state player` says what `state` says about the board, the level and its end.
+void expectPlayerViewAgrees(Game& g) {
+    Json full = g.ask("state");
+    Json view = g.ask("state player");
+    EXPECT_TRUE(cJSON_IsTrue(at(view.get(), "ok")));
+    EXPECT_STREQ(at(view.get(), "screen")->valuestring, "PlayScene");
+    EXPECT_EQ(num(view.get(), "time"), num(full.get(), "time"));
+    for (const char* key : {"width", "height", "gameState"})
+        EXPECT_EQ(num(view.get(), std::string("board.") + key),
+                  num(full.get(), std::string("board.") + key))
+            << key;
+    EXPECT_EQ(cJSON_IsTrue(at(view.get(), "board.isLocked")),
+              cJSON_IsTrue(at(full.get(), "board.isLocked")));
+    std::string expected;
+    const cJSON* cell = nullptr;
+    cJSON_ArrayForEach(cell, at(full.get(), "board.cells")) {
+        for (const char* key : {"tileType", "itemType", "candyType", "bombType", "isDirty",
+                                "coverType", "obstructType"})
+            expected += code(cell, key);
+    }
+    const cJSON* cells = at(view.get(), "board.cells");
+    ASSERT_TRUE(cJSON_IsString(cells));
+    EXPECT_EQ(cells->valuestring, expected);
+    for (const char* key : {"level", "mode", "moveLimit", "timeLimit", "score"})
+        EXPECT_EQ(num(view.get(), std::string("play.") + key),
+                  num(full.get(), std::string("play.") + key))
+            << key;
+    int lit = 0;
+    const cJSON* star = nullptr;
+    cJSON_ArrayForEach(star, at(full.get(), "play.starsLit")) lit += cJSON_IsTrue(star);
+    EXPECT_EQ(num(view.get(), "play.stars"), lit);
+    const cJSON* goals = at(full.get(), "play.goals");
+    ASSERT_EQ(cJSON_GetArraySize(at(view.get(), "play.goals")), cJSON_GetArraySize(goals));
+    for (int i = 0; i < cJSON_GetArraySize(goals); ++i) {
+        const std::string p = "play.goals." + std::to_string(i) + ".";
+        for (const char* key : {"type", "required", "collected"})
+            EXPECT_EQ(num(view.get(), p + key), num(full.get(), p + key)) << p << key;
+        EXPECT_EQ(cJSON_IsTrue(at(view.get(), p + "checked")),
+                  cJSON_IsTrue(at(full.get(), p + "checked")));
+    }
+    const cJSON* result = at(full.get(), "levelEnd.result");
+    if (cJSON_IsNull(result))
+        EXPECT_TRUE(cJSON_IsNull(at(view.get(), "play.result")));
+    else
+        EXPECT_EQ(num(view.get(), "play.result"), result->valuedouble);
 }
 
 }  // namespace
@@ -78,6 +135,7 @@ TEST(DriverSet, ChangesOneCellAndRefusesWhatItMayNot) {
     EXPECT_EQ(cJSON_GetArraySize(at(st.get(), "board.readyToRemove")), 0);
     EXPECT_TRUE(cJSON_IsFalse(at(st.get(), "board.isLocked")));
     EXPECT_EQ(num(st.get(), "board.gameState"), 0);
+    expectPlayerViewAgrees(g);
 }
 
 TEST(DriverState, PlayAndAudioFields) {
@@ -96,6 +154,9 @@ TEST(DriverState, PlayAndAudioFields) {
     EXPECT_EQ(num(st.get(), "play.gauge"), 39);
     EXPECT_EQ(cJSON_GetArraySize(at(st.get(), "play.goals")), 2);
     EXPECT_EQ(num(st.get(), "play.goals.1.required"), 5);
+    expectPlayerViewAgrees(g);
+    EXPECT_TRUE(isError(g.ask("state players")));
+    EXPECT_TRUE(isError(g.ask("state player board")));
     EXPECT_STREQ(at(st.get(), "audio.music")->valuestring, "game_bg.mp3");
     const cJSON* effects = at(st.get(), "audio.effects");
     int n = cJSON_GetArraySize(effects);

@@ -308,6 +308,7 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
         pt::Json st = g.ask("state");
         EXPECT_EQ(pt::num(st.get(), "levelEnd.result"), c.tag);
         EXPECT_EQ(pt::num(st.get(), "levelEnd.resultCount"), 1);
+        EXPECT_EQ(pt::num(g.ask("state player").get(), "play.result"), c.tag);
         EXPECT_EQ(box->getBoxBgImage()->getPositionX() == x, c.boardStays);
     }
 }

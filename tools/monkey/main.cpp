@@ -297,10 +297,15 @@ class Monkey {
             if (!w) return false;
             bool idle = str(w, "until") == "idle";
             cJSON_Delete(w);
-            const cJSON* board = obj(s, "board");
-            if (idle && num(board, "gameState") == 0) {
-                // (readyToRemove at rest holds the hint's cells, so it is not checked.)
-                std::string bad = boardFault(obj(board, "cells"));
+            if (idle && num(obj(s, "board"), "gameState") == 0) {
+                // The cells as a player sees them (`state player`); readyToRemove at rest
+                // holds the hint's cells, so it is not checked.
+                cJSON* view = cmd("state player");
+                if (!view) return false;
+                const cJSON* board = obj(view, "board");
+                std::string bad =
+                    boardFault(str(board, "cells"), static_cast<int>(num(board, "width")));
+                cJSON_Delete(view);
                 if (!bad.empty()) return fail("board at rest: " + bad);
             }
         }
@@ -311,28 +316,31 @@ class Monkey {
     // fill. A cell under an obstruction (an ice block, a stone ...) that no piece can reach stays
     // empty until the obstruction breaks, as the level files allow; an empty entrance, or an
     // empty cell right under a piece free to fall, is a board that stopped too early.
-    std::string boardFault(const cJSON* cells) {
+    // `cells` is the board of `state player`: seven characters a cell in content order
+    // (tileType, itemType, candyType, bombType, isDirty, coverType, obstructType; 0-9 then a-z,
+    // '-' for the piece fields of a cell without a piece and for a place without a tile).
+    std::string boardFault(const std::string& cells, int width) {
         char b[200];
-        const cJSON* c;
-        std::map<std::pair<int, int>, const cJSON*> byCell;
-        cJSON_ArrayForEach(c, cells) {
-            byCell[{static_cast<int>(num(c, "x")), static_cast<int>(num(c, "y"))}] = c;
-        }
-        auto falls = [&](int x, int y) {
-            auto it = byCell.find({x, y});
-            if (it == byCell.end()) return false;
-            const cJSON* above = it->second;
-            return num(above, "tileType") != 0 && num(above, "itemType") != 0 &&
-                   num(above, "obstructType") == 0;
+        if (width <= 0 || cells.size() % 7 != 0) return "the cells do not fill the board's rows";
+        const int count = static_cast<int>(cells.size() / 7);
+        auto field = [&](int i, int k) {
+            char ch = cells[static_cast<size_t>(i) * 7 + static_cast<size_t>(k)];
+            if (ch >= '0' && ch <= '9') return ch - '0';
+            if (ch >= 'a' && ch <= 'z') return ch - 'a' + 10;
+            return -1;
         };
-        cJSON_ArrayForEach(c, cells) {
-            int x = static_cast<int>(num(c, "x")), y = static_cast<int>(num(c, "y"));
-            int tile = static_cast<int>(num(c, "tileType")),
-                item = static_cast<int>(num(c, "itemType"));
-            int obstruct = static_cast<int>(num(c, "obstructType"));
-            int cover = static_cast<int>(num(c, "coverType"));
-            const cJSON* candy = obj(c, "candyType");
-            const cJSON* bomb = obj(c, "bombType");
+        auto falls = [&](int x, int y) {
+            int i = x + y * width;
+            if (x < 0 || x >= width || y < 0 || i >= count || field(i, 0) < 0) return false;
+            return field(i, 0) != 0 && field(i, 1) != 0 && field(i, 6) == 0;
+        };
+        for (int i = 0; i < count; ++i) {
+            if (field(i, 0) < 0) continue;  // no tile here
+            int x = i % width, y = i / width;
+            int tile = field(i, 0), item = field(i, 1);
+            int obstruct = field(i, 6);
+            int cover = field(i, 5);
+            int k = field(i, 2), bt = field(i, 3);
             auto at = [&](const char* what) {
                 snprintf(b, sizeof b, "cell (%d, %d) %s (tile %d, item %d, obstruct %d)", x, y,
                          what, tile, item, obstruct);
@@ -347,8 +355,7 @@ class Monkey {
                     return at("is empty under a piece free to fall");
                 continue;
             }
-            if (!cJSON_IsNumber(candy) || !cJSON_IsNumber(bomb)) return at("has no piece fields");
-            int k = candy->valueint, bt = bomb->valueint;
+            if (k < 0 || bt < 0) return at("has no piece fields");
             if (item == 1 && (k < 0 || k > 7)) return at("holds a fruit of an unknown kind");
             if (item == 2 && k != 8) return at("holds an animal of another kind");
             if (item > 2 || bt < 0 || bt > 7) return at("holds an unknown piece");
@@ -626,11 +633,9 @@ int soak(Game& game, long levels) {
         for (const auto& line : game.newLogLines())
             if (line.find("Assert failed") != std::string::npos)
                 return fprintf(stderr, "zestoria-monkey: level %ld: %s\n", i, line.c_str()), 1;
-        cJSON* s = say("state");
+        cJSON* s = say("state player");
         if (!s) return 1;
-        const cJSON* layers = obj(s, "layers");
-        std::string scene =
-            cJSON_GetArraySize(layers) > 0 ? str(cJSON_GetArrayItem(layers, 0), "class") : "";
+        std::string scene = str(s, "screen");
         cJSON_Delete(s);
         if (scene == "MapScene") ++finished;
         long rss = game.residentMiB();

@@ -36,17 +36,7 @@ std::string str(const cJSON* o, const char* key) {
 
 // The result dialog open on the play scene: 109 complete, 108 play-on, 107 failed; 0 none.
 int resultTag(const cJSON* state) {
-    const cJSON* layers = get(state, "layers");
-    const cJSON* layer = nullptr;
-    cJSON_ArrayForEach(layer, layers) {
-        if (num(layer, "tag") != 110) continue;
-        const cJSON* c = nullptr;
-        cJSON_ArrayForEach(c, get(layer, "children")) {
-            int tag = static_cast<int>(c->valuedouble);
-            if (tag == 107 || tag == 108 || tag == 109) return tag;
-        }
-    }
-    return 0;
+    return static_cast<int>(num(get(state, "play"), "result"));
 }
 
 struct Cell {
@@ -81,6 +71,29 @@ std::vector<int> exitDistances(const std::vector<Cell>& cells, int width) {
     return dist;
 }
 
+// The cells of `state player`'s board: seven characters a cell (tile, item, candyType,
+// bombType, dirty, coverType, obstructType), '-' for no piece.
+std::vector<Cell> readCells(const cJSON* board) {
+    std::vector<Cell> cells;
+    const cJSON* codes = get(board, "cells");
+    if (!cJSON_IsString(codes)) return cells;
+    auto value = [](char ch, int none) {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'z') return ch - 'a' + 10;
+        return none;
+    };
+    const std::string s = codes->valuestring;
+    for (size_t i = 0; i + 7 <= s.size(); i += 7) {
+        Cell c;
+        c.tileType = value(s[i], 0);
+        c.candyType = value(s[i + 2], -1);
+        c.bombType = value(s[i + 3], 0);
+        c.coverType = value(s[i + 5], 0);
+        cells.push_back(c);
+    }
+    return cells;
+}
+
 }  // namespace
 
 std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
@@ -91,17 +104,7 @@ std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::s
     };
     const cJSON* board = get(state, "board");
     const int width = static_cast<int>(num(board, "width"));
-    std::vector<Cell> cells;
-    const cJSON* cell = nullptr;
-    cJSON_ArrayForEach(cell, get(board, "cells")) {
-        Cell c;
-        c.candyType =
-            cJSON_IsNumber(get(cell, "candyType")) ? static_cast<int>(num(cell, "candyType")) : -1;
-        c.bombType = static_cast<int>(num(cell, "bombType"));
-        c.coverType = static_cast<int>(num(cell, "coverType"));
-        c.tileType = static_cast<int>(num(cell, "tileType"));
-        cells.push_back(c);
-    }
+    const std::vector<Cell> cells = readCells(board);
     std::set<int> goalKinds;
     bool iceGoal = false, animalGoal = false;
     const cJSON* goal = nullptr;
@@ -215,7 +218,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
             if (startTime < 0) startTime = now - num(w.get(), "waited");
             if (until == "idle" || until == "result") return until;
             waited += num(w.get(), "waited");
-            state = game.ask("state", kRealTimeout, &why);
+            state = game.ask("state player", kRealTimeout, &why);
             if (!state) return "crash:" + why;
             const cJSON* board = get(state.get(), "board");
             int gs = static_cast<int>(num(board, "gameState"));
@@ -245,7 +248,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
             game.finish();
             return done("stall", s.substr(6));
         }
-        state = game.ask("state", kRealTimeout, &why);
+        state = game.ask("state player", kRealTimeout, &why);
         if (!state) return crashed(why);
         const cJSON* play = get(state.get(), "play");
         r.mode = static_cast<int>(num(play, "mode"));
@@ -288,9 +291,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     const cJSON* play = get(state.get(), "play");
     int tag = resultTag(state.get());
     r.score = static_cast<int>(num(play, "score"));
-    int stars = 0;
-    const cJSON* lit = nullptr;
-    cJSON_ArrayForEach(lit, get(play, "starsLit")) stars += cJSON_IsTrue(lit) ? 1 : 0;
+    const int stars = static_cast<int>(num(play, "stars"));
     // Kept as runs.csv keeps it, so that merged shards give the same figures.
     r.duration = std::round((lastTime - std::max(0.0, startTime)) * 1000) / 1000;
     if (tag == 109) {

@@ -3,6 +3,7 @@
 
 #include "engine/2d/Node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -519,6 +520,80 @@ TEST_F(NodeTest, RemovingActionsDuringUpdateIsSafe) {
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
     ze::test::step(1);
     EXPECT_EQ(order, (std::vector<std::string>{"third"}));
+}
+
+// Among many targets: each keeps its place in the order through removals from another
+// target's action, a pause and a resume; a target whose actions all went comes back last.
+TEST_F(NodeTest, ManyTargetsKeepTheirOrderThroughRemovalsAndPauses) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    constexpr int kTargets = 60;
+    std::vector<Node*> nodes;
+    std::vector<LogAction*> actions;
+    std::vector<std::string> order;
+    for (int i = 0; i < kTargets; ++i) {
+        Node* n = Node::create();
+        scene->addChild(n);
+        nodes.push_back(n);
+        LogAction* a = LogAction::create(100, nullptr, "n" + std::to_string(i), &order);
+        a->setTag(i);
+        n->runAction(a);
+        actions.push_back(a);
+    }
+    // The expected order: every target from 0 on but those skipped, then the extra names.
+    auto expected = [&](std::vector<int> skipped, std::vector<std::pair<int, std::string>> after,
+                        std::vector<std::string> last) {
+        std::vector<std::string> out;
+        for (int i = 0; i < kTargets; ++i) {
+            if (std::find(skipped.begin(), skipped.end(), i) == skipped.end())
+                out.push_back("n" + std::to_string(i));
+            for (const auto& [at, name] : after)
+                if (at == i) out.push_back(name);
+        }
+        out.insert(out.end(), last.begin(), last.end());
+        return out;
+    };
+    ze::test::step(1);
+    EXPECT_EQ(order, expected({}, {}, {}));
+
+    // Target 10's action stops one of 20's, all of 30's, pauses 40 and gives 5 another action.
+    bool once = false;
+    actions[10]->onUpdate = [&](float) {
+        if (once) return;
+        once = true;
+        nodes[20]->stopAction(actions[20]);
+        nodes[30]->stopAllActions();
+        nodes[40]->pauseSchedulerAndActions();
+        nodes[5]->runAction(LogAction::create(100, nullptr, "x5", &order));
+    };
+    order.clear();
+    ze::test::step(1);
+    EXPECT_EQ(order, expected({20, 30, 40}, {}, {}));
+    order.clear();
+    ze::test::step(1);
+    EXPECT_EQ(order, expected({20, 30, 40}, {{5, "x5"}}, {}));
+    EXPECT_EQ(nodes[5]->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(nodes[20]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[40]->getActionByTag(40), actions[40]);
+    EXPECT_EQ(nodes[41]->getActionByTag(40), nullptr);
+
+    // 40 resumes in its place; 20 and a new node come back after every other target.
+    nodes[40]->resumeSchedulerAndActions();
+    nodes[20]->runAction(LogAction::create(100, nullptr, "y20", &order));
+    nodes[30]->removeFromParentAndCleanup(true);
+    Node* fresh = Node::create();
+    scene->addChild(fresh);
+    fresh->runAction(LogAction::create(100, nullptr, "fresh", &order));
+    nodes[7]->stopActionByTag(7);
+    order.clear();
+    ze::test::step(1);
+    EXPECT_EQ(order, expected({7, 20, 30}, {{5, "x5"}}, {"y20", "fresh"}));
+    // Stopping an action by itself finds it on its own target, and only there.
+    nodes[45]->stopAction(actions[44]);
+    nodes[44]->stopAction(actions[45]);
+    EXPECT_EQ(nodes[44]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[45]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[46]->getNumberOfRunningActions(), 1u);
 }
 
 TEST_F(NodeTest, ActionAddedDuringUpdateStartsNextFrame) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -442,6 +444,106 @@ TEST_F(DriverTest, AnswersStayValidJsonWhateverBytesACommandHolds) {
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/a"));
     Json echoed = call("echo caf\xc3\xa9");
     EXPECT_EQ(str(echoed, "said"), "caf\xc3\xa9");  // valid text passes unchanged
+}
+
+// Replies read exactly as cJSON prints them, whatever the numbers, strings and nesting.
+TEST_F(DriverTest, RepliesPrintAsCJsonPrintsThem) {
+    const double numbers[] = {0,
+                              -0.0,
+                              1,
+                              -1,
+                              7.5,
+                              0.1,
+                              0.1 + 0.2,
+                              1.0 / 3,
+                              -2.0 / 3,
+                              1e-7,
+                              0.000123,
+                              123456.789,
+                              2147483647,
+                              -2147483648.0,
+                              2147483648.0,
+                              -2147483649.0,
+                              1700000000000,
+                              1e15,
+                              1.5e15,
+                              123456789012345678.0,
+                              1e300,
+                              -2.5e-300,
+                              DBL_MAX,
+                              DBL_MIN,
+                              5e-324,
+                              std::nan(""),
+                              HUGE_VAL,
+                              -HUGE_VAL};
+    Json tree(cJSON_CreateObject(), cJSON_Delete);
+    cJSON* list = cJSON_AddArrayToObject(tree.get(), "numbers");
+    for (double d : numbers) {
+        Json one(cJSON_CreateNumber(d), cJSON_Delete);
+        char* expected = cJSON_PrintUnformatted(one.get());
+        EXPECT_EQ(Driver::printJson(one.get()), expected) << d;
+        cJSON_free(expected);
+        cJSON_AddItemToArray(list, cJSON_CreateNumber(d));
+    }
+    std::string every;
+    for (int c = 1; c < 128; ++c) every += static_cast<char>(c);
+    cJSON_AddStringToObject(tree.get(), "ascii", every.c_str());
+    cJSON_AddStringToObject(tree.get(), "caf\xc3\xa9 \"\\/\t", "\xe2\x82\xac \xf0\x9f\x8d\x8b");
+    cJSON_AddStringToObject(tree.get(), "", "");
+    cJSON* nested = cJSON_AddObjectToObject(tree.get(), "nested");
+    cJSON_AddArrayToObject(nested, "empty");
+    cJSON_AddObjectToObject(nested, "none");
+    cJSON_AddTrueToObject(nested, "yes");
+    cJSON_AddFalseToObject(nested, "no");
+    cJSON_AddNullToObject(nested, "nothing");
+    cJSON_AddRawToObject(nested, "raw", "[1,2]");
+    cJSON* deep = cJSON_AddArrayToObject(nested, "deep");
+    cJSON_AddItemToArray(deep, cJSON_CreateArray());
+    cJSON_AddItemToArray(cJSON_GetArrayItem(deep, 0), cJSON_CreateString("x"));
+    char* expected = cJSON_PrintUnformatted(tree.get());
+    EXPECT_EQ(Driver::printJson(tree.get()), expected);
+    cJSON_free(expected);
+
+    // Bytes that are not UTF-8, in a value or a key, become U+FFFD; the rest stays as it is.
+    struct Mend {
+        const char* text;
+        const char* printed;
+    };
+    const Mend mends[] = {
+        {"\xff", "\xEF\xBF\xBD"},       {"a\xe2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xc3\n", "\xEF\xBF\xBD\\n"},  {"\xed\xa0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},
+        {"ok \xc3\xa9", "ok \xc3\xa9"},
+    };
+    for (const Mend& m : mends) {
+        Json o(cJSON_CreateObject(), cJSON_Delete);
+        cJSON_AddStringToObject(o.get(), "v", m.text);
+        cJSON_AddNumberToObject(o.get(), m.text, 1);
+        EXPECT_EQ(Driver::printJson(o.get()),
+                  std::string("{\"v\":\"") + m.printed + "\",\"" + m.printed + "\":1}")
+            << m.text;
+    }
+}
+
+TEST_F(DriverTest, StatePlayerHoldsOnlyWhatItsProvidersAdd) {
+    Driver* d = Driver::getInstance();
+    d->addStateProvider("probe", [](cJSON* s) { cJSON_AddNumberToObject(s, "probe", 1); });
+    d->addPlayerStateProvider("short", [](cJSON* s) { cJSON_AddNumberToObject(s, "short", 1); });
+    d->addPlayerStateProvider("short", [](cJSON* s) { cJSON_AddNumberToObject(s, "short", 2); });
+    Json p = call("state player");
+    ASSERT_TRUE(isOk(p));
+    EXPECT_EQ(str(p, "screen"), "LayerColor");  // the scene's first layer
+    EXPECT_EQ(num(p, "frame"), Director::getInstance()->getTotalFrames());
+    EXPECT_EQ(num(p, "time"), num(call("state"), "time"));
+    EXPECT_EQ(num(p, "short"), 2) << "a provider of the same name replaces the old one";
+    EXPECT_FALSE(cJSON_HasObjectItem(p.get(), "probe"));
+    EXPECT_FALSE(cJSON_HasObjectItem(p.get(), "layers"));
+    Json full = call("state");
+    EXPECT_EQ(num(full, "probe"), 1);
+    EXPECT_FALSE(cJSON_HasObjectItem(full.get(), "short"));
+    for (const char* bad : {"state all", "state player 1", "state Player"})
+        EXPECT_EQ(str(call(bad), "error"), "usage: state [player]") << bad;
+    d->removeStateProvider("probe");
+    d->addPlayerStateProvider("short", nullptr);
 }
 
 TEST_F(DriverTest, NumbersAreReadStrictlyAsDecimal) {

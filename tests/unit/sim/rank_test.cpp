@@ -22,11 +22,9 @@ Json parse(const std::string& text) {
     return j;
 }
 
-// A 4 x 1 board: kinds 0 1 2 3, ice under cell 3; goals: kind 2 (unfinished), kind 1
-// (finished), ice.
-const char* const kState = R"({"board":{"width":4,"cells":[
-  {"candyType":0,"bombType":0,"coverType":0},{"candyType":1,"bombType":0,"coverType":0},
-  {"candyType":2,"bombType":0,"coverType":0},{"candyType":3,"bombType":0,"coverType":1}]},
+// A 4 x 1 board (as `state player` gives it): kinds 0 1 2 3, ice under cell 3; goals: kind 2
+// (unfinished), kind 1 (finished), ice.
+const char* const kState = R"({"board":{"width":4,"cells":"1100000111000011200001130010"},
   "play":{"goals":[{"type":2,"required":5,"collected":1},{"type":1,"required":3,"collected":3},
   {"type":20,"required":2,"collected":0}]}})";
 
@@ -77,12 +75,24 @@ TEST(GreedyPlayer, TiesFallAtRandomAndTheRandomPlayerKeepsEveryMove) {
 //   row 1:  A F F      the animal at (0, 1), three steps from the exit round the hole
 //   row 0:  F . X      the exit at (2, 0)
 // Goals: animals (some of 2 collected) and kind 0.
-const char* const kAnimalState = R"({"board":{"width":3,"cells":[
-  {"candyType":0,"tileType":1},{"tileType":0},{"candyType":1,"tileType":3},
-  {"candyType":8,"tileType":1},{"candyType":2,"tileType":1},{"candyType":3,"tileType":1},
-  {"candyType":4,"tileType":1},{"candyType":0,"tileType":1},{"candyType":1,"tileType":1}]},
-  "play":{"goals":[{"type":8,"required":2,"collected":%d},{"type":0,"required":9,
-  "collected":0}]}})";
+struct AnimalCell {
+    int candyType, tileType;  // candyType -1: no piece
+};
+const std::vector<AnimalCell> kAnimalCells = {{0, 1}, {-1, 0}, {1, 3}, {8, 1}, {2, 1},
+                                              {3, 1}, {4, 1},  {0, 1}, {1, 1}};
+
+// The state player reply of that board, its cells seven characters each.
+std::string animalState(const std::vector<AnimalCell>& cells, int collected) {
+    std::string codes;
+    for (const AnimalCell& c : cells) {
+        codes += static_cast<char>('0' + c.tileType);
+        codes += c.candyType < 0 ? "0---" : "1" + std::to_string(c.candyType) + "00";
+        codes += "00";
+    }
+    return R"({"board":{"width":3,"cells":")" + codes +
+           R"("},"play":{"goals":[{"type":8,"required":2,"collected":)" +
+           std::to_string(collected) + R"(},{"type":0,"required":9,"collected":0}]}})";
+}
 
 std::string swapMove(int fx, int fy, int tx, int ty, const std::string& clears,
                      const std::string& specials = "") {
@@ -118,21 +128,15 @@ TEST(GreedyPlayer, PrefersSwapsThatBringAnAnimalOntoOrCloserToAnExit) {
         {0, {11, 12, 2, 1}},  // animals to bring down: closer first, then as before
         {2, {12, 2, 1, 11}},  // the animal goal met: special, goal pieces, cells
     };
-    for (const Case& c : cases) {
-        char state[1024];
-        std::snprintf(state, sizeof state, kAnimalState, c.collected);
-        EXPECT_EQ(targets(state, list), c.order) << "collected " << c.collected;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(targets(animalState(kAnimalCells, c.collected), list), c.order)
+            << "collected " << c.collected;
     // The animal at (2, 1), next to the exit: the swap that brings it onto the exit comes
     // before a colour bomb; the one that takes it away from the exit after it.
-    char state[1024];
-    std::snprintf(state, sizeof state, kAnimalState, 0);
-    std::string moved = state;
-    auto change = [&moved](const std::string& from, const std::string& to) {
-        moved.replace(moved.find(from), from.size(), to);
-    };
-    change(R"({"candyType":8,"tileType":1})", R"({"candyType":2,"tileType":1})");
-    change(R"({"candyType":3,"tileType":1})", R"({"candyType":8,"tileType":1})");
+    std::vector<AnimalCell> cells = kAnimalCells;
+    cells[3].candyType = 2;
+    cells[5].candyType = 8;
+    const std::string moved = animalState(cells, 0);
     EXPECT_EQ(
         targets(moved, "[" + swapMove(2, 1, 1, 1, "[1,1],[1,1]") + "," +
                            swapMove(2, 1, 2, 0, "[2,0]") + "," +
