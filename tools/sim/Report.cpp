@@ -77,9 +77,54 @@ std::string field(std::string s) {
 
 const char* const kRunsHeader =
     "level,run,seed,player,mode,outcome,cause,stars,left,moves_used,bonus,score,duration,"
-    "real_seconds";
+    "real_seconds,limit,end_seconds";
+
+bool timedMode(int mode) {
+    return mode == 2 || mode == 4;
+}
 
 }  // namespace
+
+double shareUsed(const RunResult& r) {
+    if (r.outcome == "fail") return 1;
+    if (r.outcome != "win" || r.limit <= 0) return -1;
+    const double used = timedMode(r.mode) ? r.limit - r.left : r.movesUsed;
+    return std::clamp(used / r.limit, 0.0, 1.0);
+}
+
+std::vector<Band> targetBands() {
+    return {{1, 10, 0.95, 1.0, 0.50}, {11, 60, 0.70, 1.0, 0.60}, {61, 250, 0.25, 0.95, 0.70}};
+}
+
+Band bandOf(const std::vector<Band>& bands, int level) {
+    for (const Band& b : bands)
+        if (level >= b.first && level <= b.last) return b;
+    Band none;
+    none.first = none.last = level;
+    return none;
+}
+
+std::vector<BandResult> bandResults(const std::vector<LevelSummary>& levels,
+                                    const std::vector<Band>& bands) {
+    std::vector<BandResult> out;
+    for (const Band& b : bands) {
+        BandResult r;
+        r.band = b;
+        std::vector<double> shares, ends;
+        for (const LevelSummary& s : levels) {
+            if (s.level < b.first || s.level > b.last) continue;
+            ++r.levels;
+            r.winInBand += s.winRate >= b.winLow && s.winRate <= b.winHigh;
+            shares.push_back(s.share);
+            ends.push_back(s.endSeconds);
+        }
+        if (!r.levels) continue;
+        r.shareMedian = median(shares);
+        r.endMedian = median(ends);
+        out.push_back(r);
+    }
+    return out;
+}
 
 std::vector<LevelSummary> summarise(const std::vector<RunResult>& runs) {
     std::map<int, std::vector<const RunResult*>> byLevel;
@@ -89,13 +134,16 @@ std::vector<LevelSummary> summarise(const std::vector<RunResult>& runs) {
         LevelSummary s;
         s.level = level;
         s.runs = static_cast<int>(list.size());
-        std::vector<double> stars, left, moves, bonus, duration;
+        std::vector<double> stars, left, moves, bonus, duration, share, end;
         for (const RunResult* r : list) {
             if (r->mode) s.mode = r->mode;
+            s.limit = std::max(s.limit, r->limit);
+            if (double u = shareUsed(*r); u >= 0) share.push_back(u);
             if (r->outcome == "win") {
                 ++s.wins;
                 left.push_back(r->left);
                 bonus.push_back(r->bonus);
+                end.push_back(r->endSeconds);
             }
             if (r->outcome == "fail") (r->cause == "limit" ? s.failLimit : s.failShuffle)++;
             if (r->outcome == "crash") ++s.crashes;
@@ -113,6 +161,8 @@ std::vector<LevelSummary> summarise(const std::vector<RunResult>& runs) {
         s.movesBest5 = best5(moves);
         s.bonus = mean(bonus);
         s.duration = mean(duration);
+        s.share = mean(share);
+        s.endSeconds = median(end);
         out.push_back(s);
     }
     return out;
@@ -125,7 +175,7 @@ bool writeRuns(const std::string& path, const std::vector<RunResult>& runs, std:
         o << r.level << "," << r.run << "," << r.seed << "," << field(r.player) << "," << r.mode
           << "," << r.outcome << "," << field(r.cause) << "," << r.stars << "," << r.left << ","
           << r.movesUsed << "," << r.bonus << "," << r.score << "," << fixed(r.duration, 3) << ","
-          << fixed(r.realSeconds, 3) << "\n";
+          << fixed(r.realSeconds, 3) << "," << r.limit << "," << fixed(r.endSeconds, 3) << "\n";
     return writeText(path, o.str(), error);
 }
 
@@ -145,9 +195,10 @@ bool readRuns(const std::string& path, std::vector<RunResult>* runs, std::string
         ++n;
         if (line.empty()) continue;
         std::vector<std::string> f = splitCsv(line);
-        if (f.size() != 14) {
+        // 14 fields: written before the limit and the end's seconds were kept.
+        if (f.size() != 16 && f.size() != 14) {
             *error = path + ": line " + std::to_string(n) + " has " + std::to_string(f.size()) +
-                     " fields, not 14";
+                     " fields, not 16";
             return false;
         }
         try {
@@ -166,6 +217,10 @@ bool readRuns(const std::string& path, std::vector<RunResult>* runs, std::string
             r.score = std::stoi(f[11]);
             r.duration = std::stod(f[12]);
             r.realSeconds = std::stod(f[13]);
+            if (f.size() == 16) {
+                r.limit = std::stoi(f[14]);
+                r.endSeconds = std::stod(f[15]);
+            }
             runs->push_back(r);
         } catch (const std::exception&) {
             *error = path + ": line " + std::to_string(n) + " has a value that is not a number";
@@ -229,19 +284,20 @@ std::string axes(const Frame& f, const std::string& yLabel, int yTicks, bool per
 
 }  // namespace
 
-bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, double bandLow,
-                 double bandHigh, std::string* error) {
+bool writeReport(const std::string& dir, const std::vector<RunResult>& runs,
+                 const std::vector<Band>& bands, std::string* error) {
     std::vector<LevelSummary> levels = summarise(runs);
     std::ostringstream csv;
     csv << "level,mode,runs,wins,win_rate,stars,left,moves_median,moves_best5,bonus,duration,"
-           "fail_limit,fail_shuffle,crashes,stalls\n";
+           "fail_limit,fail_shuffle,crashes,stalls,limit,share_used,end_seconds\n";
     cJSON* json = cJSON_CreateArray();
     for (const LevelSummary& s : levels) {
         csv << s.level << "," << s.mode << "," << s.runs << "," << s.wins << ","
             << fixed(s.winRate, 3) << "," << fixed(s.stars) << "," << fixed(s.left) << ","
             << fixed(s.movesMedian, 1) << "," << fixed(s.movesBest5, 1) << "," << fixed(s.bonus, 1)
             << "," << fixed(s.duration, 1) << "," << s.failLimit << "," << s.failShuffle << ","
-            << s.crashes << "," << s.stalls << "\n";
+            << s.crashes << "," << s.stalls << "," << s.limit << "," << fixed(s.share, 3) << ","
+            << fixed(s.endSeconds, 1) << "\n";
         cJSON* o = cJSON_CreateObject();
         cJSON_AddNumberToObject(o, "level", s.level);
         cJSON_AddNumberToObject(o, "mode", s.mode);
@@ -260,6 +316,9 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
         cJSON_AddNumberToObject(fails, "shuffle", s.failShuffle);
         cJSON_AddNumberToObject(o, "crashes", s.crashes);
         cJSON_AddNumberToObject(o, "stalls", s.stalls);
+        cJSON_AddNumberToObject(o, "limit", s.limit);
+        cJSON_AddNumberToObject(o, "shareUsed", std::round(s.share * 1000) / 1000);
+        cJSON_AddNumberToObject(o, "endSeconds", std::round(s.endSeconds * 10) / 10);
         cJSON_AddItemToArray(json, o);
     }
     char* text = cJSON_Print(json);
@@ -277,15 +336,40 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
 
     // Win rate by level, with the target band.
     std::ostringstream win;
+    // The bands that hold plotted levels, clipped to the plot's levels.
+    std::vector<Band> shown;
+    for (Band b : bands) {
+        b.first = std::max(b.first, f.first);
+        b.last = std::min(b.last, f.last);
+        if (b.first <= b.last) shown.push_back(b);
+    }
+    auto bandRect = [&](const Frame& fr, const Band& b, double lo, double hi) {
+        std::ostringstream o;
+        const double x0 = fr.x(b.first - 0.5), x1 = fr.x(b.last + 0.5);
+        o << "<rect x=\"" << x0 << "\" y=\"" << fr.y(hi) << "\" width=\"" << x1 - x0
+          << "\" height=\"" << fr.y(lo) - fr.y(hi) << "\" fill=\"#cfe8cf\"/>\n";
+        return o.str();
+    };
+    auto bandEdge = [&](const Frame& fr, const Band& b, double v, const char* colour) {
+        std::ostringstream o;
+        o << "<line x1=\"" << fr.x(b.first - 0.5) << "\" y1=\"" << fr.y(v) << "\" x2=\""
+          << fr.x(b.last + 0.5) << "\" y2=\"" << fr.y(v) << "\" stroke=\"" << colour
+          << "\" stroke-dasharray=\"6 4\"/>\n";
+        return o.str();
+    };
+    std::string bandNames;
+    for (const Band& b : shown)
+        bandNames += (bandNames.empty() ? "" : ", ") + std::to_string(b.first) + "-" +
+                     std::to_string(b.last) + ": " + fixed(b.winLow * 100, 0) + "-" +
+                     fixed(b.winHigh * 100, 0) + " %";
     win << svgHead(static_cast<int>(f.w), static_cast<int>(f.h),
-                   "Win rate by level (" + std::to_string(runs.size()) + " runs; target band " +
-                       fixed(bandLow * 100, 0) + "-" + fixed(bandHigh * 100, 0) + " %)");
-    win << "<rect x=\"" << f.left << "\" y=\"" << f.y(bandHigh) << "\" width=\""
-        << f.w - f.left - f.right << "\" height=\"" << f.y(bandLow) - f.y(bandHigh)
-        << "\" fill=\"#cfe8cf\"/>\n";
+                   "Win rate by level (" + std::to_string(runs.size()) + " runs; target bands " +
+                       bandNames + ")");
+    for (const Band& b : shown) win << bandRect(f, b, b.winLow, b.winHigh);
     win << axes(f, "win rate", 4, true);
     for (const LevelSummary& s : levels) {
-        bool inBand = s.winRate >= bandLow && s.winRate <= bandHigh;
+        const Band b = bandOf(bands, s.level);
+        bool inBand = s.winRate >= b.winLow && s.winRate <= b.winHigh;
         double top = f.y(s.winRate);
         win << "<rect x=\"" << f.x(s.level) - f.barWidth() / 2 << "\" y=\"" << top << "\" width=\""
             << f.barWidth() << "\" height=\"" << std::max(0.5, f.y(0) - top) << "\" fill=\""
@@ -296,9 +380,8 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
                 << "\" text-anchor=\"middle\" fill=\"red\">!</text>\n";
     }
     // The band's edges again over the bars, so that it shows where bars cover it.
-    for (double edge : {bandLow, bandHigh})
-        win << "<line x1=\"" << f.left << "\" y1=\"" << f.y(edge) << "\" x2=\"" << f.w - f.right
-            << "\" y2=\"" << f.y(edge) << "\" stroke=\"#383\" stroke-dasharray=\"6 4\"/>\n";
+    for (const Band& b : shown)
+        for (double edge : {b.winLow, b.winHigh}) win << bandEdge(f, b, edge, "#383");
     win << "</svg>\n";
     if (!writeText(dir + "/winrate.svg", win.str(), error)) return false;
 
@@ -322,7 +405,60 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs, dou
            << "\" stroke=\"#c33\" stroke-width=\"2\"/>\n";
     }
     mv << "</svg>\n";
-    return writeText(dir + "/moves.svg", mv.str(), error);
+    if (!writeText(dir + "/moves.svg", mv.str(), error)) return false;
+
+    // Share of the limit used by level, the band's floor behind and the band's median across.
+    const std::vector<BandResult> results = bandResults(levels, shown);
+    std::string floors;
+    for (const Band& b : shown)
+        floors += (floors.empty() ? "" : ", ") + std::to_string(b.first) + "-" +
+                  std::to_string(b.last) + ": " + fixed(b.shareLow * 100, 0) + " %";
+    std::ostringstream sh;
+    sh << svgHead(static_cast<int>(f.w), static_cast<int>(f.h),
+                  "Share of the limit used by level (a lost run counts 100 %; band median at "
+                  "least " +
+                      floors + ", dashed: the band's median)");
+    for (const Band& b : shown) sh << bandRect(f, b, b.shareLow, 1.0);
+    sh << axes(f, "share of the limit used", 4, true);
+    for (const LevelSummary& s : levels) {
+        double top = f.y(s.share);
+        sh << "<rect x=\"" << f.x(s.level) - f.barWidth() / 2 << "\" y=\"" << top << "\" width=\""
+           << f.barWidth() << "\" height=\"" << std::max(0.5, f.y(0) - top) << "\" fill=\""
+           << (s.share >= bandOf(bands, s.level).shareLow ? "#4a7" : "#d64") << "\"><title>level "
+           << s.level << ": " << fixed(s.share * 100, 0) << "% of " << s.limit
+           << "</title></rect>\n";
+    }
+    for (const BandResult& r : results) {
+        sh << bandEdge(f, r.band, r.band.shareLow, "#383");
+        sh << bandEdge(f, r.band, r.shareMedian,
+                       r.shareMedian >= r.band.shareLow ? "#236" : "#c33");
+    }
+    sh << "</svg>\n";
+    if (!writeText(dir + "/share.svg", sh.str(), error)) return false;
+
+    // Seconds from the goals met to the result dialog (the end sweep and the bonus phase).
+    Frame e = f;
+    e.yMax = 10;
+    for (const LevelSummary& s : levels) e.yMax = std::max(e.yMax, s.endSeconds);
+    e.yMax = std::ceil(e.yMax / 10) * 10;
+    std::ostringstream en;
+    en << svgHead(static_cast<int>(e.w), static_cast<int>(e.h),
+                  "Virtual seconds from the goals met to the result (median of the wins; dashed: "
+                  "the band's median)");
+    en << axes(e, "seconds", 5, false);
+    for (const Band& b : shown)
+        en << "<line x1=\"" << e.x(b.first - 0.5) << "\" y1=\"" << e.top << "\" x2=\""
+           << e.x(b.first - 0.5) << "\" y2=\"" << e.y(0) << "\" stroke=\"#aaa\"/>\n";
+    for (const LevelSummary& s : levels) {
+        double top = e.y(s.endSeconds);
+        en << "<rect x=\"" << e.x(s.level) - e.barWidth() / 2 << "\" y=\"" << top << "\" width=\""
+           << e.barWidth() << "\" height=\"" << std::max(0.5, e.y(0) - top)
+           << "\" fill=\"#c93\"><title>level " << s.level << ": " << fixed(s.endSeconds, 1)
+           << " s</title></rect>\n";
+    }
+    for (const BandResult& r : results) en << bandEdge(e, r.band, r.endMedian, "#236");
+    en << "</svg>\n";
+    return writeText(dir + "/end.svg", en.str(), error);
 }
 
 }  // namespace sim

@@ -20,7 +20,9 @@ namespace {
 constexpr double kMoveStall = 60;     // virtual seconds a move may take to reach idle or a result
 constexpr double kEndStall = 300;     // virtual seconds from the limit (or goals) to the result
 constexpr double kRealTimeout = 120;  // real seconds one driver command may take
-constexpr double kWaitChunk = 2;
+// Frames are run in chunks: short ones until the level end begins, so that the moment the goals
+// are met is known to a quarter of a second, longer ones through the end.
+constexpr double kWaitChunk = 0.25, kEndWaitChunk = 2;
 
 const cJSON* get(const cJSON* o, const char* key) {
     return o ? cJSON_GetObjectItemCaseSensitive(o, key) : nullptr;
@@ -211,7 +213,8 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     auto settle = [&](double moveLimit) -> std::string {
         double waited = 0;
         while (true) {
-            Json w = game.ask("wait idle " + std::to_string(kWaitChunk), kRealTimeout, &why);
+            const double chunk = endStart < 0 ? kWaitChunk : kEndWaitChunk;
+            Json w = game.ask("wait idle " + std::to_string(chunk), kRealTimeout, &why);
             if (!w) return "crash:" + why;
             std::string until = str(w.get(), "until");
             double now = num(w.get(), "time");
@@ -252,6 +255,9 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
         if (!state) return crashed(why);
         const cJSON* play = get(state.get(), "play");
         r.mode = static_cast<int>(num(play, "mode"));
+        if (r.limit == 0)
+            r.limit =
+                static_cast<int>(num(play, r.mode == 2 || r.mode == 4 ? "timeLimit" : "moveLimit"));
         lastTime = num(state.get(), "time");
         if (s == "result") break;
         const cJSON* board = get(state.get(), "board");
@@ -297,6 +303,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     if (tag == 109) {
         r.stars = stars;
         if (scoreAtGoals >= 0 && goalsMetSeen) r.bonus = std::max(0, r.score - scoreAtGoals);
+        if (endStart >= 0) r.endSeconds = std::round((lastTime - endStart) * 1000) / 1000;
         return done("win", "");
     }
     r.left = 0;

@@ -33,7 +33,9 @@ struct RunResult {
     int movesUsed = 0;  // swaps played
     int bonus = 0;      // score gained after the goals were met
     int score = 0;
-    double duration = 0;  // virtual seconds from the start of the level to the result
+    int limit = 0;          // the level's limit (moves, or seconds on timed levels) at the start
+    double endSeconds = 0;  // virtual seconds from the goals met to the result (wins)
+    double duration = 0;    // virtual seconds from the start of the level to the result
     double realSeconds = 0;
 
     bool ended() const { return outcome == "win" || outcome == "fail"; }

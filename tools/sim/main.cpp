@@ -37,8 +37,11 @@ const char* const kHelp =
     "  runs.csv                       one line per run\n"
     "  levels.csv, levels.json        per level: win rate, stars, moves (seconds) left, moves\n"
     "                                 used (median, best 5 %), bonus, duration in virtual\n"
-    "                                 seconds, failures by cause, crashes, stalls\n"
-    "  winrate.svg, moves.svg         win rate by level with the target band; moves used\n"
+    "                                 seconds, failures by cause, crashes, stalls, limit,\n"
+    "                                 share of the limit used (a lost run counts 1), seconds\n"
+    "                                 from the goals met to the result (median of the wins)\n"
+    "  winrate.svg, moves.svg         win rate by level with the target bands; moves used\n"
+    "  share.svg, end.svg             share of the limit used with the bands; end seconds\n"
     "merge reads the runs.csv of each DIR (the shards of a sweep) and writes the same files.\n"
     "\n"
     "  --range A-B       levels A to B (default 1-250); a single number is one level\n"
@@ -56,7 +59,8 @@ const char* const kHelp =
     "                    S + (L - 1) * 100000 + r\n"
     "  --think S         virtual seconds the player takes between moves on timed levels\n"
     "                    (default 1)\n"
-    "  --band LO-HI      target band of the win rate, in percent (default 40-90)\n"
+    "  --band LO-HI      target band of every level's win rate, in percent (default: the\n"
+    "                    levels' targets: 1-10 95-100, 11-60 70-100, 61-250 25-95)\n"
     "  --game PATH       the game binary (default: $ZESTORIA_BINARY, else the build's)\n"
     "  --fresh           a new game process for every run (default: one per worker, reseeded\n"
     "                    with the driver's seed command before every run)\n"
@@ -119,13 +123,21 @@ struct Progress {
     }
 };
 
+// The targets table, with the win band of every level replaced by --band when it was given.
+std::vector<sim::Band> bandsFor(double bandLow, double bandHigh) {
+    std::vector<sim::Band> bands = sim::targetBands();
+    if (bandLow >= 0)
+        for (sim::Band& b : bands) b.winLow = bandLow, b.winHigh = bandHigh;
+    return bands;
+}
+
 int finishReport(const std::string& out, const std::vector<sim::RunResult>& runs, double bandLow,
                  double bandHigh, bool quiet, double wall, int jobs) {
     std::error_code ec;
     fs::create_directories(out, ec);
     std::string error;
     if (!sim::writeRuns(out + "/runs.csv", runs, &error) ||
-        !sim::writeReport(out, runs, bandLow, bandHigh, &error)) {
+        !sim::writeReport(out, runs, bandsFor(bandLow, bandHigh), &error)) {
         std::fprintf(stderr, "zestoria-sim: %s\n", error.c_str());
         return 1;
     }
@@ -159,7 +171,7 @@ int finishReport(const std::string& out, const std::vector<sim::RunResult>& runs
 
 int merge(const std::vector<std::string>& args) {
     std::string out;
-    double bandLow = 0.4, bandHigh = 0.9;
+    double bandLow = -1, bandHigh = -1;
     std::vector<std::string> dirs;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) {
@@ -204,7 +216,7 @@ int main(int argc, char** argv) {
     long shardIndex = 0, shardCount = 1;
     bool shardGiven = false, quiet = false, fresh = false;
     unsigned long long seed = 1;
-    double think = 1.0, bandLow = 0.4, bandHigh = 0.9;
+    double think = 1.0, bandLow = -1, bandHigh = -1;
     std::string player = "greedy", levelDir, out = "sim-out";
     const char* envGame = std::getenv("ZESTORIA_BINARY");
     std::string game = envGame && envGame[0] ? envGame : ZESTORIA_BINARY;
