@@ -269,8 +269,8 @@ std::string boardSizeMessage(const Level& l) {
            " rows";
 }
 
-int quotaBound(const Level& level) {
-    return level.cells() * level.limit;
+long long quotaBound(const Level& level) {
+    return static_cast<long long>(level.cells()) * (level.limit > 0 ? level.limit : 0);
 }
 
 std::vector<std::string> checkRanges(const Level& l) {
@@ -310,7 +310,7 @@ std::vector<std::string> checkRanges(const Level& l) {
             " fit the goal bar");
         return out;
     }
-    const int bound = quotaBound(l);
+    const long long bound = quotaBound(l);
     std::set<int> types;
     for (const Target& t : l.targets) {
         std::string name = "target " + std::to_string(t.type) + ": ";

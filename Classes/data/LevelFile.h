@@ -92,8 +92,9 @@ bool levelFromConfig(ze::Dictionary* config, Level* level, std::string* error);
 
 // The most pieces a target may ask for: no run of the limit can bring more pieces of one kind
 // than the board has cells for each move (or each second of a timed level), so the bound is the
-// board's cells times the limit.
-int quotaBound(const Level& level);
+// board's cells times the limit (0 for a limit below 1; 64-bit, as any limit in a file may be
+// asked about).
+long long quotaBound(const Level& level);
 
 // Every range rule the read level breaks, one message each ("row R, column C: ..." where a
 // cell is at fault): grids of exactly the declared size, mode 1-5, at most 9 columns and 10

@@ -325,6 +325,12 @@ TEST_F(LevelFilesTest, TheGameRefusesWhatTheFileRulesRefuseWithTheirMessage) {
         {"5 moves", [](Level& l) { l.limit = 5; }, "\"Limit\" is 5 moves, outside 10 to 60"},
         {"400 seconds", [](Level& l) { l.mode = 2, l.limit = 400; },
          "\"Limit\" is 400 seconds, outside 30 to 300"},
+        // The bound is figured in 64 bits: 49 cells times this limit overflow an int.
+        {"a limit of a billion moves",
+         [](Level& l) {
+             l.limit = 1000000000, l.targets = {{0, 2000000000}};
+         },
+         "\"Limit\" is 1000000000 moves, outside 10 to 60"},
     };
     for (const Band& b : bands) {
         SCOPED_TRACE(b.name);
