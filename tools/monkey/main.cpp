@@ -162,7 +162,7 @@ class Monkey {
             printf(
                 "zestoria-monkey: resident memory %.1f MiB after event %ld, at most %.1f MiB "
                 "after it (event %ld)\n",
-                rssBaseKiB_ / 1024.0, kRssBaseEvent, rssPeakKiB_ / 1024.0, rssPeakEvent_);
+                rssBaseKiB_ / 1024.0, rssBaseEvent_, rssPeakKiB_ / 1024.0, rssPeakEvent_);
     }
 
   private:
@@ -271,27 +271,29 @@ class Monkey {
         return false;
     }
 
-    // The resident memory after event 1,000 is the base; with --max-rss, each event after it
-    // fails when the memory has grown past the base by more than the cap.
+    // The resident memory after event 1,000 is the base, sampled again after every later event
+    // (one read of /proc); with --max-rss, a sample past the base by more than the cap fails.
     bool checkResident() {
-        if (event_ < kRssBaseEvent || (maxRssMiB_ < 0 && event_ != kRssBaseEvent)) return true;
+        if (event_ < kRssBaseEvent) return true;
         long kb = game_.residentKiB();
         if (kb < 0) return true;
-        if (event_ == kRssBaseEvent) {
+        if (rssBaseKiB_ < 0) {  // event 1,000, or the first later sample that could be read
             rssBaseKiB_ = rssPeakKiB_ = kb;
-            rssPeakEvent_ = event_;
+            rssBaseEvent_ = rssPeakEvent_ = event_;
         } else if (kb > rssPeakKiB_) {
             rssPeakKiB_ = kb;
             rssPeakEvent_ = event_;
         }
-        if (maxRssMiB_ >= 0 && event_ % 5000 == 0)
+        if (maxRssMiB_ >= 0 && event_ % 5000 == 0) {
             printf("zestoria-monkey: event %ld: resident memory %.1f MiB\n", event_, kb / 1024.0);
+            fflush(stdout);
+        }
         if (maxRssMiB_ >= 0 && kb - rssBaseKiB_ > maxRssMiB_ * 1024) {
             char b[200];
             snprintf(b, sizeof b,
                      "resident memory %.1f MiB, more than %ld MiB above the %.1f MiB after "
                      "event %ld",
-                     kb / 1024.0, maxRssMiB_, rssBaseKiB_ / 1024.0, kRssBaseEvent);
+                     kb / 1024.0, maxRssMiB_, rssBaseKiB_ / 1024.0, rssBaseEvent_);
             return fail(b);
         }
         return true;
@@ -600,7 +602,7 @@ class Monkey {
     bool finishedCounted_ = false, fresh_ = true;
     static constexpr long kRssBaseEvent = 1000;
     long maxRssMiB_ = -1;  // --max-rss; -1: no cap
-    long rssBaseKiB_ = -1, rssPeakKiB_ = -1, rssPeakEvent_ = 0;
+    long rssBaseKiB_ = -1, rssPeakKiB_ = -1, rssBaseEvent_ = 0, rssPeakEvent_ = 0;
 };
 
 // Plays `levels` levels in one process and samples its resident memory after each.
