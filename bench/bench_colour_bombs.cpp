@@ -48,7 +48,7 @@ std::string level() {
            ",\"tile_jelly\":" + grid(0, false) + ",\"tile_candy\":" + grid(1, false) +
            ",\"tile_lock\":" + grid(0, false) +
            ",\"numberOfColours\":5,\"Limit\":9999,\"randomSeed\":1,"
-           "\"candyTarget\":[{\"candyType\":1,\"candyNum\":999999}]}";
+           "\"candyTarget\":[{\"candyType\":1,\"candyNum\":99999}]}";
 }
 
 double percentile(std::vector<double> v, double p) {

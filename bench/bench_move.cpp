@@ -43,7 +43,7 @@ std::string level() {
     return "{\"gameModeName\":1,\"boxWidth\":9,\"boxHeight\":9,\"tile_bg\":" + ones +
            ",\"tile_jelly\":" + grid(0) + ",\"tile_candy\":" + fruit + ",\"tile_lock\":" + grid(0) +
            ",\"numberOfColours\":5,\"Limit\":9999,\"randomSeed\":1,"
-           "\"candyTarget\":[{\"candyType\":1,\"candyNum\":999999}]}";
+           "\"candyTarget\":[{\"candyType\":1,\"candyNum\":99999}]}";
 }
 
 void BM_FullMove(benchmark::State& state) {

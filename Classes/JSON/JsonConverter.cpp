@@ -1,11 +1,11 @@
 #include "Classes/JSON/JsonConverter.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/base/Log.h"
 
-namespace {
-
-// The text at the failure position, short and printable, for the log line.
-std::string excerpt(const char* from, const char* end) {
+std::string JsonConverter::excerpt(const char* from, const char* end) {
     std::string out;
     for (const char* p = from; p < end && out.size() < 40; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -15,7 +15,175 @@ std::string excerpt(const char* from, const char* end) {
     return out;
 }
 
+namespace {
+
+// A cursor over the text for the strict syntax check.
+struct Scan {
+    const char* s;
+    size_t n;
+    size_t i = 0;
+
+    bool more() const { return i < n; }
+    char at() const { return s[i]; }
+    void space() {
+        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    }
+    bool digits() {
+        size_t from = i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > from;
+    }
+    bool hex() {
+        char c = i < n ? s[i] : 0;
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    // A string, from its opening quote; on a fault i is at the byte at fault.
+    bool string() {
+        if (i >= n || s[i] != '"') return false;
+        ++i;
+        while (i < n) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == '"') {
+                ++i;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                ++i;
+                continue;
+            }
+            ++i;
+            if (i >= n) return false;
+            char e = s[i];
+            if (e == 'u') {
+                ++i;
+                for (int k = 0; k < 4; ++k)
+                    if (!hex()) return false;
+            } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' ||
+                       e == 'r' || e == 't') {
+                ++i;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool number() {
+        if (i < n && s[i] == '-') ++i;
+        if (i < n && s[i] == '0')
+            ++i;
+        else if (!(i < n && s[i] >= '1' && s[i] <= '9') || !digits())
+            return false;
+        if (i < n && s[i] == '.') {
+            ++i;
+            if (!digits()) return false;
+        }
+        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+            ++i;
+            if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+            if (!digits()) return false;
+        }
+        return true;
+    }
+    bool word(const char* w) {
+        size_t len = std::char_traits<char>::length(w);
+        if (n - i < len || std::char_traits<char>::compare(s + i, w, len) != 0) return false;
+        i += len;
+        return true;
+    }
+    // A member name and its colon, with the space around them.
+    bool name() {
+        if (!string()) return false;
+        space();
+        if (i >= n || s[i] != ':') return false;
+        ++i;
+        space();
+        return true;
+    }
+};
+
 }  // namespace
+
+size_t JsonConverter::syntaxErrorAt(const char* text, size_t length, const char** why) {
+    static const char* const kNul = "a NUL byte";
+    static const char* const kTrailing = "text after the end of the value";
+    static const char* const kOther = "";
+    const char* reason = kOther;
+    Scan in{text ? text : "", text ? length : 0};
+    std::vector<char> open;  // '{' or '[' of every value being read
+    bool ok = true;
+    in.space();
+    while (ok) {
+        // A value starts here.
+        if (!in.more()) {
+            ok = false;
+            break;
+        }
+        char c = in.at();
+        bool done = true;  // a whole value was read (false: a container was opened)
+        if (c == '{' || c == '[') {
+            if (open.size() >= kMaxDepth) {
+                ok = false;
+                break;
+            }
+            ++in.i;
+            in.space();
+            char close = c == '{' ? '}' : ']';
+            if (in.more() && in.at() == close) {
+                ++in.i;
+            } else {
+                open.push_back(c);
+                done = false;
+                if (c == '{' && !in.name()) ok = false;
+            }
+        } else if (c == '"') {
+            ok = in.string();
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            ok = in.number();
+        } else {
+            ok = in.word("true") || in.word("false") || in.word("null");
+        }
+        if (!ok || !done) continue;
+        // After a value: a separator, the end of its container, or the end of the text.
+        for (;;) {
+            in.space();
+            if (open.empty()) break;
+            if (!in.more()) {
+                ok = false;
+                break;
+            }
+            char close = open.back() == '{' ? '}' : ']';
+            if (in.at() == close) {
+                ++in.i;
+                open.pop_back();
+                continue;
+            }
+            if (in.at() == ',') {
+                ++in.i;
+                in.space();
+                if (open.back() == '{' && !in.name()) ok = false;
+                break;
+            }
+            ok = false;
+            break;
+        }
+        if (ok && open.empty()) {
+            if (in.more()) {
+                ok = false;
+                reason = kTrailing;
+            }
+            break;
+        }
+    }
+    if (ok) return std::string::npos;
+    if (in.more() && in.at() == '\0') reason = kNul;
+    if (why) *why = reason;
+    return in.i;
+}
 
 ze::Ref* JsonConverter::objectFrom(const cJSON* item) {
     if (!item) return nullptr;

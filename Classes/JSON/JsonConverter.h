@@ -24,4 +24,15 @@ class JsonConverter {
     }
     // One parsed value as a value object (autoreleased); null for a null item pointer.
     static ze::Ref* objectFrom(const cJSON* item);
+
+    // Strict syntax: whether the `length` bytes are exactly one JSON value (RFC 8259), with
+    // only spaces, tabs, line feeds and carriage returns around and between its tokens. cJSON
+    // alone is looser: it takes any control byte, a NUL included, for white space, and stops at
+    // the end of the first value. Answers npos when the text is sound, else the offset of the
+    // first byte at fault; `why` (when given) then gets "a NUL byte", "text after the end of
+    // the value" or "" for any other fault. Nesting deeper than kMaxDepth is a fault.
+    static constexpr size_t kMaxDepth = 512;
+    static size_t syntaxErrorAt(const char* text, size_t length, const char** why = nullptr);
+    // The text from `from`, short and printable (the log line of a parse failure).
+    static std::string excerpt(const char* from, const char* end);
 };

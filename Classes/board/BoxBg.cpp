@@ -160,7 +160,10 @@ bool BoxBg::initWithShape(const std::vector<std::vector<int>>& topRowFirst) {
     for (unsigned i = 0; i < m_height; ++i) {
         const std::vector<int>& row = topRowFirst[m_height - 1 - i];
         for (unsigned j = 0; j < m_width; ++j) {
-            const int type = j < row.size() ? row[j] : TileNone;
+            // A value outside the enumeration (only a shape handed in directly can hold one:
+            // the level reading refuses it) frames as a hole.
+            const int value = j < row.size() ? row[j] : TileNone;
+            const int type = value >= TileNone && value <= TileExit ? value : TileNone;
             m_frameTiles->addObject(
                 MyTile::create(ze::Vec2(static_cast<float>(j), static_cast<float>(i)),
                                static_cast<TileType>(type)));

@@ -1,5 +1,7 @@
 #include "Classes/data/DataManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -8,8 +10,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "Classes/JSON/JsonConverter.h"
 #include "Classes/data/EffectLog.h"
+#include "Classes/data/LevelFile.h"
 #include "Classes/data/StringUtils.h"
 #include "Classes/data/TimeUtils.h"
 #include "Classes/host/MobClickCpp.h"
@@ -28,10 +30,6 @@ const char* const kLifeCount = "life_count";
 const char* const kLifeLimit = "life_limit";
 // Beside "lastTime": the wall clock of the same moment, in ms since the epoch as decimal text.
 const char* const kLastTimeWall = "lastTimeWall";
-
-const char* const kGrids[] = {"tile_bg", "tile_jelly", "tile_candy", "tile_lock"};
-const char* const kNumbers[] = {"gameModeName", "boxWidth", "boxHeight", "numberOfColours",
-                                "Limit"};
 
 ze::UserDefault* store() {
     return ze::UserDefault::getInstance();
@@ -117,54 +115,25 @@ ze::Dictionary* makeBooster(const char* name, int number, int kind) {
     return d;
 }
 
-bool validateLevel(ze::Dictionary* level, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        *error = why;
-        return false;
+// The file a level name stands for: the first entry of that name through the search paths, as
+// FileUtils looks files up, but whatever its kind, so that a link to a device, a FIFO or a
+// folder in the level folder is refused as such (the look-up would pass it over).
+std::string levelFileEntry(const std::string& name) {
+    ze::FileUtils* files = ze::FileUtils::getInstance();
+    auto join = [](const std::string& dir, const std::string& n) {
+        if (dir.empty() || dir == ".") return n;
+        return dir.back() == '/' ? dir + n : dir + "/" + n;
     };
-    for (const char* key : kNumbers)
-        if (!level->get<ze::Number>(key))
-            return fail(std::string("it lacks the number \"") + key + "\"");
-    int width = level->intForKey("boxWidth");
-    int height = level->intForKey("boxHeight");
-    if (width < 1 || height < 1 || width > DataManager::kMaxBoardSide ||
-        height > DataManager::kMaxBoardSide)
-        return fail("its board size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is outside 1 to " + std::to_string(DataManager::kMaxBoardSide));
-    int colours = level->intForKey("numberOfColours");
-    if (colours < 1 || colours > 7)
-        return fail("\"numberOfColours\" is " + std::to_string(colours) + ", not 1 to 7");
-    if (level->intForKey("Limit") < 1) return fail("\"Limit\" is below 1");
-    for (const char* key : kGrids) {
-        ze::Array* grid = level->get<ze::Array>(key);
-        if (!grid) return fail(std::string("it lacks the grid \"") + key + "\"");
-        if (grid->count() < static_cast<size_t>(height))
-            return fail(std::string("grid \"") + key + "\" has " + std::to_string(grid->count()) +
-                        " rows, fewer than " + std::to_string(height));
-        for (int r = 0; r < height; ++r) {
-            ze::Array* row = grid->at<ze::Array>(static_cast<size_t>(r));
-            if (!row)
-                return fail(std::string("row ") + std::to_string(r) + " of grid \"" + key +
-                            "\" is not a list");
-            if (row->count() < static_cast<size_t>(width))
-                return fail(std::string("row ") + std::to_string(r) + " of grid \"" + key +
-                            "\" has " + std::to_string(row->count()) + " values, fewer than " +
-                            std::to_string(width));
-            for (int c = 0; c < width; ++c)
-                if (!row->at<ze::Number>(static_cast<size_t>(c)))
-                    return fail(std::string("grid \"") + key + "\" row " + std::to_string(r) +
-                                " column " + std::to_string(c) + " is not a number");
-        }
+    std::vector<std::string> candidates;
+    for (const std::string& sp : files->getSearchPaths())
+        candidates.push_back(
+            join(files->isAbsolutePath(sp) ? sp : join(files->getResourceRoot(), sp), name));
+    candidates.push_back(join(files->getResourceRoot(), name));
+    for (const std::string& c : candidates) {
+        struct stat st {};
+        if (::lstat(c.c_str(), &st) == 0) return c;
     }
-    ze::Array* targets = level->get<ze::Array>("candyTarget");
-    if (!targets) return fail("it lacks the list \"candyTarget\"");
-    for (size_t i = 0; i < targets->count(); ++i) {
-        ze::Dictionary* t = targets->at<ze::Dictionary>(i);
-        if (!t || !t->get<ze::Number>("candyType") || !t->get<ze::Number>("candyNum"))
-            return fail("entry " + std::to_string(i) +
-                        " of \"candyTarget\" lacks the numbers \"candyType\" and \"candyNum\"");
-    }
-    return true;
+    return files->fullPathForFilename(name);
 }
 
 }  // namespace
@@ -262,35 +231,23 @@ ze::Dictionary* DataManager::getCurLevelConfig() {
 ze::Dictionary* DataManager::loadLevel(unsigned level, std::string* error) {
     char name[32];
     std::snprintf(name, sizeof name, "level%03u.txt", level);
-    ze::FileUtils* files = ze::FileUtils::getInstance();
-    std::string path = files->fullPathForFilename(name);
+    std::string path = levelFileEntry(name);
     if (path.empty()) {
         *error = std::string("the file ") + name + " was not found";
         return nullptr;
     }
-    std::string bytes;
-    if (!files->getContents(path, &bytes)) {
-        *error = std::string("the file ") + name + " cannot be read";
+    std::string bytes, why;
+    if (!levels::readFile(path, &bytes, &why)) {
+        *error = std::string("the file ") + name + " " + why;
         return nullptr;
     }
-    if (bytes.size() > kMaxLevelFileBytes) {
-        *error = std::string("the file ") + name + " is larger than 1 MiB";
-        return nullptr;
-    }
-    size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    std::string where;
-    ze::Dictionary* config =
-        JsonConverter::dictionaryFrom(bytes.data() + skip, bytes.size() - skip, &where);
-    if (!config) {
-        *error =
-            std::string("the file ") + name +
-            (where.rfind("(the top-level", 0) == 0 ? " is not a JSON object"
-                                                   : " is not valid JSON near \"" + where + "\"");
-        return nullptr;
-    }
-    std::string why;
-    if (!validateLevel(config, &why)) {
-        *error = std::string("the file ") + name + " is incomplete: " + why;
+    ze::Dictionary* config = nullptr;
+    std::vector<std::string> problems = levels::checkFileText(bytes, nullptr, &config);
+    if (!problems.empty()) {
+        *error = std::string("the file ") + name + ": " + problems.front();
+        if (problems.size() > 1)
+            *error += " (and " + std::to_string(problems.size() - 1) + " more " +
+                      (problems.size() > 2 ? "problems)" : "problem)");
         return nullptr;
     }
     return config;

@@ -3,10 +3,11 @@
 // progress and settings (the only code that reads or writes the key-value store; every write
 // is committed at once), and the lives and coins kept in the virtual-goods inventory.
 //
-// A level file that is missing, unreadable, not a JSON object, lacking a key or with grids
-// smaller than its size is refused with a log line: getCurLevelConfig() then answers null,
-// the size and mode readers answer 0, and getLevelLoadError() says why. Screens show
-// levelUnavailableText() and leave.
+// A level file that is missing, not a regular file, larger than 1 MiB, not strictly one JSON
+// object, or that breaks a rule of a playable level file (Classes/data/LevelFile.h: its keys,
+// grid sizes and value ranges) is refused with a log line: getCurLevelConfig() then answers
+// null, the size and mode readers answer 0, and getLevelLoadError() says why. Screens show
+// levelUnavailableText() and leave, before anything is charged.
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,6 @@ class DataManager {
     static constexpr unsigned kLifeInterval = 300000;  // ms for one life
     static constexpr unsigned kSmallestLifeLimit = 5;
     static constexpr unsigned kDefaultFreeCoins = 200;
-    static constexpr int kMaxBoardSide = 16;
-    static constexpr size_t kMaxLevelFileBytes = 1 << 20;
 
     static DataManager* getInstance();
 

@@ -122,16 +122,22 @@ void addBoosters(PlayScene* play, cJSON* o) {
     }
 }
 
-void addPlay(cJSON* state) {
-    PlayScene* play = PlayScene::running();
-    if (!play) return;
-    DataManager* data = DataManager::getInstance();
+// The `play` object both views of the state open with: the level, what is left and the score.
+cJSON* addPlayHeader(cJSON* state, PlayScene* play, DataManager* data) {
     cJSON* o = cJSON_AddObjectToObject(state, "play");
     cJSON_AddNumberToObject(o, "level", data->getCurLevel());
     cJSON_AddNumberToObject(o, "mode", play->getGameMode());
     cJSON_AddNumberToObject(o, "moveLimit", play->getMoveLimit());
     cJSON_AddNumberToObject(o, "timeLimit", play->getTimeLimit());
     cJSON_AddNumberToObject(o, "score", data->getCurLevelScore());
+    return o;
+}
+
+void addPlay(cJSON* state) {
+    PlayScene* play = PlayScene::running();
+    if (!play) return;
+    DataManager* data = DataManager::getInstance();
+    cJSON* o = addPlayHeader(state, play, data);
     cJSON* scores = cJSON_AddArrayToObject(o, "starScores");
     cJSON* lit = cJSON_AddArrayToObject(o, "starsLit");
     for (int i = 0; i < 3; ++i) {
@@ -232,12 +238,7 @@ void addPlayerPlay(cJSON* state) {
     PlayScene* play = PlayScene::running();
     if (!play) return;
     DataManager* data = DataManager::getInstance();
-    cJSON* o = cJSON_AddObjectToObject(state, "play");
-    cJSON_AddNumberToObject(o, "level", data->getCurLevel());
-    cJSON_AddNumberToObject(o, "mode", play->getGameMode());
-    cJSON_AddNumberToObject(o, "moveLimit", play->getMoveLimit());
-    cJSON_AddNumberToObject(o, "timeLimit", play->getTimeLimit());
-    cJSON_AddNumberToObject(o, "score", data->getCurLevelScore());
+    cJSON* o = addPlayHeader(state, play, data);
     int stars = 0;
     for (int i = 0; i < 3; ++i) {
         ze::Sprite* star = play->getStar(i);
@@ -263,10 +264,8 @@ void addPlayerPlay(cJSON* state) {
     // The first result dialog among the play scene's children, in their order.
     int result = 0;
     for (ze::Node* child : play->getChildren()) {
-        const int tag = child->getTag();
-        if (tag == PlayScene::kCompleteTag || tag == PlayScene::kPlayOnTag ||
-            tag == PlayScene::kFailedTag) {
-            result = tag;
+        if (PlayScene::isResultTag(child->getTag())) {
+            result = child->getTag();
             break;
         }
     }

@@ -26,10 +26,7 @@ void addLevelEnd(cJSON* state) {
         cJSON_AddNullToObject(o, "result");
     int results = 0;
     for (ze::Node* child : play->getChildren()) {
-        const int tag = child->getTag();
-        if (tag == PlayScene::kCompleteTag || tag == PlayScene::kPlayOnTag ||
-            tag == PlayScene::kFailedTag)
-            ++results;
+        if (PlayScene::isResultTag(child->getTag())) ++results;
     }
     cJSON_AddNumberToObject(o, "resultCount", results);
     cJSON_AddBoolToObject(o, "bonusStarted", box->getBonusStarted());

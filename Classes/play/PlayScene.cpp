@@ -426,7 +426,7 @@ bool PlayScene::hasResultDialog() const {
 }
 
 void PlayScene::addChild(ze::Node* child, int zOrder, int tag) {
-    if (tag == kFailedTag || tag == kPlayOnTag || tag == kCompleteTag) onBoosterTips(nullptr);
+    if (isResultTag(tag)) onBoosterTips(nullptr);
     ze::Layer::addChild(child, zOrder, tag);
 }
 

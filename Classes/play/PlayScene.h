@@ -46,6 +46,10 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     static constexpr int kPlayOnTag = 108;
     static constexpr int kCompleteTag = 109;
     static constexpr int kIceGoalType = 20;
+    // The failed, play-on and level complete dialogs.
+    static constexpr bool isResultTag(int tag) {
+        return tag == kFailedTag || tag == kPlayOnTag || tag == kCompleteTag;
+    }
 
     // Starts level N as the goal dialog's play button does: refuses (changing nothing, reason
     // in *error) when N is outside 1-250, its file cannot be loaded or no life is left;

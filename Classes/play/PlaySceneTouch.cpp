@@ -54,8 +54,7 @@ bool PlayScene::ccTouchBegan(ze::Touch* touch, ze::Event*) {
         return false;
     // Under a result dialog the board takes no touch (the play-on dialog claims none itself; a
     // booster fired under it ran on while its play-on button restarted the board).
-    if (getChildByTag(kPlayOnTag) || getChildByTag(kFailedTag) || getChildByTag(kCompleteTag))
-        return false;
+    if (hasResultDialog()) return false;
     MyTile* tile = tileFromLocation(touch->getLocation());
     if (!canBeChosen(tile)) return false;
     if (m_bItemUsedMode) return boosterTouchBegan(tile);

@@ -13,6 +13,22 @@
 
 namespace ze {
 
+namespace {
+
+// A scene that was waiting to run and will not (replaced before its frame came, or dropped at
+// the end): it never entered, so nothing else cleans it up, and the actions its nodes were
+// given while it was being built would keep those nodes (and all they hold) in the action
+// manager for good. They are stopped here; a fade's own scene goes the same way.
+void dropPendingScene(Scene* scene, const Scene* running, const Scene* next) {
+    auto unused = [&](Scene* s) { return s && s != running && s != next && !s->isRunning(); };
+    if (!unused(scene)) return;
+    scene->cleanup();
+    if (auto* fade = dynamic_cast<TransitionFade*>(scene); fade && unused(fade->getInScene()))
+        fade->getInScene()->cleanup();
+}
+
+}  // namespace
+
 Director* Director::getInstance() {
     static Director* d = new Director();
     return d;
@@ -52,7 +68,9 @@ void Director::runWithScene(Scene* scene) {
 void Director::replaceScene(Scene* scene) {
     ZASSERT(scene != nullptr, "replaceScene: scene is null");
     if (!scene) return;
+    RefPtr<Scene> dropped(m_nextScene);
     setRetained(m_nextScene, scene);
+    dropPendingScene(dropped.get(), m_runningScene, m_nextScene);
 }
 
 void Director::replaceSceneWithFade(Scene* scene, float duration, Color3B color) {
@@ -120,8 +138,10 @@ void Director::setNextScene() {
 
 void Director::purgeRunningScene() {
     if (m_nextScene) {
+        RefPtr<Scene> dropped(m_nextScene);
         m_nextScene->release();
         m_nextScene = nullptr;
+        dropPendingScene(dropped.get(), m_runningScene, m_nextScene);
     }
     Scene* old = m_runningScene;
     m_runningScene = nullptr;

@@ -25,19 +25,21 @@ inline int backgroundKind(int x, int y) {
     return (x + 2 * y) % 5;
 }
 
-// Starts level n (w × h, no entrances, goals out of reach unless `targets` says otherwise),
+// Starts level n (w × h, no entrances, goals out of reach unless `targets` says otherwise: by
+// default every fruit of kind 0 that the board's cells and the limit allow),
 // waits for the goal tip to go and paints every cell with the background (obstructed cells
 // keep the fruit the level gave them).
 inline PlayScene* start(int n, int w, int h, int limit = 50, int mode = 1,
-                        const std::string& targets = R"([{"candyType":0,"candyNum":999}])",
-                        const pt::Grid& lock = {}) {
+                        const std::string& targets = "", const pt::Grid& lock = {}) {
     pt::Game& g = pt::Game::get();
     pt::Level level;
     level.mode = mode;
     level.width = w;
     level.height = h;
     level.limit = limit;
-    level.targets = targets;
+    level.targets = !targets.empty()
+                        ? targets
+                        : R"([{"candyType":0,"candyNum":)" + std::to_string(w * h * limit) + "}]";
     level.lock = lock;
     g.writeLevel(n, level);
     PlayScene* s = g.play(n);

@@ -167,7 +167,8 @@ TEST(Shuffle, AShuffleThatCannotSucceedFailsTheLevelWithoutPlayOn) {
     pt::Level level;
     level.width = 2;
     level.height = 2;
-    level.targets = R"([{"candyType":0,"candyNum":999}])";
+    level.targets =
+        R"([{"candyType":0,"candyNum":80}])";  // the most 2 x 2 cells and 20 moves allow
     g.writeLevel(113, level);
     g.takeLog();
     PlayScene* s = g.play(113);
@@ -285,10 +286,11 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
     };
     const Case cases[] = {
         {"moves, goals met", 1, 5, kReachable, PlayScene::kCompleteTag, false},
-        {"moves, out of moves", 1, 1, R"([{"candyType":0,"candyNum":999}])", PlayScene::kPlayOnTag,
+        // Out of reach: the most the board's 25 cells and the limit allow.
+        {"moves, out of moves", 1, 1, R"([{"candyType":0,"candyNum":25}])", PlayScene::kPlayOnTag,
          true},
         {"timed, goals met", 2, 30, kReachable, PlayScene::kCompleteTag, false},
-        {"timed, out of time", 2, 6, R"([{"candyType":0,"candyNum":999}])", PlayScene::kFailedTag,
+        {"timed, out of time", 2, 6, R"([{"candyType":0,"candyNum":150}])", PlayScene::kFailedTag,
          false},
     };
     int level = 120;

@@ -44,10 +44,23 @@ TEST(LevelStart, RefusedLevelsChargeNothing) {
     Game& g = Game::get();
     g.writeLevel(1, Level{});
     testsupport::writeFile(g.levelsDir() + "/level002.txt", "{\"boxWidth\": 3");
+    // Files the game used to play: a board larger than the screen shows, no target, one fruit
+    // kind, text after the object.
+    Level big;
+    big.width = big.height = 16;
+    g.writeLevel(4, big);
+    Level noTarget;
+    noTarget.targets = "[]";
+    g.writeLevel(5, noTarget);
+    Level oneKind;
+    oneKind.colours = 1;
+    g.writeLevel(6, oneKind);
+    testsupport::writeFile(g.levelsDir() + "/level008.txt", Level{}.json() + "}}}]]] not json");
     DataManager::getInstance()->purgeLevelCache();
     g.ask("lives 3");
     g.ask("curlevel 1");
-    for (const char* cmd : {"play 0", "play 251", "play 2", "play 3", "play x"}) {
+    for (const char* cmd : {"play 0", "play 251", "play 2", "play 3", "play x", "play 4", "play 5",
+                            "play 6", "play 8"}) {
         Json r = g.ask(cmd);
         EXPECT_TRUE(cJSON_IsString(at(r.get(), "error"))) << cmd;
         Json s = g.ask("state");
@@ -154,13 +167,25 @@ TEST(BoardSetUp, FirstFillHasNoRunsOverShapesAndKinds) {
     std::printf("[ figure ] %d set-ups, %d draw-limit hits\n", setups, limitHits);
 }
 
-// One kind only: every cell that would complete a run keeps its 51st draw, and says so.
+// One kind only: every cell that would complete a run keeps its 51st draw, and says so. With
+// three kinds or more a free kind is always left (a cell's run test rules out two at most), and
+// a level file with fewer is refused; so the parsed level is changed once it is read.
 TEST(BoardSetUp, DrawLimitKeepsTheLastDrawAndLogs) {
     Game& g = Game::get();
     Level one;
     one.width = one.height = 3;
     one.colours = 1;
     g.writeLevel(21, one);
+    DataManager* data = DataManager::getInstance();
+    std::string error;
+    EXPECT_FALSE(data->checkLevel(21, &error));
+    EXPECT_NE(error.find("\"numberOfColours\" is 1, not 3 to 7"), std::string::npos) << error;
+    one.colours = 3;
+    g.writeLevel(21, one);
+    data->setCurLevel(21);
+    ze::Dictionary* config = data->getCurLevelConfig();
+    ASSERT_NE(config, nullptr) << data->getLevelLoadError();
+    config->setObject(ze::Number::create(1), "numberOfColours");
     g.takeLog();
     PlayScene* scene = g.play(21);
     ASSERT_NE(scene, nullptr);

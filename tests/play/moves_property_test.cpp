@@ -146,7 +146,7 @@ TEST(MovesProperty, RandomLegalSwapsComeToRestSoundly) {
                 l.height = H;
                 l.colours = kinds;
                 l.limit = 99;
-                l.targets = R"([{"candyType":0,"candyNum":99999}])";
+                l.targets = R"([{"candyType":0,"candyNum":999}])";
                 l.bg = shape.bg;
                 l.lock = shape.lock;
                 ze::Random::getInstance()->seed(seed * 1000 + kinds);

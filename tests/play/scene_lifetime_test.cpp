@@ -1,6 +1,12 @@
 // Play scenes that are made and dropped without ever running (a level started twice within
-// one frame, as the monkey found) must leave nothing behind that is called later.
+// one frame, as the monkey found) must leave nothing behind that is called later, and nothing
+// that holds them.
 
+#include "Classes/board/Box.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/Action.h"
+#include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "tests/play/PlayTestSupport.h"
 
@@ -28,4 +34,33 @@ TEST(SceneLifetime, APlaySceneReplacedBeforeItRunsLeavesNoObserver) {
     EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(reply.get(), "ok")));
     game.ask("advance 0.5");
     EXPECT_NE(game.scene(), nullptr);
+}
+
+TEST(SceneLifetime, APlaySceneReplacedBeforeItRunsIsNotHeldByItsBoardActions) {
+    Game& game = Game::get();
+    game.writeLevel(1, Level{});
+    ASSERT_NE(game.play(1), nullptr);
+    // A play scene made as a level start makes it (its board slides in by an action started
+    // while it is built), handed over, then replaced by another start before its frame comes.
+    ze::RefPtr<ze::Sprite> board;
+    {
+        ze::Scene* dropped = PlayScene::createScene();
+        auto* layer = dynamic_cast<PlayScene*>(dropped->getChildByTag(PlayScene::kLayerTag));
+        ASSERT_TRUE(layer && layer->getBox() && layer->getBox()->getBoxBgImage());
+        board = layer->getBox()->getBoxBgImage();
+        ASSERT_GT(ze::Director::getInstance()->getActionManager()->numberOfRunningActionsInTarget(
+                      board.get()),
+                  0u);
+        ze::Director::getInstance()->replaceScene(dropped);
+    }
+    game.ask("lives 5");
+    game.ask("play 1");
+    game.ask("advance 0.5");
+    ASSERT_NE(game.scene(), nullptr);
+    EXPECT_NE(game.scene()->getBox()->getBoxBgImage(), board.get());
+    // Nothing but this test holds the dropped board (its picture, its pieces) any more.
+    EXPECT_EQ(ze::Director::getInstance()->getActionManager()->numberOfRunningActionsInTarget(
+                  board.get()),
+              0u);
+    EXPECT_EQ(board->getReferenceCount(), 1u);
 }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
 constexpr const char* kLevel =
-    R"({"gameModeName":1,"boxWidth":3,"boxHeight":3,"numberOfColours":5,"Limit":20,)"
+    R"({"gameModeName":1,"boxWidth":3,"boxHeight":3,"numberOfColours":5,"Limit":20,"randomSeed":1,)"
     R"("tile_bg":[[1,1,1],[1,1,1],[1,1,1]],"tile_jelly":[[0,0,0],[0,0,0],[0,0,0]],)"
     R"("tile_candy":[[0,0,0],[0,0,0],[0,0,0]],"tile_lock":[[0,0,0],[0,0,0],[0,0,0]],)"
     R"("candyTarget":[{"candyType":2,"candyNum":10},{"candyType":5,"candyNum":12}]})";

@@ -33,13 +33,16 @@ const char* const kHelp =
     "row, the board's top row). Exit status 0 when every file is sound, 1 on any problem,\n"
     "2 on a usage error.\n"
     "\n"
-    "The checks: JSON and the keys of a level file with their types; value ranges (mode 1-5,\n"
-    "3-9 columns and 3-10 rows, 3-7 fruit kinds, moves 10-60 or seconds 30-300, cell values);\n"
-    "grids of exactly the declared size; 0 in every grid at holes; targets that can be met\n"
-    "(fruit kinds in play or thrown by a machine, exits animals can reach, enough flowers,\n"
-    "ice for an ice goal); then, on the game's own board set up headless: every cell that\n"
-    "can empty is refilled from an entrance along the board's drop paths, and the first\n"
-    "fill leaves a move for each of N seeds (default 100).\n"
+    "The checks the game itself refuses a level file by: a regular file of at most 1 MiB\n"
+    "(checked before it is read); strict JSON, one object to the end of the text; the keys\n"
+    "with their types; grids of exactly the declared size; value ranges (mode 1-5, at most\n"
+    "9 columns and 10 rows, 3-7 fruit kinds, a limit of at least 1, cell values, 1-4 targets,\n"
+    "each quota at most the board's cells times the limit). Then the content rules: at least\n"
+    "3 columns and 3 rows, moves 10-60 or seconds 30-300, 0 in every grid at holes, cages,\n"
+    "entrances, flowers; targets that can be met (fruit kinds in play or thrown by a machine,\n"
+    "exits animals can reach, enough flowers, ice for an ice goal); then, on the game's own\n"
+    "board set up headless: every cell that can empty is refilled from an entrance along the\n"
+    "board's drop paths, and the first fill leaves a move for each of N seeds (default 100).\n"
     "\n"
     "  --seeds N       set-ups per level for the move check (0 skips it)\n"
     "  --resources DIR the game's resources (default: $ZESTORIA_RESOURCES, else the build's)\n"
@@ -57,11 +60,11 @@ int numberOf(const std::string& path) {
 
 std::vector<std::string> checkFile(const std::string& path, int seeds, bool boardChecks) {
     std::vector<std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {"cannot be read"};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, error;
+    // Only a regular file, its size checked before it is read (a link to a device or a FIFO
+    // is refused, never read).
+    if (!levels::readFile(path, &text, &error)) return {error};
     const int number = numberOf(path);
-    std::string error;
     out = levels::checkText(text, number);
     if (!out.empty() || !boardChecks) return out;
 

@@ -77,6 +77,12 @@ class Game {
 
     // Resident memory of the game in MiB (from /proc), -1 when unknown.
     long residentMiB() const {
+        long kb = residentKiB();
+        return kb < 0 ? -1 : kb / 1024;
+    }
+
+    // Resident memory of the game in KiB (from /proc), -1 when unknown.
+    long residentKiB() const {
         if (pid_ <= 0) return -1;
         FILE* f = fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
         if (!f) return -1;
@@ -85,7 +91,7 @@ class Game {
         while (fgets(line, sizeof line, f))
             if (sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
         fclose(f);
-        return kb < 0 ? -1 : kb / 1024;
+        return kb;
     }
 
     // Ends the game at once, as a crash or the system would.

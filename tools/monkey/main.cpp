@@ -34,6 +34,7 @@ using monkey::str;
 
 const char* const kUsage =
     "usage: zestoria-monkey --events N --seed S [--data-dir DIR] [--game PATH] [--levels DIR]\n"
+    "                       [--max-rss MB]\n"
     "       zestoria-monkey --soak LEVELS --seed S [--data-dir DIR] [--game PATH]\n"
     "\n"
     "Drives the real game headless with N random events (taps biased towards buttons and\n"
@@ -42,6 +43,9 @@ const char* const kUsage =
     "game. DIR is the game's data directory: it must be empty or absent for an exact replay\n"
     "(default: a new temporary directory). PATH is the game binary (default: $ZESTORIA_BINARY,\n"
     "else ../zestoria next to this program).\n"
+    "\n"
+    "--max-rss MB samples the game's resident memory after event 1,000 and after every event\n"
+    "from then on, and fails when it exceeds that first sample by more than MB MiB.\n"
     "\n"
     "--soak plays LEVELS levels one after another in one game process (level n is 1 + (n-1)\n"
     "mod 250: started, up to 5 moves played, won through the complete dialog, closed to the\n"
@@ -104,8 +108,8 @@ struct Snapshot {
 
 class Monkey {
   public:
-    Monkey(Game& game, uint64_t seed, std::ofstream& script)
-        : game_(game), rng_(seed), seed_(seed), script_(script) {}
+    Monkey(Game& game, uint64_t seed, std::ofstream& script, long maxRssMiB)
+        : game_(game), rng_(seed), seed_(seed), script_(script), maxRssMiB_(maxRssMiB) {}
     ~Monkey() {
         if (state_) cJSON_Delete(state_);
     }
@@ -126,7 +130,7 @@ class Monkey {
                 return record(), false;
             }
             record();
-            if (!check()) return false;
+            if (!check() || !checkResident()) return false;
         }
         return true;
     }
@@ -154,6 +158,11 @@ class Monkey {
             static_cast<unsigned long long>(seed_), events, scenes.c_str(), dialogsSeen_.size(),
             dialogs.c_str(), levelsStarted_, levelsSeen_.size(), modesSeen_.size(), levelsFinished_,
             homes_);
+        if (rssBaseKiB_ >= 0)
+            printf(
+                "zestoria-monkey: resident memory %.1f MiB after event %ld, at most %.1f MiB "
+                "after it (event %ld)\n",
+                rssBaseKiB_ / 1024.0, rssBaseEvent_, rssPeakKiB_ / 1024.0, rssPeakEvent_);
     }
 
   private:
@@ -260,6 +269,34 @@ class Monkey {
     bool fail(const std::string& why) {
         failure_ = why;
         return false;
+    }
+
+    // The resident memory after event 1,000 is the base, sampled again after every later event
+    // (one read of /proc); with --max-rss, a sample past the base by more than the cap fails.
+    bool checkResident() {
+        if (event_ < kRssBaseEvent) return true;
+        long kb = game_.residentKiB();
+        if (kb < 0) return true;
+        if (rssBaseKiB_ < 0) {  // event 1,000, or the first later sample that could be read
+            rssBaseKiB_ = rssPeakKiB_ = kb;
+            rssBaseEvent_ = rssPeakEvent_ = event_;
+        } else if (kb > rssPeakKiB_) {
+            rssPeakKiB_ = kb;
+            rssPeakEvent_ = event_;
+        }
+        if (maxRssMiB_ >= 0 && event_ % 5000 == 0) {
+            printf("zestoria-monkey: event %ld: resident memory %.1f MiB\n", event_, kb / 1024.0);
+            fflush(stdout);
+        }
+        if (maxRssMiB_ >= 0 && kb - rssBaseKiB_ > maxRssMiB_ * 1024) {
+            char b[200];
+            snprintf(b, sizeof b,
+                     "resident memory %.1f MiB, more than %ld MiB above the %.1f MiB after "
+                     "event %ld",
+                     kb / 1024.0, maxRssMiB_, rssBaseKiB_ / 1024.0, rssBaseEvent_);
+            return fail(b);
+        }
+        return true;
     }
 
     bool check() {
@@ -570,6 +607,9 @@ class Monkey {
     std::set<int> levelsSeen_, modesSeen_;
     int levelsStarted_ = 0, levelsFinished_ = 0, homes_ = 0, playStartSeen_ = 0;
     bool finishedCounted_ = false, fresh_ = true;
+    static constexpr long kRssBaseEvent = 1000;
+    long maxRssMiB_ = -1;  // --max-rss; -1: no cap
+    long rssBaseKiB_ = -1, rssPeakKiB_ = -1, rssBaseEvent_ = 0, rssPeakEvent_ = 0;
 };
 
 // Plays `levels` levels in one process and samples its resident memory after each.
@@ -673,8 +713,8 @@ std::string selfDir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t events = 0, seed = 0, soakLevels = 0;
-    bool haveEvents = false, haveSeed = false;
+    uint64_t events = 0, seed = 0, soakLevels = 0, maxRss = 0;
+    bool haveEvents = false, haveSeed = false, haveMaxRss = false;
     std::string dataDir, game, levels;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -708,6 +748,9 @@ int main(int argc, char** argv) {
         } else if (a == "--data-dir" && take(&dataDir) && !dataDir.empty()) {
         } else if (a == "--game" && take(&game) && !game.empty()) {
         } else if (a == "--levels" && take(&levels) && !levels.empty()) {
+        } else if (a == "--max-rss" && take(&v) && parseNumber(v.c_str(), &maxRss) &&
+                   maxRss <= 1000000) {
+            haveMaxRss = true;
         } else {
             fprintf(stderr, "zestoria-monkey: bad argument \"%s\"\n%s", argv[i], kUsage);
             return 2;
@@ -751,7 +794,7 @@ int main(int argc, char** argv) {
                clean ? "ended cleanly" : "ENDED BADLY", status, dataDir.c_str());
         return clean ? rc : 1;
     }
-    Monkey monkey(g, seed, script);
+    Monkey monkey(g, seed, script, haveMaxRss ? static_cast<long>(maxRss) : -1);
     bool ok = monkey.run(static_cast<long>(events));
     script.flush();
     if (!ok) {

@@ -18,9 +18,10 @@ using Grid = std::vector<std::vector<int>>;  // top row first, as in a level fil
 
 class BoxBgTest : public boardtest::BoardTest {
   protected:
+    // The frame of a shape given directly (sizes beyond what a level file may hold included);
+    // the frame of the level in play is the same code (TheBoardImageIsUpright...).
     ze::RefPtr<BoxBg> frameOf(const Grid& shape) {
-        useShape(shape);
-        ze::RefPtr<BoxBg> bg = BoxBg::create();
+        ze::RefPtr<BoxBg> bg = BoxBg::createWithShape(shape);
         EXPECT_NE(bg, nullptr);
         return bg;
     }
@@ -288,6 +289,17 @@ TEST_F(BoxBgTest, CellsTouchingAtACornerBetweenTwoHolesGetARepairSquareEach) {
     EXPECT_EQ(second->getDisplayFrameName(), "bgColor_0.png");
     EXPECT_EQ(first->getZOrder(), 100);
     expectFramedPicture({{1, 0, 0}, {0, 1, 1}, {0, 1, 1}}, bg.get(), "corner pair");
+}
+
+// A shape handed in directly may hold any number: one outside the tile types frames as a hole
+// (it is never loaded into a tile type).
+TEST_F(BoxBgTest, ValuesOutsideTheTileTypesFrameAsHoles) {
+    ze::RefPtr<BoxBg> bg = frameOf({{9, -1, 1}, {1, 1, 1}, {1, 1, 1}});
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->getTile(0, 2)->getTileType(), TileNone);
+    EXPECT_EQ(bg->getTile(1, 2)->getTileType(), TileNone);
+    EXPECT_EQ(bg->getTile(2, 2)->getTileType(), TileNormal);
+    EXPECT_EQ(frameTypes(bg.get()), frameTypes(frameOf({{0, 0, 1}, {1, 1, 1}, {1, 1, 1}}).get()));
 }
 
 TEST_F(BoxBgTest, TheBoardImageIsUprightWithNearestSampling) {

@@ -15,6 +15,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Transition.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Touch.h"
@@ -286,6 +287,75 @@ TEST_F(DirectorTest, ReplacingDuringFadeEndsItCleanly) {
     EXPECT_EQ(g_log, (Log{"A.exit", "B.exitStart", "B.exit", "C.enter", "C.finish"}));
     EXPECT_TRUE(TouchDispatcher::getInstance()->isDispatchEvents());
 }
+
+// A scene handed to the director and dropped before it ever ran (another replace in the same
+// frame, or end()) is cleaned up: the actions its nodes started while it was being built hold
+// them no longer, so the scene goes whole. A scene that runs after all keeps its actions.
+struct DroppedSceneCase {
+    const char* name;
+    bool fade;       // the dropped scene is handed over inside a fade
+    bool byEnd;      // dropped by end() rather than by the next replace
+    bool runsAfter;  // the dropped fade's own scene is the one that replaces it
+};
+
+class DroppedSceneTest : public EngineTest, public ::testing::WithParamInterface<DroppedSceneCase> {
+  protected:
+    // Members, not locals: a node still held at the end is freed by TearDown.
+    bool nodeDestroyed = false;
+    int ticks = 0;
+};
+
+class FlagNode : public Node {
+  public:
+    static FlagNode* create(bool* destroyed) {
+        auto* n = new FlagNode();
+        n->init();
+        n->m_destroyed = destroyed;
+        n->autorelease();
+        return n;
+    }
+    ~FlagNode() override { *m_destroyed = true; }
+    bool* m_destroyed = nullptr;
+};
+
+TEST_P(DroppedSceneTest, ItsNodesAreFreedOrKeepTheirActions) {
+    const DroppedSceneCase& c = GetParam();
+    Director* d = Director::getInstance();
+    d->runWithScene(Scene::create());
+    ze::test::step();
+    Scene* built = Scene::create();
+    FlagNode* node = FlagNode::create(&nodeDestroyed);
+    built->addChild(node);
+    node->runAction(RepeatForever::create(DelayTime::create(1.f)));  // while not yet running
+    node->schedule([this](float) { ++ticks; }, 0.f, "tick");
+    if (c.fade)
+        d->replaceSceneWithFade(built, 0.5f);
+    else
+        d->replaceScene(built);
+    if (c.byEnd)
+        d->end();
+    else
+        d->replaceScene(c.runsAfter ? built : Scene::create());
+    ze::test::step(3);
+    if (c.runsAfter) {
+        EXPECT_EQ(d->getRunningScene(), built);
+        EXPECT_FALSE(nodeDestroyed);
+        EXPECT_EQ(d->getActionManager()->numberOfRunningActionsInTarget(node), 1u);
+        EXPECT_GT(ticks, 0);
+    } else {
+        EXPECT_TRUE(nodeDestroyed) << c.name;
+        EXPECT_EQ(ticks, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Director, DroppedSceneTest,
+    ::testing::Values(DroppedSceneCase{"ReplacedInTheSameFrame", false, false, false},
+                      DroppedSceneCase{"FadeReplacedInTheSameFrame", true, false, false},
+                      DroppedSceneCase{"DroppedByEnd", false, true, false},
+                      DroppedSceneCase{"FadeDroppedByEnd", true, true, false},
+                      DroppedSceneCase{"FadeReplacedByItsOwnScene", true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectorTest, EndExitsSceneOnNextFrameAndStops) {
     LogScene* a = LogScene::create("A");

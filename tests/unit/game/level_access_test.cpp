@@ -15,7 +15,7 @@ TEST_F(LevelAccessTest, ByteOrderMarkIsSkipped) {
     LevelSpec spec;
     spec.mode = 3;
     spec.width = 4;
-    spec.height = 2;
+    spec.height = 3;
     spec.jelly = {{1, 2, 0, 1}, {0, 0, 1, 0}};
     for (bool bom : {false, true}) {
         SCOPED_TRACE(bom ? "with BOM" : "without BOM");
@@ -23,7 +23,7 @@ TEST_F(LevelAccessTest, ByteOrderMarkIsSkipped) {
         useLevel(5, (bom ? "\xEF\xBB\xBF" : "") + spec.json());
         ASSERT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
         EXPECT_EQ(data()->getBoxWidth(), 4);
-        EXPECT_EQ(data()->getBoxHeight(), 2);
+        EXPECT_EQ(data()->getBoxHeight(), 3);
         EXPECT_EQ(data()->getGameMode(), 3);
         EXPECT_EQ(DataManager::getJerryGoal(), 4);
     }
@@ -38,7 +38,7 @@ TEST_F(LevelAccessTest, FileNameHasThreeDigits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         LevelSpec spec;
-        spec.width = 1 + static_cast<int>(c.level % 7);
+        spec.width = 3 + static_cast<int>(c.level % 7);
         gt::writeFile(resPath(std::string("level/") + c.file), spec.json());
         data()->setCurLevel(c.level);
         ASSERT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
@@ -46,20 +46,76 @@ TEST_F(LevelAccessTest, FileNameHasThreeDigits) {
     }
 }
 
-TEST_F(LevelAccessTest, NumbersAreReadTruncatedAndBooleansAsNumbers) {
+// The converter reads numbers truncated and booleans as numbers (below), but a level's numbers
+// must be whole: a size of 3.9 or true is refused, a whole number in any JSON spelling is read.
+TEST_F(LevelAccessTest, LevelNumbersAreWholeInAnySpelling) {
     struct Case {
         const char* widthText;
-        int width;
-    } cases[] = {{"3.9", 3}, {"true", 1}, {"2.0", 2}, {"4.999", 4}};
+        int width;           // 0: refused
+        const char* reason;  // when refused
+    } cases[] = {{"3.0", 3, ""},
+                 {"4e0", 4, ""},
+                 {"0.9e1", 9, ""},
+                 {"3.9", 0, "\"boxWidth\" must be a whole number"},
+                 {"4.999", 0, "\"boxWidth\" must be a whole number"},
+                 {"true", 0, "\"boxWidth\" must be a number"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.widthText);
         LevelSpec spec;
-        spec.width = c.width;
+        spec.width = c.width ? c.width : 3;
         spec.widthText = c.widthText;
         data()->purgeLevelCache();
         useLevel(3, spec.json());
-        ASSERT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
-        EXPECT_EQ(data()->getBoxWidth(), c.width);
+        if (c.width) {
+            ASSERT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
+            EXPECT_EQ(data()->getBoxWidth(), c.width);
+        } else {
+            EXPECT_EQ(data()->getCurLevelConfig(), nullptr);
+            EXPECT_NE(data()->getLevelLoadError().find(c.reason), std::string::npos)
+                << data()->getLevelLoadError();
+        }
+    }
+}
+
+// Strict JSON: one value, only JSON white space around its tokens, nothing after it.
+TEST_F(LevelAccessTest, StrictSyntaxFindsTheFirstByteAtFault) {
+    const size_t ok = std::string::npos;
+    struct Case {
+        std::string text;
+        size_t at;
+        std::string why;
+    } cases[] = {
+        {R"({"a":1})", ok, ""},
+        {" {\"a\":[1,-0,2.5e3,1E-2,true,false,null,\"x\\u00e9\\n\\\"\",{}],\"b\":{}}\r\n\t", ok,
+         ""},
+        {"[]", ok, ""},
+        {std::string("\0{\"a\":1}", 8), 0, "a NUL byte"},
+        {std::string("{\"a\":1}\0", 8), 7, "a NUL byte"},
+        {std::string("{\"a\":\0 1}", 9), 5, "a NUL byte"},
+        {R"({"a":1} x)", 8, "text after the end of the value"},
+        {R"({"a":1}}]])", 7, "text after the end of the value"},
+        {"\x01{\"a\":1}", 0, ""},
+        {R"({"a":01})", 6, ""},
+        {R"({"a":+1})", 5, ""},
+        {R"({"a":.5})", 5, ""},
+        {R"({"a":1.})", 7, ""},
+        {R"({"a":1,})", 7, ""},
+        {R"([1,2,])", 5, ""},
+        {R"({"a" 1})", 5, ""},
+        {R"({a:1})", 1, ""},
+        {"{\"a\":\"x\ty\"}", 7, ""},
+        {R"({"a":"\x"})", 7, ""},
+        {R"({"a":"\u12g4"})", 10, ""},
+        {R"({"a":tru})", 5, ""},
+        {"[1,2", 4, ""},
+        {"", 0, ""},
+        {std::string(600, '['), JsonConverter::kMaxDepth, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* why = "unset";
+        EXPECT_EQ(JsonConverter::syntaxErrorAt(c.text.data(), c.text.size(), &why), c.at);
+        EXPECT_EQ(std::string(why), c.at == ok ? "unset" : c.why);
     }
 }
 
@@ -118,12 +174,19 @@ TEST_F(LevelAccessTest, IceGoalCountsIceOnRealCellsInsideTheBoard) {
         useLevel(2, spec.json());
         EXPECT_EQ(DataManager::getJerryGoal(), c.expected);
     }
-    // Grid values beyond the board's size are not cells.
+    // Grid values beyond the board's size make the file inconsistent: it is refused.
     data()->purgeLevelCache();
-    useLevel(2, R"({"gameModeName":3,"boxWidth":2,"boxHeight":1,"tile_bg":[[1,1,1]],)"
-                R"("tile_jelly":[[1,0,1]],"tile_candy":[[1,1,1]],"tile_lock":[[0,0,0]],)"
-                R"("numberOfColours":4,"Limit":9,"candyTarget":[]})");
-    EXPECT_EQ(DataManager::getJerryGoal(), 1);
+    useLevel(2,
+             R"({"gameModeName":3,"boxWidth":3,"boxHeight":3,)"
+             R"("tile_bg":[[1,1,1,1],[1,1,1],[1,1,1]],"tile_jelly":[[1,0,0,1],[0,0,0],[0,0,0]],)"
+             R"("tile_candy":[[1,1,1,1],[1,1,1],[1,1,1]],"tile_lock":[[0,0,0,0],[0,0,0],[0,0,0]],)"
+             R"("numberOfColours":4,"Limit":10,"randomSeed":1,)"
+             R"("candyTarget":[{"candyType":1,"candyNum":5}]})");
+    EXPECT_EQ(data()->getCurLevelConfig(), nullptr);
+    EXPECT_NE(data()->getLevelLoadError().find("grid \"tile_bg\" row 1 has 4 values, not 3"),
+              std::string::npos)
+        << data()->getLevelLoadError();
+    EXPECT_EQ(DataManager::getJerryGoal(), 0);
 }
 
 TEST_F(LevelAccessTest, SameLevelIsParsedOnceAndAnotherLevelReplacesTheTree) {
@@ -199,11 +262,11 @@ TEST_F(LevelAccessTest, BadLevelFilesAreRefusedWithAReason) {
         {"lacks Limit", true, without("Limit"), "Limit"},
         {"lacks candyTarget", true, json.substr(0, json.find(",\"candyTarget\"")) + "}",
          "candyTarget"},
-        {"grid with too few rows", true, shortRows, "fewer than 3"},
-        {"row with too few values", true, shortColumns, "fewer than 3"},
-        {"a cell that is text", true, textCell, "not a number"},
+        {"grid with too few rows", true, shortRows, "\"tile_lock\" has fewer rows than"},
+        {"row with too few values", true, shortColumns, "row 1 has fewer values than"},
+        {"a cell that is text", true, textCell, "other than a whole number"},
         {"zero width", true, zeroWidth.json(), "board size"},
-        {"absurd width", true, tooWide.json(), "board size"},
+        {"absurd width", true, tooWide.json(), "the board is 40 x 3"},
         {"no fruit kinds", true, noColours.json(), "numberOfColours"},
         {"goal without a count", true, badTarget.json(), "candyNum"},
     };

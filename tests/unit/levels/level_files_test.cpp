@@ -2,8 +2,12 @@
 // the structural rules a level must keep (tools/levels/LevelRules.h); and those rules
 // themselves, on small levels that break one rule each.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Classes/JSON/JsonConverter.h"
@@ -197,9 +201,8 @@ TEST(LevelRulesTest, FileTextChecksRefuseHugeAndBrokenNumbers) {
     };
     EXPECT_NE(with("\"boxWidth\": 7", "\"boxWidth\": 1e300").find("board size is out of range"),
               std::string::npos);
-    EXPECT_NE(
-        with("\"Limit\": ", "\"Limit\": -1e300, \"x\": ").find("\"Limit\" is -2147483648 moves"),
-        std::string::npos);
+    EXPECT_NE(with("\"Limit\": ", "\"Limit\": -1e300, \"x\": ").find("\"Limit\" is -2147483648;"),
+              std::string::npos);
     EXPECT_NE(with("\"boxWidth\": 7", "\"boxWidth\": 7.5").find("\"boxWidth\" must be a whole"),
               std::string::npos);
     EXPECT_NE(with("[2, 2, 2, 2, 2, 2, 2]", "[2, 2, 1e300, 2, 2, 2, 2]")
@@ -208,6 +211,214 @@ TEST(LevelRulesTest, FileTextChecksRefuseHugeAndBrokenNumbers) {
     EXPECT_NE(joined(levels::checkText("{\"boxWidth\": ", 1)).find("not valid JSON"),
               std::string::npos);
     ze::AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The level resized to W x H, every cell a fruit.
+void resize(Level& l, int w, int h) {
+    l.width = w, l.height = h;
+    for (auto* g : {&l.bg, &l.jelly, &l.candy, &l.lock}) {
+        int v = g == &l.bg || g == &l.candy ? 1 : 0;
+        g->assign(h, std::vector<int>(w, v));
+    }
+}
+
+// One set of rules: every file the rules of a playable level file refuse, the game refuses
+// too, with the same message, before it becomes the level in play; the checker reports it.
+TEST_F(LevelFilesTest, TheGameRefusesWhatTheFileRulesRefuseWithTheirMessage) {
+    auto edit = [](void (*change)(Level&)) {
+        Level l = sound();
+        change(l);
+        return levels::toText(l);
+    };
+    const std::string text = levels::toText(sound());
+    std::string embedded = text;
+    embedded.insert(embedded.find("\"Limit\""), std::string(1, '\0'));
+    std::string fraction = text;
+    fraction.replace(fraction.find("\"Limit\": 25"), 11, "\"Limit\": 25.5");
+    // The text ends with a line feed: what follows it starts the next line.
+    const std::string afterEnd = "line " +
+                                 std::to_string(std::count(text.begin(), text.end(), '\n') + 1) +
+                                 ", column 1: not valid JSON (text after the end of the value)";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a 16 x 16 board", edit([](Level& l) { resize(l, 16, 16); }),
+         "the board is 16 x 16; it must be 3 to 9 columns and 3 to 10 rows"},
+        {"10 columns", edit([](Level& l) { resize(l, 10, 7); }), "the board is 10 x 7"},
+        {"11 rows", edit([](Level& l) { resize(l, 7, 11); }), "the board is 7 x 11"},
+        {"no targets", edit([](Level& l) { l.targets.clear(); }), "\"candyTarget\" is empty"},
+        {"a quota of -5", edit([](Level& l) {
+             l.targets = {{0, -5}};
+         }),
+         "target 0: \"candyNum\" must be at least 1"},
+        {"1000 targets", edit([](Level& l) {
+             l.targets.assign(1000, {0, 1});
+         }),
+         "1000 targets; at most 4 fit the goal bar"},
+        {"one fruit kind", edit([](Level& l) { l.colours = 1; }),
+         "\"numberOfColours\" is 1, not 3 to 7"},
+        {"two fruit kinds", edit([](Level& l) { l.colours = 2; }),
+         "\"numberOfColours\" is 2, not 3 to 7"},
+        {"tile_bg 9", edit([](Level& l) { l.bg[3][3] = 9; }),
+         "row 4, column 4: \"tile_bg\" 9 is not 0 to 3"},
+        {"tile_bg -1", edit([](Level& l) { l.bg[3][3] = -1; }),
+         "row 4, column 4: \"tile_bg\" -1 is not 0 to 3"},
+        {"tile_candy 7", edit([](Level& l) { l.candy[2][5] = 7; }),
+         "row 3, column 6: \"tile_candy\" 7 is not 0 to 2"},
+        {"tile_jelly 5", edit([](Level& l) { l.jelly[0][0] = 5; }),
+         "\"tile_jelly\" 5 is not 0 to 4"},
+        {"tile_lock 12", edit([](Level& l) { l.lock[6][6] = 12; }),
+         "\"tile_lock\" 12 is not 0 to 11"},
+        {"mode 7", edit([](Level& l) { l.mode = 7; }), "\"gameModeName\" is 7, not 1 to 5"},
+        {"no move", edit([](Level& l) { l.limit = 0; }),
+         "\"Limit\" is 0; a level needs at least 1 move"},
+        {"no second", edit([](Level& l) { l.mode = 4, l.jelly[1][1] = 1, l.limit = -3; }),
+         "\"Limit\" is -3; a level needs at least 1 second"},
+        {"a quota of 100000 in 29 moves", edit([](Level& l) {
+             l.limit = 29, l.targets = {{0, 100000}};
+         }),
+         "target 0: \"candyNum\" 100000 is more than 1421, the board's 49 cells times the limit "
+         "of 29"},
+        {"one piece beyond the bound", edit([](Level& l) {
+             l.targets = {{2, 49 * 25 + 1}};
+         }),
+         "\"candyNum\" 1226 is more than 1225"},
+        {"the bound of a timed level counts its seconds", edit([](Level& l) {
+             l.mode = 2, l.limit = 40, l.targets = {{0, 49 * 40 + 1}};
+         }),
+         "\"candyNum\" 1961 is more than 1960"},
+        {"a leading NUL", std::string(1, '\0') + text,
+         "line 1, column 1: not valid JSON (a NUL byte)"},
+        {"an embedded NUL", embedded, "not valid JSON (a NUL byte)"},
+        {"text after the object", text + "}}}]]] not json", afterEnd.c_str()},
+        {"a control byte taken for space", "\x01" + text, "line 1, column 1: not valid JSON"},
+        {"a fraction", fraction, "\"Limit\" must be a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string checker = joined(levels::checkText(c.text, 9));
+        EXPECT_NE(checker.find(c.message), std::string::npos) << checker;
+        writeLevel(9, c.text);
+        data()->purgeLevelCache();
+        data()->setCurLevel(9);
+        EXPECT_EQ(data()->getCurLevelConfig(), nullptr);
+        EXPECT_EQ(data()->getBoxWidth(), 0);
+        const std::string& error = data()->getLevelLoadError();
+        EXPECT_EQ(error.rfind("the file level009.txt: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        ze::AutoreleasePool::getInstance()->clear();
+    }
+    // The bands a shipped level keeps are the checker's alone: the game plays a small board or
+    // a short or long limit soundly (a board without a move fails the level by the shuffle).
+    struct Band {
+        const char* name;
+        void (*change)(Level&);
+        const char* message;
+    } bands[] = {
+        {"a 2 x 2 board", [](Level& l) { resize(l, 2, 2); }, "the board is 2 x 2"},
+        {"5 moves", [](Level& l) { l.limit = 5; }, "\"Limit\" is 5 moves, outside 10 to 60"},
+        {"400 seconds", [](Level& l) { l.mode = 2, l.limit = 400; },
+         "\"Limit\" is 400 seconds, outside 30 to 300"},
+        // The bound is figured in 64 bits: 49 cells times this limit overflow an int.
+        {"a limit of a billion moves",
+         [](Level& l) {
+             l.limit = 1000000000, l.targets = {{0, 2000000000}};
+         },
+         "\"Limit\" is 1000000000 moves, outside 10 to 60"},
+    };
+    for (const Band& b : bands) {
+        SCOPED_TRACE(b.name);
+        Level l = sound();
+        b.change(l);
+        std::string t = levels::toText(l);
+        EXPECT_TRUE(levels::checkFileText(t).empty()) << joined(levels::checkFileText(t));
+        std::string checker = joined(levels::checkText(t, 9));
+        EXPECT_NE(checker.find(b.message), std::string::npos) << checker;
+        writeLevel(9, t);
+        data()->purgeLevelCache();
+        data()->setCurLevel(9);
+        EXPECT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
+        ze::AutoreleasePool::getInstance()->clear();
+    }
+    // The bound itself is a quota a level may ask for; so are the largest board and limits.
+    for (auto change : {+[](Level& l) {
+                            l.targets = {{2, 49 * 25}};
+                        },
+                        +[](Level& l) {
+                            resize(l, 9, 10);
+                            l.limit = 60;
+                            l.targets = {{0, 90 * 60}, {1, 1}, {2, 1}, {3, 1}};
+                        }}) {
+        Level l = sound();
+        change(l);
+        std::string t = levels::toText(l);
+        EXPECT_TRUE(levels::checkFileText(t).empty()) << joined(levels::checkFileText(t));
+        writeLevel(9, t);
+        data()->purgeLevelCache();
+        data()->setCurLevel(9);
+        EXPECT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
+        ze::AutoreleasePool::getInstance()->clear();
+    }
+}
+
+// Only regular files are read, and their size is checked before any byte is: a link to the
+// zero or the random device, a FIFO (whose open would wait for a writer) and a folder are
+// refused, by the checker's reading and by the game's.
+TEST_F(LevelFilesTest, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
+    const fs::path dir = resPath("level");
+    const fs::path file = dir / "level009.txt";
+    fs::create_directories(dir);
+    auto replaceWith = [&](const std::function<void()>& make) {
+        fs::remove_all(file);
+        make();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"a link to the zero device", [&] { fs::create_symlink("/dev/zero", file); },
+         "is not a regular file"},
+        {"a link to the random device", [&] { fs::create_symlink("/dev/urandom", file); },
+         "is not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a folder", [&] { fs::create_directories(file); }, "is a folder, not a regular file"},
+        {"a file over 1 MiB",
+         [&] {
+             gt::writeFile(file.string(), levels::toText(sound()));
+             fs::resize_file(file, levels::kMaxFileBytes + 1);
+         },
+         "is larger than 1 MiB"},
+        {"a link to nowhere", [&] { fs::create_symlink(dir / "gone.txt", file); },
+         "cannot be read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceWith(c.make);
+        std::string bytes = "left over", error;
+        EXPECT_FALSE(levels::readFile(file.string(), &bytes, &error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_TRUE(bytes.empty());
+        data()->purgeLevelCache();
+        data()->setCurLevel(9);
+        EXPECT_EQ(data()->getCurLevelConfig(), nullptr);
+        EXPECT_EQ(data()->getLevelLoadError(), std::string("the file level009.txt ") + c.message);
+    }
+    // A link to a sound level file is read as the file.
+    gt::writeFile((dir / "real.txt").string(), levels::toText(sound()));
+    replaceWith([&] { fs::create_symlink(dir / "real.txt", file); });
+    std::string bytes, error;
+    EXPECT_TRUE(levels::readFile(file.string(), &bytes, &error)) << error;
+    EXPECT_EQ(bytes, levels::toText(sound()));
+    data()->purgeLevelCache();
+    EXPECT_NE(data()->getCurLevelConfig(), nullptr) << data()->getLevelLoadError();
+    fs::remove_all(file);
 }
 
 }  // namespace

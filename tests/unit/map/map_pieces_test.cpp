@@ -29,7 +29,7 @@ namespace {
 
 std::string level(int mode, const std::string& jelly, const std::string& targets) {
     return R"({"gameModeName":)" + std::to_string(mode) +
-           R"(,"boxWidth":3,"boxHeight":3,"numberOfColours":5,"Limit":20,)"
+           R"(,"boxWidth":3,"boxHeight":3,"numberOfColours":5,"Limit":20,"randomSeed":1,)"
            R"("tile_bg":[[1,1,1],[1,1,1],[0,1,1]],"tile_jelly":)" +
            jelly +
            R"(,"tile_candy":[[0,0,0],[0,0,0],[0,0,0]],"tile_lock":[[0,0,0],[0,0,0],[0,0,0]],)"
