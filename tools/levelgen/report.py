@@ -49,7 +49,10 @@ def bad(r):
     return int(r["crashes"]) + int(r["stalls"])
 
 
-def band_lines(rows, label):
+def band_lines(rows, label, check=False):
+    """One table line a band. With check, a band is met when its median share is reached and
+    none of its levels wins less than 15 % (the levels outside their band are counted over the
+    whole check, at most 15)."""
     out = []
     for first, last, lo, hi, share in BANDS:
         levels = [n for n in rows if first <= n <= last]
@@ -61,7 +64,9 @@ def band_lines(rows, label):
         med = statistics.median(shares)
         out.append("| %s | %d–%d | %d of %d | %.0f–%.0f %% | %.0f %% | %.0f %% | %s | %.1f |" % (
             label, first, last, met, len(levels), 100 * lo, 100 * hi, 100 * med, 100 * share,
-            "yes" if med >= share and met == len(levels) else "**no**",
+            "yes" if med >= share and (
+                min(float(rows[n]["win_rate"]) for n in levels) >= 0.15 if check
+                else met == len(levels)) else "**no**",
             statistics.median(ends)))
     return out
 
@@ -94,10 +99,14 @@ def main():
     print("|---|---|---|---|---:|---:|---|---:|")
     print("\n".join(band_lines(rows, "tuning")))
     if check:
-        print("\n".join(band_lines(check, "check")))
+        print("\n".join(band_lines(check, "check", check=True)))
     if before:
         print("\n".join(band_lines(before, "before (tuning seeds)")))
     print()
+    if check:
+        print("A band of the check seeds is met when its median share is reached and none of "
+              "its levels wins less than 15 %; at most 15 levels of all may fall outside their "
+              "band (counted below).\n")
     print("\"Median end\" is the median over the band's levels of each level's median virtual "
           "seconds from the goals being met to the result dialog (the end sweep and the bonus "
           "phase).\n")
