@@ -44,6 +44,27 @@ std::map<std::string, CachedFile>& fileCache() {
     return cache;
 }
 
+// Paths found for a particle file's name and for the textures the files name (each new effect
+// would otherwise look through every search path again), kept while the search paths stay;
+// names not found are looked for again.
+struct FoundPaths {
+    unsigned generation = 0;
+    std::map<std::string, std::string> files;
+    std::map<std::pair<std::string, std::string>, std::string> textures;  // (folder, name)
+    void follow(unsigned current) {
+        if (generation == current) return;
+        files.clear();
+        textures.clear();
+        generation = current;
+    }
+};
+
+FoundPaths& foundPaths() {
+    static FoundPaths paths;
+    paths.follow(FileUtils::getInstance()->getLookupGeneration());
+    return paths;
+}
+
 bool isKnownFactor(int f) {
     return f == 0 || f == 1 || (f >= 768 && f <= 776);
 }
@@ -181,6 +202,8 @@ ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(unsigned count)
 
 void ParticleSystem::purgeCachedData() {
     fileCache().clear();
+    foundPaths().files.clear();
+    foundPaths().textures.clear();
 }
 
 bool ParticleSystem::initWithTotalParticles(unsigned count) {
@@ -205,8 +228,14 @@ void ParticleSystem::setTotalParticles(unsigned n) {
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     FileUtils* fu = FileUtils::getInstance();
-    std::string full = fu->isAbsolutePath(plistFile) ? (fu->isFileExist(plistFile) ? plistFile : "")
-                                                     : fu->fullPathForFilename(plistFile);
+    auto& found = foundPaths().files;
+    auto known = fu->isAbsolutePath(plistFile) ? found.end() : found.find(plistFile);
+    std::string full = known != found.end() ? known->second
+                       : fu->isAbsolutePath(plistFile)
+                           ? (fu->isFileExist(plistFile) ? plistFile : "")
+                           : fu->fullPathForFilename(plistFile);
+    if (!full.empty() && known == found.end() && !fu->isAbsolutePath(plistFile))
+        found.emplace(plistFile, full);
     if (full.empty()) {
         if (firstReport("particles:" + plistFile))
             ZLOGE("particles: '%s' not found", plistFile.c_str());
@@ -304,11 +333,17 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     std::string texName = dict->stringForKey("textureFileName");
     FileUtils* fu = FileUtils::getInstance();
     if (!texName.empty()) {
+        auto& found = foundPaths().textures;
+        auto known = found.find({directory, texName});
         std::string full =
-            fu->fullPathForReferencedFile(texName, directory,
-                                          "particles " + (!m_sourceFile.empty() ? m_sourceFile
-                                                          : directory.empty()   ? "(no file)"
-                                                                                : directory));
+            known != found.end()
+                ? known->second
+                : fu->fullPathForReferencedFile(texName, directory,
+                                                "particles " + (!m_sourceFile.empty() ? m_sourceFile
+                                                                : directory.empty()   ? "(no file)"
+                                                                                      : directory));
+        if (!full.empty() && known == found.end())
+            found.emplace(std::make_pair(directory, texName), full);
         if (!full.empty()) m_texture = TextureCache::getInstance()->addImage(full);
     }
     if (!m_texture) {
