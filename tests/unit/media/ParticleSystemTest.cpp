@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 #include <map>
 
 #include "MediaTestSupport.h"
@@ -368,6 +369,40 @@ TEST_F(ParticleTest, TextureFileBesideThePlist) {
     EXPECT_TRUE(near(worldPixel(shot.get(), 128, 128), Color4B(255, 0, 0, 255), 20))
         << describe(worldPixel(shot.get(), 128, 128));
     EXPECT_TRUE(near(worldPixel(shot.get(), 128, 140), Color4B(0, 0, 0, 255)));  // size 8 only
+}
+
+// Particle files and their textures are found once and then taken from what was found, until
+// the search paths change; a file not found is looked for again.
+TEST_F(ParticleTest, FilesAndTexturesFollowTheSearchPaths) {
+    for (const char* folder : {"one", "two"}) {
+        Keys k = baseKeys();
+        k["configName"] = std::string("<string>") + folder + "</string>";
+        k["textureFileName"] = "<string>spark.png</string>";
+        writeFile(std::string(folder) + "/fx.plist", plistOf(k));
+    }
+    writeSolidPng("red/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    writeSolidPng("blue/spark.png", 6, 6, Color4B(0, 0, 255, 255));
+    ParticleSystem::purgeCachedData();
+    struct Case {
+        std::vector<std::string> searchPaths;
+        const char* configName;
+        int textureWidth;
+    };
+    const Case cases[] = {
+        {{"one", "red"}, "one", 4},  {{"one", "red"}, "one", 4},  {{"two", "red"}, "two", 4},
+        {{"two", "blue"}, "two", 6}, {{"one", "blue"}, "one", 6},
+    };
+    for (const Case& c : cases) {
+        FileUtils::getInstance()->setSearchPaths(c.searchPaths);
+        RefPtr<ParticleSystem> p = ParticleSystemQuad::create("fx.plist");
+        ASSERT_TRUE(p) << c.configName;
+        EXPECT_EQ(p->getConfigName(), c.configName);
+        ASSERT_NE(p->getTexture(), nullptr) << c.configName;
+        EXPECT_EQ(p->getTexture()->getPixelsWide(), c.textureWidth) << c.configName;
+    }
+    EXPECT_FALSE(RefPtr<ParticleSystem>(ParticleSystemQuad::create("late.plist")));
+    writeFile("one/late.plist", plistOf(baseKeys()));
+    EXPECT_TRUE(RefPtr<ParticleSystem>(ParticleSystemQuad::create("late.plist")));
 }
 
 TEST_F(ParticleTest, EmbeddedGzipTextureIsDecoded) {
