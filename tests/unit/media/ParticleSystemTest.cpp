@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 #include <map>
+#include <vector>
 
 #include "MediaTestSupport.h"
 #include "engine/2d/Node.h"
@@ -293,6 +293,57 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     ASSERT_EQ(runs[0].size(), 6u);
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_NE(runs[0][0], runs[0][1]);  // the variance does vary them
+}
+
+// A file already made into a system gives the next ones from what it configured: they emit
+// the very particles the first one does, in either mode.
+TEST_F(ParticleTest, LaterSystemsOfAFileEmitAsTheFirst) {
+    Keys gravity = baseKeys();
+    gravity["speed"] = "<real>40</real>";
+    gravity["speedVariance"] = "<real>20</real>";
+    gravity["angleVariance"] = "<real>180</real>";
+    gravity["gravityy"] = "<real>-30</real>";
+    gravity["radialAccelVariance"] = "<real>5</real>";
+    gravity["tangentialAcceleration"] = "<real>3</real>";
+    gravity["startParticleSizeVariance"] = "<real>4</real>";
+    gravity["finishParticleSize"] = "<real>20</real>";
+    gravity["rotationEndVariance"] = "<real>30</real>";
+    gravity["startColorVarianceRed"] = "<real>0.5</real>";
+    gravity["finishColorAlpha"] = "<real>0</real>";
+    gravity["sourcePositionVariancex"] = "<real>6</real>";
+    Keys radius = gravity;
+    radius["emitterType"] = "<integer>1</integer>";
+    radius["maxRadius"] = "<real>50</real>";
+    radius["maxRadiusVariance"] = "<real>10</real>";
+    radius["minRadius"] = "<real>5</real>";
+    radius["rotatePerSecond"] = "<real>90</real>";
+    radius["rotatePerSecondVariance"] = "<real>45</real>";
+    writeSolidPng("effect/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    radius["textureFileName"] = "<string>spark.png</string>";
+    for (const Keys* keys : {&gravity, &radius}) {
+        RefPtr<ParticleSystem> first = load(*keys);
+        RefPtr<ParticleSystem> later = ParticleSystemQuad::create("fx.plist");
+        ASSERT_TRUE(first && later);
+        EXPECT_EQ(later->getTexture(), first->getTexture());
+        EXPECT_EQ(later->getPosition(), first->getPosition());
+        EXPECT_EQ(later->getEmitterMode(), first->getEmitterMode());
+        EXPECT_EQ(later->getBlendFunc(), first->getBlendFunc());
+        std::vector<float> emitted[2];
+        int i = 0;
+        for (ParticleSystem* p : {first.get(), later.get()}) {
+            Random::effects()->seed(7);
+            run(p, 10);
+            for (const auto& q : p->getParticles())
+                emitted[i].insert(
+                    emitted[i].end(),
+                    {q.pos.x, q.pos.y, q.color.r, q.color.a, q.deltaColor.a, q.size, q.deltaSize,
+                     q.rotation, q.deltaRotation, q.timeToLive, q.dir.x, q.dir.y, q.radialAccel,
+                     q.tangentialAccel, q.angle, q.degreesPerSecond, q.radius, q.deltaRadius});
+            ++i;
+        }
+        ASSERT_FALSE(emitted[0].empty());
+        EXPECT_EQ(emitted[0], emitted[1]);
+    }
 }
 
 TEST_F(ParticleTest, EmittersLeaveTheGameRandomSourceAlone) {
