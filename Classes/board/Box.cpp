@@ -84,6 +84,7 @@ bool Box::init(const ze::Rect& rect, PlayScene* layer, int) {
     // 2. Size.
     m_boxWidth = data->getBoxWidth();
     m_boxHeight = data->getBoxHeight();
+    m_gameMode = data->getGameMode();
     ZLOG("Box:width = %d,height=%d", m_boxWidth, m_boxHeight);
 
     // 3. The board image, just left of the screen.
@@ -153,6 +154,7 @@ void Box::initTiles() {
             auto type = static_cast<TileType>(gridValue(bg, m_boxHeight, x, y));
             MyTile* tile =
                 MyTile::create(ze::Vec2(static_cast<float>(x), static_cast<float>(y)), type);
+            if (tile) tile->setBoardSize(m_boxWidth, m_boxHeight);
             if (type == TileExit) {
                 ze::Sprite* marker = ze::Sprite::createWithSpriteFrameName("exitIndict.png");
                 if (marker) {
@@ -181,7 +183,7 @@ void Box::initCandys() {
     ze::Array* lockGrid = level->get<ze::Array>("tile_lock");
     m_numberOfColours = static_cast<unsigned>(level->intForKey("numberOfColours"));
     m_remainingStep = level->intForKey("Limit");
-    int mode = data->getGameMode();
+    int mode = m_gameMode;
     m_shuffleTries = 0;
     m_drawLimitHits = 0;
     const unsigned colours = m_numberOfColours ? m_numberOfColours : 1;

@@ -71,6 +71,8 @@ class Box : public ze::Node {
     int getBoxWidth() const { return m_boxWidth; }
     int getBoxHeight() const { return m_boxHeight; }
     unsigned getNumberOfColours() const { return m_numberOfColours; }
+    // The level's game mode, read with its size when the board is set up.
+    int getGameMode() const { return m_gameMode; }
 
     // --- set-up ---
     void initTiles();
@@ -248,6 +250,7 @@ class Box : public ze::Node {
     int m_comboCount = 0;
     ze::Sprite* m_boxBgImage = nullptr;
     int m_boxWidth = 0, m_boxHeight = 0;
+    int m_gameMode = 0;
     unsigned m_numberOfColours = 0;
     ze::Set* m_surroundingTiles = nullptr;  // retained
     bool m_monsterAlive = true;

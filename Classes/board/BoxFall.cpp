@@ -199,7 +199,7 @@ MyTile* Box::entranceForNewCandy(int column) {
 float Box::addNewCandy(float delay) {
     float lastEnd = 0;
     auto* random = ze::Random::getInstance();
-    const int mode = DataManager::getInstance()->getGameMode();
+    const int mode = m_gameMode;
     for (int x = 0; x < m_boxWidth; ++x) {
         MyTile* e = entranceForNewCandy(x);
         if (!e) continue;

@@ -296,20 +296,20 @@ bool Box::checkCompleteLevel() {
 
 int Box::remainingLimit() const {
     if (!m_layer) return 0;
-    const int mode = DataManager::getInstance()->getGameMode();
+    const int mode = m_gameMode;
     return isTimedMode(mode) ? m_layer->getTimeLimit() : m_layer->getMoveLimit();
 }
 
 int Box::bonusMovesLeft() const {
     if (!m_layer) return 0;
-    if (!isTimedMode(DataManager::getInstance()->getGameMode())) return m_layer->getMoveLimit();
+    if (!isTimedMode(m_gameMode)) return m_layer->getMoveLimit();
     const int seconds = std::max(0, m_layer->getTimeLimit());
     return (seconds + kBonusSecondsPerSpecial - 1) / kBonusSecondsPerSpecial;
 }
 
 void Box::useBonusMove(bool all) {
     if (!m_layer) return;
-    if (isTimedMode(DataManager::getInstance()->getGameMode())) {
+    if (isTimedMode(m_gameMode)) {
         m_layer->stopLevelClock();
         const int seconds = m_layer->getTimeLimit();
         m_layer->setTimeLimit(all ? 0 : std::max(0, seconds - kBonusSecondsPerSpecial));
@@ -329,8 +329,7 @@ bool Box::isBonusCandidate(MyTile* t) const {
 }
 
 void Box::enterBonus() {
-    if (m_layer && isTimedMode(DataManager::getInstance()->getGameMode()))
-        m_layer->stopLevelClock();
+    if (m_layer && isTimedMode(m_gameMode)) m_layer->stopLevelClock();
     showBonusBanner();
     runStepAfter("crazyMode", kBonusFirstStep, [this] { onCrazyModeEnd(); });
 }
@@ -436,7 +435,7 @@ void Box::completeLevel() {
         m_layer->getChildByTag(PlayScene::kFailedTag))
         return;
     data->playEffect("fail.mp3");
-    if (!isTimedMode(data->getGameMode()) && m_shuffleTries <= kShuffleAttempts) {
+    if (!isTimedMode(m_gameMode) && m_shuffleTries <= kShuffleAttempts) {
         openResult(PlayScene::kPlayOnTag);
     } else {
         moveToOutside();

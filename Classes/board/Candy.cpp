@@ -129,11 +129,14 @@ void Candy::changeToOtherCandy(CandyType type) {
 }
 
 void Candy::disappear() {
+    DataManager* data = DataManager::getInstance();
+    disappear(data->getBoxWidth(), data->getBoxHeight());
+}
+
+void Candy::disappear(int columns, int rows) {
     ze::RefPtr<Candy> keep(this);  // removing it from its parent may release the last hold
     if (ze::Node* parent = getParent()) {
         if (ze::Sprite* burst = ze::Sprite::createWithSpriteFrameName("candy_explode0.png")) {
-            DataManager* data = DataManager::getInstance();
-            const int columns = data->getBoxWidth(), rows = data->getBoxHeight();
             auto snap = [](float p, int count) {
                 int i = static_cast<int>(std::floor((p - board::kMargin) / board::kCellSize));
                 if (count > 0) i = std::min(i, count - 1);
@@ -154,13 +157,18 @@ void Candy::disappear() {
 }
 
 void Candy::explode() {
+    DataManager* data = DataManager::getInstance();
+    explode(data->getBoxWidth(), data->getBoxHeight());
+}
+
+void Candy::explode(int columns, int rows) {
     if (const ExplodeLook* look = explodeLook(m_bombType)) {
         DataManager::getInstance()->playEffect(look->sound);
         for (const char* plist : look->effects)
             if (plist) board::addEffect(getParent(), plist, look->scale, getPosition());
     }
     m_bombType = BombNone;
-    disappear();
+    disappear(columns, rows);
 }
 
 void Candy::changeToBomb(BombType type, bool playSound) {

@@ -37,10 +37,14 @@ class Candy : public ze::Sprite {
 
     // A clean fruit of another kind.
     void changeToOtherCandy(CandyType type);
-    // Bursts in its cell and goes away (removed from its parent after 0.12 s).
+    // Bursts in its cell and goes away (removed from its parent after 0.12 s). The cell is
+    // the one under the piece, within a board of `columns` × `rows` (its board's size; without
+    // them, the current level's).
     void disappear();
+    void disappear(int columns, int rows);
     // The special's sound and effects, then disappear() as an ordinary fruit.
     void explode();
+    void explode(int columns, int rows);
     // Becomes a special in place (colour bomb: kind 7, turning; others: glow and the special's
     // picture for row, column and area bombs).
     void changeToBomb(BombType type, bool playSound);

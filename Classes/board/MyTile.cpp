@@ -87,8 +87,14 @@ void MyTile::clear() {
     if ((m_itemType == ItemFruit || m_itemType == ItemAnimal) && m_candy) {
         ze::RefPtr<Candy> candy(m_candy);
         if (!candy->getIsDirty()) updateCandySum(candy.get());
+        const bool sized = m_boardColumns >= 0 && m_boardRows >= 0;
         if (candy->getBombType() != BombNone) {
-            candy->explode();
+            if (sized)
+                candy->explode(m_boardColumns, m_boardRows);
+            else
+                candy->explode();
+        } else if (sized) {
+            candy->disappear(m_boardColumns, m_boardRows);
         } else {
             candy->disappear();
         }

@@ -54,6 +54,12 @@ class MyTile : public ze::Ref {
     virtual void setCoverItem(CoverItem* c);
     virtual Obstruct* getObstruct() const { return m_obstruct; }
     virtual void setObstruct(Obstruct* o);
+    // The size of the board the cell belongs to, where its pieces burst (unset: the current
+    // level's).
+    void setBoardSize(int columns, int rows) {
+        m_boardColumns = columns;
+        m_boardRows = rows;
+    }
 
   protected:
     MyTile() = default;
@@ -64,6 +70,8 @@ class MyTile : public ze::Ref {
     int m_y = 0;
     int m_xMatch = 0;
     int m_yMatch = 0;
+    int m_boardColumns = -1;
+    int m_boardRows = -1;
     TileType m_tileType = TileNone;
     ItemType m_itemType = ItemNone;
     CoverType m_coverType = CoverNone;

@@ -16,6 +16,7 @@
 #include "Classes/data/TimeUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "engine/audio/Audio.h"
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/media/Animation.h"
@@ -532,7 +533,17 @@ void DataManager::playMusic(const std::string& file) {
 }
 
 void DataManager::playEffect(const std::string& file) {
-    if (!isSoundOn()) return;
+    const unsigned frame = ze::Director::getInstance()->getTotalFrames();
+    const uint64_t changes = store()->getChangeCount();
+    SoundRead& read = m_soundRead;
+    if (!read.known || frame - read.frame >= kSoundReadFrames || frame < read.frame ||
+        read.storeChanges != changes) {
+        read.value = isSoundOn();
+        read.frame = frame;
+        read.storeChanges = changes;
+        read.known = true;
+    }
+    if (!read.value) return;
     ze::Audio::getInstance()->playEffect(file);
     EffectLog::get().record(file);
 }

@@ -193,6 +193,18 @@ class DataManager {
     int entryNum(ze::Array* list, int candyType);
 
     unsigned m_curLevel = 1;
+    // The sound setting as last read for the effects (a board's landing pieces play one each):
+    // read again after any change made through the store, and at least every
+    // kSoundReadFrames frames, so that another connection's change is heard within half a
+    // second.
+    static constexpr unsigned kSoundReadFrames = 30;
+    struct SoundRead {
+        bool known = false;
+        bool value = false;
+        unsigned frame = 0;
+        uint64_t storeChanges = 0;
+    };
+    SoundRead m_soundRead;
     unsigned m_curLevelGoal = 0;
     ze::Array* m_candyTarget = nullptr;  // retained
     ze::Array* m_candyGather = nullptr;  // retained

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -41,6 +43,43 @@ struct FontCache {
 FontCache& fontCache() {
     static FontCache cache;
     return cache;
+}
+
+// Small texts rendered once are shared by every label that shows the same text in the same
+// font, size, box and alignment (a piece's "0", the counters' numbers): the pixels would come
+// out the same. Only small pictures are kept, and only the latest few.
+constexpr int kSharedTextMaxPixels = 64 * 64;
+constexpr size_t kSharedTextEntries = 256;
+
+struct RenderedText {
+    RefPtr<Texture2D> texture;
+    int width = 0, height = 0;
+    size_t lines = 0;
+};
+
+using RenderedTextKey = std::tuple<TTF_Font*, std::string, float, float, int, int>;
+
+struct RenderedTextCache {
+    std::map<RenderedTextKey, RenderedText> entries;
+    std::deque<RenderedTextKey> order;  // oldest first
+    void clear() {
+        entries.clear();
+        order.clear();
+    }
+    void add(const RenderedTextKey& key, RenderedText text) {
+        if (!entries.emplace(key, std::move(text)).second) return;
+        order.push_back(key);
+        while (order.size() > kSharedTextEntries) {
+            entries.erase(order.front());
+            order.pop_front();
+        }
+    }
+};
+
+// Never destroyed: its textures outlive the renderers that may still know them at exit.
+RenderedTextCache& renderedTexts() {
+    static auto* cache = new RenderedTextCache;
+    return *cache;
 }
 
 bool ensureTTF() {
@@ -255,6 +294,19 @@ void LabelTTF::updateTexture() {
     if (!m_ready) return;
     m_lineCount = 0;
     TTF_Font* font = fontFor(m_fontName, m_fontSize);
+    RenderedTextKey key(font, m_string, m_dimensions.width, m_dimensions.height,
+                        static_cast<int>(m_hAlignment), static_cast<int>(m_vAlignment));
+    if (font && !m_string.empty()) {
+        auto& shared = renderedTexts().entries;
+        auto it = shared.find(key);
+        if (it != shared.end()) {
+            m_lineCount = it->second.lines;
+            setTexture(it->second.texture.get());
+            setTextureRect(Rect(0, 0, static_cast<float>(it->second.width),
+                                static_cast<float>(it->second.height)));
+            return;
+        }
+    }
     std::vector<std::string> lines;
     if (font && !m_string.empty())
         lines = layoutLines(font, m_string, static_cast<int>(m_dimensions.width));
@@ -321,6 +373,8 @@ void LabelTTF::updateTexture() {
     }
     setTexture(tex);
     setTextureRect(Rect(0, 0, static_cast<float>(W), static_cast<float>(H)));
+    if (W * H <= kSharedTextMaxPixels)
+        renderedTexts().add(key, RenderedText{tex, W, H, m_lineCount});
 }
 
 void LabelTTF::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
@@ -329,6 +383,7 @@ void LabelTTF::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
 }
 
 void LabelTTF::purgeFontCache() {
+    renderedTexts().clear();
     fontCache().clear();
 }
 

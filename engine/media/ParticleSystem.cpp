@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
@@ -34,14 +35,62 @@ float clamp01(float v) {
     return std::clamp(v, 0.f, 1.f);
 }
 
+}  // namespace
+
+struct ParticleSystem::Settings {
+    unsigned totalParticles = 0;
+    float duration = 0, emissionRate = 0;
+    Mode mode = Mode::GRAVITY;
+    Vec2 position, posVar;
+    float life = 0, lifeVar = 0, angle = 0, angleVar = 0;
+    float startSize = 0, startSizeVar = 0, endSize = 0, endSizeVar = 0;
+    float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+    Color4F startColor, startColorVar, endColor, endColorVar;
+    Vec2 gravity;
+    float speed = 0, speedVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
+    float radialAccel = 0, radialAccelVar = 0;
+    float startRadius = 0, startRadiusVar = 0, endRadius = 0, endRadiusVar = 0;
+    float rotatePerSecond = 0, rotatePerSecondVar = 0;
+    RefPtr<Texture2D> texture;
+    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    bool textureFlipY = false;
+    std::string configName;
+};
+
+namespace {
+
 struct CachedFile {
     RefPtr<Dictionary> dict;
     std::string directory;
+    // Once a system was made of it, while the search paths that found its texture stay.
+    std::shared_ptr<const ParticleSystem::Settings> settings;
+    unsigned settingsGeneration = 0;
 };
 
 std::map<std::string, CachedFile>& fileCache() {
     static std::map<std::string, CachedFile> cache;
     return cache;
+}
+
+// Paths found for a particle file's name and for the textures the files name (each new effect
+// would otherwise look through every search path again), kept while the search paths stay;
+// names not found are looked for again.
+struct FoundPaths {
+    unsigned generation = 0;
+    std::map<std::string, std::string> files;
+    std::map<std::pair<std::string, std::string>, std::string> textures;  // (folder, name)
+    void follow(unsigned current) {
+        if (generation == current) return;
+        files.clear();
+        textures.clear();
+        generation = current;
+    }
+};
+
+FoundPaths& foundPaths() {
+    static FoundPaths paths;
+    paths.follow(FileUtils::getInstance()->getLookupGeneration());
+    return paths;
 }
 
 bool isKnownFactor(int f) {
@@ -181,6 +230,8 @@ ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(unsigned count)
 
 void ParticleSystem::purgeCachedData() {
     fileCache().clear();
+    foundPaths().files.clear();
+    foundPaths().textures.clear();
 }
 
 bool ParticleSystem::initWithTotalParticles(unsigned count) {
@@ -205,8 +256,14 @@ void ParticleSystem::setTotalParticles(unsigned n) {
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     FileUtils* fu = FileUtils::getInstance();
-    std::string full = fu->isAbsolutePath(plistFile) ? (fu->isFileExist(plistFile) ? plistFile : "")
-                                                     : fu->fullPathForFilename(plistFile);
+    auto& found = foundPaths().files;
+    auto known = fu->isAbsolutePath(plistFile) ? found.end() : found.find(plistFile);
+    std::string full = known != found.end() ? known->second
+                       : fu->isAbsolutePath(plistFile)
+                           ? (fu->isFileExist(plistFile) ? plistFile : "")
+                           : fu->fullPathForFilename(plistFile);
+    if (!full.empty() && known == found.end() && !fu->isAbsolutePath(plistFile))
+        found.emplace(plistFile, full);
     if (full.empty()) {
         if (firstReport("particles:" + plistFile))
             ZLOGE("particles: '%s' not found", plistFile.c_str());
@@ -220,10 +277,104 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
             ZLOGE("particles %s: not a readable property list", full.c_str());
             return false;
         }
-        it = cache.emplace(full, CachedFile{dict, directoryOf(full)}).first;
+        it = cache.emplace(full, CachedFile{dict, directoryOf(full), nullptr, 0}).first;
     }
     m_sourceFile = full;
-    return initWithDictionary(it->second.dict.get(), it->second.directory);
+    const unsigned generation = fu->getLookupGeneration();
+    CachedFile& file = it->second;
+    if (file.settings && file.settingsGeneration == generation)
+        return initWithSettings(*file.settings);
+    if (!initWithDictionary(file.dict.get(), file.directory)) return false;
+    file.settings = std::make_shared<const Settings>(settings());
+    file.settingsGeneration = generation;
+    return true;
+}
+
+ParticleSystem::Settings ParticleSystem::settings() const {
+    Settings s;
+    s.totalParticles = m_totalParticles;
+    s.duration = m_duration;
+    s.emissionRate = m_emissionRate;
+    s.mode = m_mode;
+    s.position = getPosition();
+    s.posVar = m_posVar;
+    s.life = m_life;
+    s.lifeVar = m_lifeVar;
+    s.angle = m_angle;
+    s.angleVar = m_angleVar;
+    s.startSize = m_startSize;
+    s.startSizeVar = m_startSizeVar;
+    s.endSize = m_endSize;
+    s.endSizeVar = m_endSizeVar;
+    s.startSpin = m_startSpin;
+    s.startSpinVar = m_startSpinVar;
+    s.endSpin = m_endSpin;
+    s.endSpinVar = m_endSpinVar;
+    s.startColor = m_startColor;
+    s.startColorVar = m_startColorVar;
+    s.endColor = m_endColor;
+    s.endColorVar = m_endColorVar;
+    s.gravity = m_gravity;
+    s.speed = m_speed;
+    s.speedVar = m_speedVar;
+    s.tangentialAccel = m_tangentialAccel;
+    s.tangentialAccelVar = m_tangentialAccelVar;
+    s.radialAccel = m_radialAccel;
+    s.radialAccelVar = m_radialAccelVar;
+    s.startRadius = m_startRadius;
+    s.startRadiusVar = m_startRadiusVar;
+    s.endRadius = m_endRadius;
+    s.endRadiusVar = m_endRadiusVar;
+    s.rotatePerSecond = m_rotatePerSecond;
+    s.rotatePerSecondVar = m_rotatePerSecondVar;
+    s.texture = m_texture;
+    s.blend = m_blend;
+    s.textureFlipY = m_textureFlipY;
+    s.configName = m_configName;
+    return s;
+}
+
+bool ParticleSystem::initWithSettings(const Settings& s) {
+    if (!initWithTotalParticles(s.totalParticles)) return false;
+    m_configName = s.configName;
+    m_angle = s.angle;
+    m_angleVar = s.angleVar;
+    m_duration = s.duration;
+    m_blend = s.blend;
+    m_startColor = s.startColor;
+    m_startColorVar = s.startColorVar;
+    m_endColor = s.endColor;
+    m_endColorVar = s.endColorVar;
+    m_startSize = s.startSize;
+    m_startSizeVar = s.startSizeVar;
+    m_endSize = s.endSize;
+    m_endSizeVar = s.endSizeVar;
+    setPosition(s.position);
+    m_posVar = s.posVar;
+    m_startSpin = s.startSpin;
+    m_startSpinVar = s.startSpinVar;
+    m_endSpin = s.endSpin;
+    m_endSpinVar = s.endSpinVar;
+    m_mode = s.mode;
+    m_gravity = s.gravity;
+    m_speed = s.speed;
+    m_speedVar = s.speedVar;
+    m_radialAccel = s.radialAccel;
+    m_radialAccelVar = s.radialAccelVar;
+    m_tangentialAccel = s.tangentialAccel;
+    m_tangentialAccelVar = s.tangentialAccelVar;
+    m_startRadius = s.startRadius;
+    m_startRadiusVar = s.startRadiusVar;
+    m_endRadius = s.endRadius;
+    m_endRadiusVar = s.endRadiusVar;
+    m_rotatePerSecond = s.rotatePerSecond;
+    m_rotatePerSecondVar = s.rotatePerSecondVar;
+    m_life = s.life;
+    m_lifeVar = s.lifeVar;
+    m_emissionRate = s.emissionRate;
+    m_textureFlipY = s.textureFlipY;
+    m_texture = s.texture;
+    return true;
 }
 
 bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& directory) {
@@ -304,11 +455,17 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
     std::string texName = dict->stringForKey("textureFileName");
     FileUtils* fu = FileUtils::getInstance();
     if (!texName.empty()) {
+        auto& found = foundPaths().textures;
+        auto known = found.find({directory, texName});
         std::string full =
-            fu->fullPathForReferencedFile(texName, directory,
-                                          "particles " + (!m_sourceFile.empty() ? m_sourceFile
-                                                          : directory.empty()   ? "(no file)"
-                                                                                : directory));
+            known != found.end()
+                ? known->second
+                : fu->fullPathForReferencedFile(texName, directory,
+                                                "particles " + (!m_sourceFile.empty() ? m_sourceFile
+                                                                : directory.empty()   ? "(no file)"
+                                                                                      : directory));
+        if (!full.empty() && known == found.end())
+            found.emplace(std::make_pair(directory, texName), full);
         if (!full.empty()) m_texture = TextureCache::getInstance()->addImage(full);
     }
     if (!m_texture) {

@@ -171,8 +171,14 @@ class ParticleSystem : public Node {
     // Drops the parsed files kept for reuse (tests).
     static void purgeCachedData();
 
+    // What a file configures, kept with the parsed file so that each new system of it is set
+    // up without reading its dictionary again.
+    struct Settings;
+
   protected:
     ParticleSystem() = default;
+    Settings settings() const;
+    bool initWithSettings(const Settings& s);
     void addParticle(const Vec2& anchor);
     Vec2 currentAnchor() const;
     // World offset between where a particle's anchor was and where it is now.

@@ -271,6 +271,7 @@ UserDefault* UserDefault::getInstance() {
 
 bool UserDefault::open(const std::string& path) {
     close();
+    ++m_changeCount;
     m_persistent = false;
     m_unsavedNoticed = false;
     if (path.empty()) return false;
@@ -306,6 +307,7 @@ bool UserDefault::open(const std::string& path) {
 }
 
 void UserDefault::close() {
+    ++m_changeCount;
     delete m_read;  // a statement left open would keep the database from closing
     m_read = nullptr;
     m_readDb = nullptr;
@@ -394,6 +396,7 @@ sql::Status failed(const char* message) {
 
 bool UserDefault::setRaw(const char* key, const std::string& type, const std::string& value) {
     if (!key) return false;
+    ++m_changeCount;
     std::string what = std::string("\"") + key + "\"";
     if (!ensureOpen()) return noteWrite(what.c_str(), failed("the store is not open"));
     sql::Statement s(m_db, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)");
@@ -502,6 +505,7 @@ bool UserDefault::setStringForKey(const char* key, const std::string& value) {
 
 bool UserDefault::removeKey(const char* key) {
     if (!key) return false;
+    ++m_changeCount;
     std::string what = std::string("removing \"") + key + "\"";
     if (!ensureOpen()) return noteWrite(what.c_str(), failed("the store is not open"));
     sql::Statement s(m_db, "DELETE FROM kv WHERE key = ?1");

@@ -98,6 +98,10 @@ class UserDefault {
     // (`what` names the write). Returns status.ok().
     bool noteWrite(const char* what, const sql::Status& status);
     bool lastWriteFailed() const { return m_lastWriteFailed; }
+    // Changes whenever this store opens, closes or is written through (whether the write
+    // lands or not): callers that keep a value read from it for a while drop it then. Writes
+    // by other connections do not count.
+    uint64_t getChangeCount() const { return m_changeCount; }
     const std::string& lastWriteError() const { return m_lastWriteError; }
     uint64_t writeFailures() const { return m_writeFailures; }
 
@@ -120,6 +124,7 @@ class UserDefault {
     std::set<int> m_loggedWriteCodes;
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
+    uint64_t m_changeCount = 0;
 };
 
 }  // namespace ze

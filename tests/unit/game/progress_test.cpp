@@ -269,6 +269,38 @@ TEST_F(ProgressTest, MusicAndSoundSwitches) {
     EXPECT_FALSE(data()->isMusicOn());
 }
 
+// Effects keep the sound setting they read for a few frames (a board's pieces each play one
+// as they land): a change through the store is heard at once, one made by another connection
+// within half a second.
+TEST_F(ProgressTest, EffectsHearTheSoundSettingChangedThroughTheStoreOrElsewhere) {
+    ze::Audio* audio = ze::Audio::getInstance();
+    ze::Director* director = ze::Director::getInstance();
+    auto played = [&] {
+        audio->clearRecord();
+        data()->playEffect("click.mp3");
+        return !audio->getRecord().empty();
+    };
+    auto writeElsewhere = [&](const char* value) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+        const std::string sql =
+            std::string("INSERT OR REPLACE INTO kv(key, type, value) VALUES('soundOn', 'bool', '") +
+            value + "')";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    };
+    ASSERT_TRUE(played());
+    writeElsewhere("false");
+    for (int i = 0; i < 30; ++i) director->mainLoop(1.f / 60);
+    EXPECT_FALSE(played());
+    data()->setSoundOn(true);
+    EXPECT_TRUE(played());
+    writeElsewhere("false");
+    data()->setIsShowRater(true);  // any write through the store
+    EXPECT_FALSE(played());
+}
+
 TEST_F(ProgressTest, AnimationTakesTheNumberedFramesInclusive) {
     ze::SpriteFrameCache* cache = ze::SpriteFrameCache::getInstance();
     std::vector<ze::SpriteFrame*> frames;

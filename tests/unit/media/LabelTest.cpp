@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "MediaTestSupport.h"
 #include "engine/base/Redraw.h"
@@ -12,6 +13,7 @@
 #include "engine/media/LabelBMFont.h"
 #include "engine/media/LabelTTF.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Texture2D.h"
 
 using namespace ze;
 using namespace mediatest;
@@ -31,6 +33,16 @@ class LabelTest : public MediaTest {
     void TearDown() override {
         LabelTTF::purgeFontCache();
         MediaTest::TearDown();
+    }
+    // The pixel bytes of a picture, row by row.
+    static std::vector<uint8_t> surfaceBytes(SDL_Surface* s) {
+        std::vector<uint8_t> out;
+        if (!s) return out;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+            out.insert(out.end(), row, row + s->w * 4);
+        }
+        return out;
     }
     // Leftmost and rightmost columns holding ink (red > 128) in a screenshot, or -1.
     static std::pair<int, int> inkColumns(SDL_Surface* s) {
@@ -129,6 +141,51 @@ TEST_F(LabelTest, TtfColourTintsTheText) {
         }
     EXPECT_GT(inked, 100);
     EXPECT_EQ(wrong, 0);
+}
+
+// Small texts already rendered are shared: the same text, font, size, box and alignment give
+// the same picture; any one of them different gives a picture of its own, and a label whose
+// text changes leaves the others' picture as it was.
+TEST_F(LabelTest, TheSameSmallTextSharesOnePictureAndOthersGetTheirOwn) {
+    RefPtr<LabelTTF> first = LabelTTF::create("12/30", "Test.ttf", 20);
+    ASSERT_TRUE(first && first->getTexture());
+    Texture2D* picture = first->getTexture();
+    const std::vector<uint8_t> pixels = surfaceBytes(picture->getSurface());
+    struct Case {
+        const char* what;
+        const char* text;
+        float size;
+        Size box;
+        TextHAlignment align;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same", "12/30", 20, Size(), TextHAlignment::CENTER, true},
+        {"another text", "13/30", 20, Size(), TextHAlignment::CENTER, false},
+        {"another size", "12/30", 21, Size(), TextHAlignment::CENTER, false},
+        {"a box", "12/30", 20, Size(60, 0), TextHAlignment::CENTER, false},
+        {"a box, another alignment", "12/30", 20, Size(60, 0), TextHAlignment::LEFT, false},
+    };
+    for (const Case& c : cases) {
+        RefPtr<LabelTTF> other = LabelTTF::create(c.text, "Test.ttf", c.size, c.box, c.align);
+        ASSERT_TRUE(other && other->getTexture()) << c.what;
+        EXPECT_EQ(other->getTexture() == picture, c.shared) << c.what;
+        if (c.shared) {
+            EXPECT_EQ(other->getContentSize(), first->getContentSize()) << c.what;
+            EXPECT_EQ(other->getLineCount(), first->getLineCount()) << c.what;
+        }
+    }
+    RefPtr<LabelTTF> second = LabelTTF::create("12/30", "Test.ttf", 20);
+    second->setString("30/30");
+    EXPECT_NE(second->getTexture(), picture);
+    EXPECT_EQ(first->getTexture(), picture);
+    EXPECT_EQ(surfaceBytes(picture->getSurface()), pixels);
+    // Rendered afresh, the text comes out the same as the shared picture.
+    LabelTTF::purgeFontCache();
+    RefPtr<LabelTTF> fresh = LabelTTF::create("12/30", "Test.ttf", 20);
+    ASSERT_TRUE(fresh && fresh->getTexture());
+    EXPECT_NE(fresh->getTexture(), picture);
+    EXPECT_EQ(surfaceBytes(fresh->getTexture()->getSurface()), pixels);
 }
 
 // A hand-made bitmap font: 'A' red and 'V' green on a 32 × 16 page; kerning A→V = −3.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "MediaTestSupport.h"
 #include "engine/2d/Node.h"
@@ -294,6 +295,57 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     EXPECT_NE(runs[0][0], runs[0][1]);  // the variance does vary them
 }
 
+// A file already made into a system gives the next ones from what it configured: they emit
+// the very particles the first one does, in either mode.
+TEST_F(ParticleTest, LaterSystemsOfAFileEmitAsTheFirst) {
+    Keys gravity = baseKeys();
+    gravity["speed"] = "<real>40</real>";
+    gravity["speedVariance"] = "<real>20</real>";
+    gravity["angleVariance"] = "<real>180</real>";
+    gravity["gravityy"] = "<real>-30</real>";
+    gravity["radialAccelVariance"] = "<real>5</real>";
+    gravity["tangentialAcceleration"] = "<real>3</real>";
+    gravity["startParticleSizeVariance"] = "<real>4</real>";
+    gravity["finishParticleSize"] = "<real>20</real>";
+    gravity["rotationEndVariance"] = "<real>30</real>";
+    gravity["startColorVarianceRed"] = "<real>0.5</real>";
+    gravity["finishColorAlpha"] = "<real>0</real>";
+    gravity["sourcePositionVariancex"] = "<real>6</real>";
+    Keys radius = gravity;
+    radius["emitterType"] = "<integer>1</integer>";
+    radius["maxRadius"] = "<real>50</real>";
+    radius["maxRadiusVariance"] = "<real>10</real>";
+    radius["minRadius"] = "<real>5</real>";
+    radius["rotatePerSecond"] = "<real>90</real>";
+    radius["rotatePerSecondVariance"] = "<real>45</real>";
+    writeSolidPng("effect/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    radius["textureFileName"] = "<string>spark.png</string>";
+    for (const Keys* keys : {&gravity, &radius}) {
+        RefPtr<ParticleSystem> first = load(*keys);
+        RefPtr<ParticleSystem> later = ParticleSystemQuad::create("fx.plist");
+        ASSERT_TRUE(first && later);
+        EXPECT_EQ(later->getTexture(), first->getTexture());
+        EXPECT_EQ(later->getPosition(), first->getPosition());
+        EXPECT_EQ(later->getEmitterMode(), first->getEmitterMode());
+        EXPECT_EQ(later->getBlendFunc(), first->getBlendFunc());
+        std::vector<float> emitted[2];
+        int i = 0;
+        for (ParticleSystem* p : {first.get(), later.get()}) {
+            Random::effects()->seed(7);
+            run(p, 10);
+            for (const auto& q : p->getParticles())
+                emitted[i].insert(
+                    emitted[i].end(),
+                    {q.pos.x, q.pos.y, q.color.r, q.color.a, q.deltaColor.a, q.size, q.deltaSize,
+                     q.rotation, q.deltaRotation, q.timeToLive, q.dir.x, q.dir.y, q.radialAccel,
+                     q.tangentialAccel, q.angle, q.degreesPerSecond, q.radius, q.deltaRadius});
+            ++i;
+        }
+        ASSERT_FALSE(emitted[0].empty());
+        EXPECT_EQ(emitted[0], emitted[1]);
+    }
+}
+
 TEST_F(ParticleTest, EmittersLeaveTheGameRandomSourceAlone) {
     Keys k = baseKeys();
     k["maxParticles"] = "<integer>200</integer>";
@@ -368,6 +420,40 @@ TEST_F(ParticleTest, TextureFileBesideThePlist) {
     EXPECT_TRUE(near(worldPixel(shot.get(), 128, 128), Color4B(255, 0, 0, 255), 20))
         << describe(worldPixel(shot.get(), 128, 128));
     EXPECT_TRUE(near(worldPixel(shot.get(), 128, 140), Color4B(0, 0, 0, 255)));  // size 8 only
+}
+
+// Particle files and their textures are found once and then taken from what was found, until
+// the search paths change; a file not found is looked for again.
+TEST_F(ParticleTest, FilesAndTexturesFollowTheSearchPaths) {
+    for (const char* folder : {"one", "two"}) {
+        Keys k = baseKeys();
+        k["configName"] = std::string("<string>") + folder + "</string>";
+        k["textureFileName"] = "<string>spark.png</string>";
+        writeFile(std::string(folder) + "/fx.plist", plistOf(k));
+    }
+    writeSolidPng("red/spark.png", 4, 4, Color4B(255, 0, 0, 255));
+    writeSolidPng("blue/spark.png", 6, 6, Color4B(0, 0, 255, 255));
+    ParticleSystem::purgeCachedData();
+    struct Case {
+        std::vector<std::string> searchPaths;
+        const char* configName;
+        int textureWidth;
+    };
+    const Case cases[] = {
+        {{"one", "red"}, "one", 4},  {{"one", "red"}, "one", 4},  {{"two", "red"}, "two", 4},
+        {{"two", "blue"}, "two", 6}, {{"one", "blue"}, "one", 6},
+    };
+    for (const Case& c : cases) {
+        FileUtils::getInstance()->setSearchPaths(c.searchPaths);
+        RefPtr<ParticleSystem> p = ParticleSystemQuad::create("fx.plist");
+        ASSERT_TRUE(p) << c.configName;
+        EXPECT_EQ(p->getConfigName(), c.configName);
+        ASSERT_NE(p->getTexture(), nullptr) << c.configName;
+        EXPECT_EQ(p->getTexture()->getPixelsWide(), c.textureWidth) << c.configName;
+    }
+    EXPECT_FALSE(RefPtr<ParticleSystem>(ParticleSystemQuad::create("late.plist")));
+    writeFile("one/late.plist", plistOf(baseKeys()));
+    EXPECT_TRUE(RefPtr<ParticleSystem>(ParticleSystemQuad::create("late.plist")));
 }
 
 TEST_F(ParticleTest, EmbeddedGzipTextureIsDecoded) {
