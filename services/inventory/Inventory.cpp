@@ -242,12 +242,7 @@ bool Inventory::clampBalance(const std::string& itemId, long long lowest, long l
     if (next == v) return true;
     if (!writeBalance(db, itemId, next, error)) return false;
     if (!commit(tx, what.c_str(), error)) return false;
-    BalanceChange c;
-    c.itemId = itemId;
-    c.currency = isCurrency(itemId);
-    c.balance = static_cast<int>(next);
-    c.amountAdded = 0;  // a repair, not a gain or a loss
-    post({c});
+    post({balanceChange(itemId, next, 0)});  // a repair, not a gain or a loss
     return true;
 }
 
@@ -290,12 +285,7 @@ bool Inventory::change(const std::string& itemId, long long delta, const char* o
                         "inventory: \"" + itemId + "\" is already owned");
     if (!writeBalance(db, itemId, next, error)) return false;
     if (!commit(tx, what.c_str(), error)) return false;
-    BalanceChange c;
-    c.itemId = itemId;
-    c.currency = isCurrency(itemId);
-    c.balance = static_cast<int>(next);
-    c.amountAdded = static_cast<int>(delta);
-    post({c});
+    post({balanceChange(itemId, next, delta)});
     return true;
 }
 
@@ -357,6 +347,16 @@ int Inventory::addListener(Listener listener) {
 
 void Inventory::removeListener(int id) {
     m_listeners.erase(id);
+}
+
+BalanceChange Inventory::balanceChange(const std::string& itemId, long long balance,
+                                       long long added) const {
+    BalanceChange c;
+    c.itemId = itemId;
+    c.currency = isCurrency(itemId);
+    c.balance = static_cast<int>(balance);
+    c.amountAdded = static_cast<int>(added);
+    return c;
 }
 
 void Inventory::post(std::vector<BalanceChange> changes) {

@@ -107,6 +107,9 @@ class Inventory {
     bool prepare(sqlite3* db, InventoryError* error);
     bool known(const std::string& itemId, InventoryError* error) const;
     bool change(const std::string& itemId, long long delta, const char* op, InventoryError* error);
+    // The event of one item's new balance (within the range, so it fits an int).
+    BalanceChange balanceChange(const std::string& itemId, long long balance,
+                                long long added) const;
     void post(std::vector<BalanceChange> changes);
 
     bool m_initialized = false;
