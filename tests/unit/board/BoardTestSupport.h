@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/board/GoalReport.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
@@ -38,15 +39,10 @@ class BoardTest : public artfixture::ArtTest {
         m_scene->addChild(m_board);
         ze::NotificationCenter::getInstance()->addObserver(
             this, "CandySumChanged", [this](ze::Ref* object) {
-                auto* info = dynamic_cast<ze::Dictionary*>(object);
-                ASSERT_NE(info, nullptr);
-                auto text = [info](const char* key) {
-                    auto* s = info->get<ze::String>(key);
-                    return s ? std::string(s->getCString()) : std::string("?");
-                };
-                m_posts.push_back({std::stoi(text("candyType")), std::stoi(text("candySum")),
-                                   std::stof(text("candyPositionX")),
-                                   std::stof(text("candyPositionY"))});
+                auto* report = dynamic_cast<GoalReport*>(object);
+                ASSERT_NE(report, nullptr);
+                m_posts.push_back({report->getKind(), report->getCount(), report->getPosition().x,
+                                   report->getPosition().y});
             });
     }
 
