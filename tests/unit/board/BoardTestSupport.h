@@ -66,8 +66,8 @@ class BoardTest : public artfixture::ArtTest {
     }
 
     // Puts level 1 in play with the board shape given as rows of "tile_bg" values, the top
-    // row first, as a level file lists them.
-    void useShape(const std::vector<std::vector<int>>& topRowFirst) {
+    // row first, as a level file lists them, in game mode `mode`.
+    void useShape(const std::vector<std::vector<int>>& topRowFirst, int mode = 1) {
         const size_t h = topRowFirst.size(), w = h ? topRowFirst[0].size() : 0;
         std::string grid = "[", zeros = "[";
         for (size_t r = 0; r < h; ++r) {
@@ -82,12 +82,12 @@ class BoardTest : public artfixture::ArtTest {
         }
         grid += "]";
         zeros += "]";
-        const std::string json = "{\"gameModeName\":1,\"boxWidth\":" + std::to_string(w) +
-                                 ",\"boxHeight\":" + std::to_string(h) + ",\"tile_bg\":" + grid +
-                                 ",\"tile_jelly\":" + zeros + ",\"tile_candy\":" + grid +
-                                 ",\"tile_lock\":" + zeros +
-                                 ",\"numberOfColours\":5,\"Limit\":20,\"randomSeed\":7,"
-                                 "\"candyTarget\":[{\"candyType\":2,\"candyNum\":10}]}";
+        const std::string json =
+            "{\"gameModeName\":" + std::to_string(mode) + ",\"boxWidth\":" + std::to_string(w) +
+            ",\"boxHeight\":" + std::to_string(h) + ",\"tile_bg\":" + grid +
+            ",\"tile_jelly\":" + zeros + ",\"tile_candy\":" + grid + ",\"tile_lock\":" + zeros +
+            ",\"numberOfColours\":5,\"Limit\":20,\"randomSeed\":7,"
+            "\"candyTarget\":[{\"candyType\":2,\"candyNum\":10}]}";
         testsupport::writeFile(m_tmp / "level/level001.txt", json);
         DataManager* data = DataManager::getInstance();
         data->purgeLevelCache();
