@@ -91,11 +91,12 @@ void PlayScene::primeLevelGoals() {
     DataManager* data = DataManager::getInstance();
     ze::Dictionary* config = data->getCurLevelConfig();
     ze::Array* targets = config ? config->get<ze::Array>("candyTarget") : nullptr;
-    data->setCandyTarget(targets ? targets : ze::Array::create());
+    LevelSession& level = session();
+    level.setTargets(targets ? targets : ze::Array::create());
     int mode = data->getGameMode();
-    data->setCurJerryGoal(
-        mode == 3 || mode == 4 ? static_cast<unsigned>(DataManager::getJerryGoal()) : 0u);
-    data->setCurJerryClear(0);
+    level.setIceGoal(mode == 3 || mode == 4 ? static_cast<unsigned>(DataManager::getJerryGoal())
+                                            : 0u);
+    level.setIceCleared(0);
 }
 
 // ---------------------------------------------------------------------------------------------
