@@ -9,7 +9,6 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "Classes/play/PlayScene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
@@ -34,7 +33,7 @@ uint32_t randomNumber() {
 
 }  // namespace
 
-Box* Box::create(const ze::Rect& rect, PlayScene* layer, int unused) {
+Box* Box::create(const ze::Rect& rect, BoardHost* layer, int unused) {
     Box* p = new Box();
     if (p->init(rect, layer, unused)) {
         p->autorelease();
@@ -57,15 +56,27 @@ void Box::setContent(ze::Array* content) {
     ze::setRetained(m_content, content);
 }
 
-void Box::setLayer(PlayScene* layer) {
+void Box::setLayer(BoardHost* layer) {
     m_layer = layer;
+}
+
+unsigned Box::getScore() const {
+    return DataManager::getInstance()->getLevelSession().getScore();
+}
+
+bool Box::getIsTargetComplete() const {
+    return DataManager::getInstance()->getLevelSession().getGoalsMet();
+}
+
+void Box::setIsTargetComplete(bool complete) {
+    DataManager::getInstance()->getLevelSession().setGoalsMet(complete);
 }
 
 void Box::setReadyToRemoveTiles(ze::Set* tiles) {
     ze::setRetained(m_readyToRemoveTiles, tiles);
 }
 
-bool Box::init(const ze::Rect& rect, PlayScene* layer, int) {
+bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
     if (!ze::Node::init()) return false;
     DataManager* data = DataManager::getInstance();
 
@@ -100,8 +111,8 @@ bool Box::init(const ze::Rect& rect, PlayScene* layer, int) {
             texture->setFilter(ze::TextureFilter::Nearest);
         m_boxBgImage->setFlipY(true);
     }
-    if (m_layer)
-        m_layer->addChild(m_boxBgImage, 0);
+    if (ze::Node* hostLayer = m_layer ? m_layer->getHostLayer() : nullptr)
+        hostLayer->addChild(m_boxBgImage, 0);
     else
         addChild(m_boxBgImage, 0);
     m_boxBgImage->setPosition(-rect.size.width / 2, rect.origin.y + rect.size.height / 2);
@@ -146,7 +157,6 @@ void Box::initTiles() {
     ze::Array* candy = level->get<ze::Array>("tile_candy");
     m_numberOfColours = static_cast<unsigned>(level->intForKey("numberOfColours"));
     if (!level->objectForKey("Limit")) ZLOGE("Limit cannot be NULL!");
-    m_remainingStep = level->intForKey("Limit");
     m_shuffleTries = 0;
 
     for (int y = 0; y < m_boxHeight; ++y) {
@@ -182,7 +192,6 @@ void Box::initCandys() {
     ze::Array* candyGrid = level->get<ze::Array>("tile_candy");
     ze::Array* lockGrid = level->get<ze::Array>("tile_lock");
     m_numberOfColours = static_cast<unsigned>(level->intForKey("numberOfColours"));
-    m_remainingStep = level->intForKey("Limit");
     int mode = m_gameMode;
     m_shuffleTries = 0;
     m_drawLimitHits = 0;

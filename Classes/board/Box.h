@@ -1,9 +1,12 @@
 #pragma once
-// The board: an invisible node of the play scene holding the grid of cells (MyTile), the
-// board's phase and counters; every rule of play runs through timed actions and scheduled
-// callbacks on it. The board image (the rendered frame of BoxBg) belongs to the play scene as
-// its child; all fruits, covers, obstructions and effects of the board are the image's
-// children, placed at cell centres in its space (convertToPosition).
+// The board: an invisible node of its scene holding the grid of cells (MyTile), the board's
+// phase and counters. The level's limits, goals and score belong to the level session
+// (LevelSession); what the board needs of its scene comes through its host (BoardHost). Every
+// rule of play runs through timed actions and scheduled callbacks on it; the rules themselves
+// are written once over a grid view (BoxRules.h), so that they also run on a model board. The
+// board image (the rendered frame of BoxBg) belongs to the host's layer as its child; all
+// fruits, covers, obstructions and effects of the board are the image's children, placed at
+// cell centres in its space (convertToPosition).
 //
 // Cell (x, y) is content[x + y * boxWidth]; column 0 is at the left and row 0 at the bottom.
 // The set-up lives in Box.cpp; the rules of play are split by concern into further files.
@@ -14,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/board/BoardHost.h"
+#include "Classes/board/BoardModel.h"
 #include "Classes/board/BoardTypes.h"
 #include "engine/2d/Node.h"
 #include "engine/base/Types.h"
@@ -28,7 +33,7 @@ class FiniteTimeAction;
 }
 class Candy;
 class MyTile;
-class PlayScene;
+class BoardHost;
 struct BoxGrid;
 
 class Box : public ze::Node {
@@ -38,12 +43,12 @@ class Box : public ze::Node {
     // Draws per cell before the first fill keeps a kind that completes a run.
     static constexpr int kMaxDraws = 51;
 
-    // The integer argument is not used.
-    static Box* create(const ze::Rect& rect, PlayScene* layer, int unused);
+    // The integer argument is not used. The host may be null (no scene: tools and tests).
+    static Box* create(const ze::Rect& rect, BoardHost* layer, int unused);
     ~Box() override;
     const char* getClassName() const override { return "Box"; }
 
-    virtual bool init(const ze::Rect& rect, PlayScene* layer, int unused);
+    virtual bool init(const ze::Rect& rect, BoardHost* layer, int unused);
     virtual ze::Rect getRect() const { return m_rect; }
     virtual ze::Array* getContent() const { return m_content; }
     virtual void setContent(ze::Array* content);
@@ -51,16 +56,17 @@ class Box : public ze::Node {
     virtual void setIsLocked(bool locked) { m_isLocked = locked; }
     virtual GameState getGameState() const { return m_gameState; }
     virtual void setGameState(GameState state) { m_gameState = state; }
-    virtual PlayScene* getLayer() const { return m_layer; }
-    virtual void setLayer(PlayScene* layer);
-    virtual unsigned getScore() const { return m_score; }
-    virtual void setScore(unsigned score) { m_score = score; }
-    virtual int getRemainingStep() const { return m_remainingStep; }
-    virtual void setRemainingStep(int step) { m_remainingStep = step; }
+    virtual BoardHost* getLayer() const { return m_layer; }
+    virtual void setLayer(BoardHost* layer);
+    // The level session's score.
+    virtual unsigned getScore() const;
+    // The moves or seconds left (0 without a host).
+    virtual int getRemainingStep() const { return remainingLimit(); }
     virtual ze::Set* getReadyToRemoveTiles() const { return m_readyToRemoveTiles; }
     virtual void setReadyToRemoveTiles(ze::Set* tiles);
-    virtual bool getIsTargetComplete() const { return m_isTargetComplete; }
-    virtual void setIsTargetComplete(bool complete) { m_isTargetComplete = complete; }
+    // Whether every goal was reached: the level session's.
+    virtual bool getIsTargetComplete() const;
+    virtual void setIsTargetComplete(bool complete);
 
     // The cell at column x, row y, or null outside the board.
     MyTile* getTile(int x, int y) const;
@@ -212,19 +218,15 @@ class Box : public ze::Node {
     // --- for the driver, tests and the level bot ---
     // The action tag of a piece's fall (its moves, landing and shake).
     static constexpr int kDropActionTag = 260;
-    struct MoveSpecial {
-        int x, y, bombType;
-    };
-    struct MoveInfo {
-        int fromX, fromY, toX, toY;
-        std::vector<std::pair<int, int>> clears;
-        std::vector<MoveSpecial> specials;
-    };
+    using MoveSpecial = ModelSpecial;
+    using MoveInfo = ModelMove;
     // Every swap the board accepts as it lies (a run, a colour bomb or two specials swapped
     // together, an animal brought onto an exit), in the move search's pair order, with
     // the cells its analysis would clear and the specials it would leave, decided on a copy
     // of the model (nothing changes, nothing plays).
     std::vector<MoveInfo> listMoves();
+    // The board as plain values (BoardModel.h): cells, pieces, specials and obstructions.
+    BoardModel toModel() const;
     // Whether a step of the board is waiting on a timer (not the hint timer).
     bool hasPendingStep();
     // Whether a piece is still on its drop path (moving, landing or shaking).
@@ -241,11 +243,8 @@ class Box : public ze::Node {
     ze::Array* m_content = nullptr;  // retained
     bool m_isLocked = false;
     GameState m_gameState = StatePlaying;
-    PlayScene* m_layer = nullptr;  // not retained
-    unsigned m_score = 0;
-    int m_remainingStep = 0;
+    BoardHost* m_layer = nullptr;             // not retained
     ze::Set* m_readyToRemoveTiles = nullptr;  // retained
-    bool m_isTargetComplete = false;
     int m_praiseCount = 0;
     int m_comboCount = 0;
     ze::Sprite* m_boxBgImage = nullptr;
@@ -283,11 +282,10 @@ class Box : public ze::Node {
     bool isFruitTile(MyTile* tile) const;
     bool holdsPiece(MyTile* tile) const;
     bool isFruitOfKind(MyTile* tile, int kind) const;
-    bool isFreeCell(MyTile* tile) const;
     bool isSuitableForSpecial(MyTile* tile) const;
     void addRunCellWithSurroundings(MyTile* tile);
     void addSurroundingsOf(MyTile* tile);
-    void scanLineForRuns(int lineCount, int lineLength, bool rows);
+    void scanLineForRuns(bool rows);
     void makeSpecialAt(MyTile* tile, BombType type, bool staysMarked);
     void forEachFruitCell(const std::function<void(MyTile*)>& fn);
     float appendFallMoves(std::vector<ze::FiniteTimeAction*>& actions, ze::Array* waypoints,
@@ -308,7 +306,7 @@ class Box : public ze::Node {
     bool isBonusCandidate(MyTile* tile) const;
     void enterBonus();
     void flyBonusStar(MyTile* tile);
-    void openResult(int tag);
+    void openResult(LevelResult result);
 
     static void emptySet(ze::Set* set);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/board/Box.h"
+#include "Classes/board/BoxRules.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "engine/2d/Sprite.h"
@@ -38,18 +39,7 @@ constexpr float kWavePush[4][9] = {
     {0, 0, 0.6f, 0.5f, 0.3f, 0.2f, 0, 0, 0},
 };
 
-using Cells = std::vector<std::pair<int, int>>;
-
-void addRow(Cells& cells, int y, int width) {
-    for (int x = 0; x < width; ++x) cells.emplace_back(x, y);
-}
-void addColumn(Cells& cells, int x, int height) {
-    for (int y = 0; y < height; ++y) cells.emplace_back(x, y);
-}
-void addSquare(Cells& cells, int cx, int cy, int radius) {
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x) cells.emplace_back(x, y);
-}
+using Cells = boxrules::Cells;
 
 }  // namespace
 
@@ -79,44 +69,34 @@ float Box::clearBomb(MyTile* tile) {
     const BombType type = isFruitTile(tile) ? tile->getCandy()->getBombType() : BombNone;
     const int x = tile->getX(), y = tile->getY();
     ZLOG("Box::clearBomb %d at %d,%d", static_cast<int>(type), x, y);
-    Cells cells;
+    int rowCells = 0;
+    const Cells cells = boxrules::blastCells(type, x, y, m_boxWidth, m_boxHeight, &rowCells);
     float t = kUnknownBombTime;
     switch (type) {
         case BombHorn:
             explodeAtTile(tile, type);
-            addRow(cells, y, m_boxWidth);
-            blastArea(cells, kLineCellDelay, BombHorn, BombHorn, static_cast<int>(cells.size()));
+            blastArea(cells, kLineCellDelay, BombHorn, BombHorn, rowCells);
             t = kLineTime;
             break;
         case BombVert:
             explodeAtTile(tile, type);
-            addColumn(cells, x, m_boxHeight);
-            blastArea(cells, kLineCellDelay, BombVert, BombVert, 0);
+            blastArea(cells, kLineCellDelay, BombVert, BombVert, rowCells);
             t = kLineTime;
             break;
-        case BombCross: {
+        case BombCross:
             explodeAtTile(tile, type);
-            addRow(cells, y, m_boxWidth);
-            const int rowCells = static_cast<int>(cells.size());
-            addColumn(cells, x, m_boxHeight);
             blastArea(cells, kLineCellDelay, BombHorn, BombVert, rowCells);
             t = kLineTime;
             break;
-        }
         case BombRect:
         case BombBigRect:
             explodeAtTile(tile, type);
-            addSquare(cells, x, y, type == BombRect ? 1 : 2);
-            blastArea(cells, kAreaCellDelay, BombNone, BombNone, 0);
+            blastArea(cells, kAreaCellDelay, BombNone, BombNone, rowCells);
             t = kAreaTime;
             break;
         case BombBigCross:
             explodeAtTile(tile, type);
-            for (int row = y - 1; row <= y + 1; ++row)
-                if (row >= 0 && row < m_boxHeight) addRow(cells, row, m_boxWidth);
-            for (int col = x - 1; col <= x + 1; ++col)
-                if (col >= 0 && col < m_boxWidth) addColumn(cells, col, m_boxHeight);
-            blastArea(cells, kLineCellDelay, BombNone, BombNone, 0);
+            blastArea(cells, kLineCellDelay, BombNone, BombNone, rowCells);
             t = kLineTime;
             break;
         case BombColor:

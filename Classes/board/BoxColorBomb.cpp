@@ -10,6 +10,7 @@
 
 #include "Classes/board/BoardEffects.h"
 #include "Classes/board/Box.h"
+#include "Classes/board/BoxRules.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
@@ -109,17 +110,7 @@ float Box::checkColorBomb(MyTile* first, MyTile* second, bool& handled) {
     }
 
     if (ba == BombNone || bb == BombNone) return 0;
-    const bool aLine = ba == BombHorn || ba == BombVert;
-    const bool bLine = bb == BombHorn || bb == BombVert;
-    BombType merged = BombNone;
-    if (aLine && bb == BombRect)
-        merged = BombBigCross;
-    else if (ba == BombRect && bLine)
-        merged = BombBigCross;
-    else if (ba == BombRect && bb == BombRect)
-        merged = BombBigRect;
-    else if (aLine && bLine)
-        merged = BombCross;
+    const auto merged = static_cast<BombType>(boxrules::mergedSpecial(ba, bb));
     if (merged == BombNone) return 0;
     ZLOG("Box::checkColorBomb: %d and %d make %d", static_cast<int>(ba), static_cast<int>(bb),
          static_cast<int>(merged));

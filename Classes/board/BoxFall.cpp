@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "Classes/board/Box.h"
+#include "Classes/board/BoxGrid.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
-#include "Classes/play/PlayScene.h"
 #include "Classes/ui/Shake.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
@@ -121,70 +121,30 @@ float Box::repairSingleRow(int row, float delay) {
     return lastEnd;
 }
 
-bool Box::isFreeCell(MyTile* tile) const {
-    return tile && tile->getTileType() != TileNone && tile->getItemType() == ItemNone &&
-           tile->getObstructType() == ObstructNone;
-}
-
 Array* Box::dropPathForTile(MyTile* tile) {
     Array* path = Array::create();
-    if (!tile || tile->getY() == 0) return path;
-    const int x = tile->getX(), y = tile->getY();
-    MyTile* below = getTile(x, y - 1);
-    MyTile* left = getTile(x - 1, y - 1);
-    MyTile* right = getTile(x + 1, y - 1);
-    MyTile* next = nullptr;
-    if (isFreeCell(below))
-        next = below;
-    else if (isFreeCell(left) && !isExitCandyToDropAtTile(left))
-        next = left;
-    else if (isFreeCell(right) && !isExitCandyToDropAtTile(right))
-        next = right;
-    if (!next) return path;
-    path->addObject(tile);
-    path->addObject(next);
-    if (next->getTileType() == TileExit) return path;
-    RefPtr<Array> rest = dropPathForTile(next);
-    for (const auto& o : *rest) path->addObject(o.get());
+    if (!tile) return path;
+    BoxGrid grid{*this};
+    for (auto [x, y] : boxrules::dropPath(grid, tile->getX(), tile->getY()))
+        path->addObject(getTile(x, y));
     return path;
 }
 
 bool Box::isExitCandyToDropAtTile(MyTile* c) {
     if (!c) return false;
-    MyTile* above = getTile(c->getX(), c->getY() + 1);
-    if (holdsPiece(above) && above->getObstructType() == ObstructNone) return true;
-    for (int y = c->getY(); y < m_boxHeight; ++y) {
-        MyTile* t = getTile(c->getX(), y);
-        if (t->getTileType() == TileNone) return false;
-        if (t->getObstructType() != ObstructNone) return false;
-        if (t->getTileType() == TileEntrance) return true;
-    }
-    return false;
+    BoxGrid grid{*this};
+    return boxrules::isFedFromAbove(grid, c->getX(), c->getY());
 }
 
 Array* Box::cutPathByCol(Array* path, int startColumn) {
     if (!path || path->count() == 0) return nullptr;
+    boxrules::Cells cells;
+    for (const auto& o : *path) {
+        auto* t = static_cast<MyTile*>(o.get());
+        cells.emplace_back(t->getX(), t->getY());
+    }
     Array* list = Array::create();
-    if (path->count() == 1) {
-        list->addObject(path->objectAtIndex(0));
-        return list;
-    }
-    int column = startColumn;
-    for (size_t i = 0; i + 1 < path->count(); ++i) {
-        auto* a = path->at<MyTile>(i);
-        auto* b = path->at<MyTile>(i + 1);
-        if (a->getX() == column && b->getX() != column) {
-            column = b->getX();
-            if (!list->containsObject(a)) list->addObject(a);
-            if (!list->containsObject(b)) list->addObject(b);
-        }
-        if (i + 2 == path->count() && !list->containsObject(b)) {
-            auto* tail = static_cast<MyTile*>(list->lastObject());
-            if (tail && tail->getX() == b->getX() && b->getX() == startColumn)
-                list->removeObjectAtIndex(list->count() - 1);
-            list->addObject(b);
-        }
-    }
+    for (auto [x, y] : boxrules::pathWaypoints(cells, startColumn)) list->addObject(getTile(x, y));
     return list;
 }
 

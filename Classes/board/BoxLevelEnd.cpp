@@ -8,14 +8,11 @@
 
 #include "Classes/board/BoardEffects.h"
 #include "Classes/board/Box.h"
+#include "Classes/board/BoxGrid.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "Classes/dialogs/LevelCompleteLayer.h"
-#include "Classes/dialogs/LevelFailedLayer.h"
-#include "Classes/dialogs/LevelProgressLayer.h"
-#include "Classes/play/PlayScene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
@@ -40,7 +37,6 @@ constexpr float kStarFlight = 0.275f;
 constexpr float kBonusNextStep = 0.22f, kBonusNextAfterMiss = 0.2f;
 constexpr int kBonusBatch = 5;
 constexpr float kBatchDelay = 0.55f, kLastBatchDelay = 0.33f;
-constexpr int kResultZ = 50;
 constexpr int kShuffleActionTag = 261;
 
 uint32_t randomNumber() {
@@ -56,74 +52,19 @@ bool isTimedMode(int mode) {
 // ---------------------------------------------------------------------------------------------
 // Move search and hints
 
-template <class Visit>
-static void forEachPair(Box& box, const Visit& visit) {
-    const int w = box.getBoxWidth(), h = box.getBoxHeight();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x + 1 < w; ++x)
-            if (visit(box.getTile(x, y), box.getTile(x + 1, y))) return;
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y + 1 < h; ++y)
-            if (visit(box.getTile(x, y), box.getTile(x, y + 1))) return;
-}
-
 bool Box::isExistMatchedByChangeTwoTiles(MyTile* a, MyTile* b) {
     if (!a || !b) return false;
     // A colour bomb or a special goes off with a fruit only: beside an animal the swap does
     // nothing special and is refused.
-    const bool fruits = isFruitTile(a) && isFruitTile(b);
-    const BombType ba = fruits ? a->getCandy()->getBombType() : BombNone;
-    const BombType bb = fruits ? b->getCandy()->getBombType() : BombNone;
-    if (ba == BombColor || bb == BombColor || (ba != BombNone && bb != BombNone)) {
-        m_readyToRemoveTiles->addObject(a);
-        m_readyToRemoveTiles->addObject(b);
-        return true;
-    }
-    return isMatchedAtTile(a) || isMatchedAtTile(b);
+    BoxGrid grid{*this};
+    return boxrules::isMoveAfterSwap(grid, a->getX(), a->getY(), b->getX(), b->getY());
 }
 
 bool Box::findMove() {
     emptySet(m_readyToRemoveTiles);
     m_isLocked = true;
-    bool found = false;
-    forEachPair(*this, [&](MyTile* a, MyTile* b) {
-        if (!isFruitTile(a) || !isFruitTile(b) || a->getObstructType() != ObstructNone ||
-            b->getObstructType() != ObstructNone)
-            return false;
-        const BombType ba = a->getCandy()->getBombType(), bb = b->getCandy()->getBombType();
-        if (ba == BombColor || bb == BombColor || (ba != BombNone && bb != BombNone)) {
-            m_readyToRemoveTiles->addObject(a);
-            m_readyToRemoveTiles->addObject(b);
-            found = true;
-        }
-        return found;
-    });
-    if (!found) {
-        forEachPair(*this, [&](MyTile* a, MyTile* b) {
-            if (!holdsPiece(a) || !holdsPiece(b) || a->getObstructType() != ObstructNone ||
-                b->getObstructType() != ObstructNone)
-                return false;
-            a->trade(b);
-            const bool move = isExistMatchedByChangeTwoTiles(a, b);
-            a->trade(b);
-            if (!move) {
-                emptySet(m_readyToRemoveTiles);
-                return false;
-            }
-            // The run was found with the pieces exchanged: hint the cell the piece comes from.
-            const bool hasA = m_readyToRemoveTiles->containsObject(a);
-            const bool hasB = m_readyToRemoveTiles->containsObject(b);
-            if (hasA && !hasB) {
-                m_readyToRemoveTiles->removeObject(a);
-                m_readyToRemoveTiles->addObject(b);
-            } else if (hasB && !hasA) {
-                m_readyToRemoveTiles->removeObject(b);
-                m_readyToRemoveTiles->addObject(a);
-            }
-            found = true;
-            return true;
-        });
-    }
+    BoxGrid grid{*this};
+    const bool found = boxrules::findMove(grid);
     if (found) {
         addTipsTimer();
         m_isLocked = false;
@@ -155,15 +96,8 @@ bool Box::simulateHaveAnyMatched() {
 }
 
 bool Box::isMatchedAtCurBox() {
-    bool found = false;
-    forEachPair(*this, [&](MyTile* a, MyTile* b) {
-        if (!isFruitTile(a) || !isFruitTile(b) || a->getObstructType() != ObstructNone ||
-            b->getObstructType() != ObstructNone)
-            return false;
-        found = isExistMatchedByChangeTwoTiles(a, b);
-        return found;
-    });
-    return found;
+    BoxGrid grid{*this};
+    return boxrules::holdsMatchAsItLies(grid);
 }
 
 void Box::addTipsTimer() {
@@ -188,7 +122,8 @@ void Box::onTimerTick(float) {
 
 ze::Sprite* Box::addBanner(const char* name, bool fitWidth, const std::function<void()>& atEnd,
                            float linger) {
-    if (!m_layer) return nullptr;
+    ze::Node* layer = m_layer ? m_layer->getHostLayer() : nullptr;
+    if (!layer) return nullptr;
     ze::Sprite* banner = ze::Sprite::createWithSpriteFrameName(name);
     if (!banner) banner = ze::Sprite::create(name);
     if (!banner) {
@@ -204,7 +139,7 @@ ze::Sprite* Box::addBanner(const char* name, bool fitWidth, const std::function<
     const ze::Vec2 start(origin.x + visible.width / 2, origin.y + visible.height + height / 2);
     const ze::Vec2 centre(origin.x + visible.width / 2, origin.y + visible.height / 2);
     banner->setPosition(start);
-    m_layer->addChild(banner, 10);
+    layer->addChild(banner, 10);
     std::vector<ze::FiniteTimeAction*> steps{
         ze::EaseBackInOut::create(ze::MoveTo::create(kBannerMove, centre)),
         ze::DelayTime::create(kBannerHold),
@@ -387,13 +322,14 @@ void Box::onCrazyModeEnd() {
 
 void Box::flyBonusStar(MyTile* tile) {
     RefPtr<Candy> fruit(tile->getCandy());
-    if (m_layer && m_boxBgImage) {
-        const ze::Vec2 from = m_layer->convertToNodeSpace(m_layer->getCrazyPoint());
+    ze::Node* layer = m_layer ? m_layer->getHostLayer() : nullptr;
+    if (layer && m_boxBgImage) {
+        const ze::Vec2 from = layer->convertToNodeSpace(m_layer->getCrazyPoint());
         const ze::Vec2 to =
-            m_layer->convertToNodeSpace(m_boxBgImage->convertToWorldSpace(fruit->getPosition()));
+            layer->convertToNodeSpace(m_boxBgImage->convertToWorldSpace(fruit->getPosition()));
         ze::Node* holder = ze::Node::create();
         holder->setPosition(from);
-        m_layer->addChild(holder, 20);
+        layer->addChild(holder, 20);
         if (ze::Sprite* star = ze::Sprite::createWithSpriteFrameName("progress_star_reached.png")) {
             star->setScale(1.0f);
             star->runAction(ze::RepeatForever::create(ze::RotateBy::create(1.f, 180.f)));
@@ -407,7 +343,7 @@ void Box::flyBonusStar(MyTile* tile) {
             burst->setScale(1.0f);
             burst->setPosition(from);
             burst->setAutoRemoveOnFinish(true);
-            m_layer->addChild(burst, 50);
+            layer->addChild(burst, 50);
         }
     }
     runStepAfter("onCrazyModeChangeBomb#" + std::to_string(++m_stepSerial), kStarFlight,
@@ -424,38 +360,25 @@ void Box::completeLevel() {
     if (!m_layer) return;
     DataManager* data = DataManager::getInstance();
     if (checkCompleteLevel()) {
-        if (m_layer->getChildByTag(PlayScene::kCompleteTag)) return;
+        if (m_layer->isShowingResult(LevelResult::Complete)) return;
         moveToOutside();
         data->playEffect("last_fling_start.mp3");
-        openResult(PlayScene::kCompleteTag);
+        openResult(LevelResult::Complete);
         return;
     }
     // A failed level shows one result, however often it is reached.
-    if (m_layer->getChildByTag(PlayScene::kPlayOnTag) ||
-        m_layer->getChildByTag(PlayScene::kFailedTag))
+    if (m_layer->isShowingResult(LevelResult::PlayOn) ||
+        m_layer->isShowingResult(LevelResult::Failed))
         return;
     data->playEffect("fail.mp3");
     if (!isTimedMode(m_gameMode) && m_shuffleTries <= kShuffleAttempts) {
-        openResult(PlayScene::kPlayOnTag);
+        openResult(LevelResult::PlayOn);
     } else {
         moveToOutside();
-        openResult(PlayScene::kFailedTag);
+        openResult(LevelResult::Failed);
     }
 }
 
-void Box::openResult(int tag) {
-    ze::Node* dialog = nullptr;
-    if (tag == PlayScene::kCompleteTag)
-        dialog = LevelCompleteLayer::create();
-    else if (tag == PlayScene::kPlayOnTag)
-        dialog = LevelProgressLayer::create();
-    else
-        dialog = LevelFailedLayer::create();
-    if (!dialog) {
-        ZLOGI("Box::completeLevel: the result dialog %d could not be made", tag);
-        return;
-    }
-    dialog->setPosition(0, 0);
-    m_layer->onBoosterTips(nullptr);  // a booster chosen during the last move is not used
-    m_layer->addChild(dialog, kResultZ, tag);
+void Box::openResult(LevelResult result) {
+    m_layer->onLevelResult(result);
 }

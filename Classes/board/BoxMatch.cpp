@@ -149,44 +149,24 @@ float Box::resetMatchCount() {
     return changed ? 0.5f : 0.125f;
 }
 
-void Box::scanLineForRuns(int lineCount, int lineLength, bool rows) {
-    for (int line = 0; line < lineCount; ++line) {
-        int runLength = 0;
-        int runKind = -1;
-        auto cellAt = [&](int i) { return rows ? getTile(i, line) : getTile(line, i); };
-        auto record = [&](int endExclusive) {
-            if (runLength < 3) return;
-            for (int i = endExclusive - runLength; i < endExclusive; ++i) {
-                MyTile* t = cellAt(i);
-                addMatchedTileToRemoveArray(t);
-                if (rows)
-                    t->setYMatch(runLength);
-                else
-                    t->setXMatch(runLength);
-            }
-        };
-        for (int i = 0; i < lineLength; ++i) {
-            MyTile* t = cellAt(i);
-            bool fruit = isFruitTile(t);
-            int kind = fruit ? static_cast<int>(t->getCandy()->getCandyType()) : -1;
-            if (fruit && runLength > 0 && kind == runKind && kind != ColorBombCandy) {
-                ++runLength;
-                continue;
-            }
-            record(i);
-            runLength = fruit ? 1 : 0;
-            runKind = kind;
-        }
-        record(lineLength);
-    }
+void Box::scanLineForRuns(bool rows) {
+    BoxGrid grid{*this};
+    boxrules::scanRuns(grid, rows, [&](int x, int y, int runLength) {
+        MyTile* t = getTile(x, y);
+        addMatchedTileToRemoveArray(t);
+        if (rows)
+            t->setYMatch(runLength);
+        else
+            t->setXMatch(runLength);
+    });
 }
 
 void Box::checkRowMatchCount() {
-    scanLineForRuns(m_boxHeight, m_boxWidth, true);
+    scanLineForRuns(true);
 }
 
 void Box::checkColMatchCount() {
-    scanLineForRuns(m_boxWidth, m_boxHeight, false);
+    scanLineForRuns(false);
 }
 
 void Box::addMatchedTileToRemoveArray(MyTile* tile) {
@@ -208,25 +188,10 @@ Array* Box::getSurroundings(MyTile* tile) {
 
 bool Box::isMatchedAtTile(MyTile* tile) {
     if (!isFruitTile(tile)) return false;
-    const int kind = tile->getCandy()->getCandyType();
-    for (bool rows : {true, false}) {
-        const int length = rows ? m_boxWidth : m_boxHeight;
-        std::vector<MyTile*> run;
-        for (int i = 0; i <= length; ++i) {
-            MyTile* t =
-                i < length ? (rows ? getTile(i, tile->getY()) : getTile(tile->getX(), i)) : nullptr;
-            if (isFruitOfKind(t, kind)) {
-                run.push_back(t);
-                continue;
-            }
-            if (run.size() >= 3) {
-                for (MyTile* r : run) m_readyToRemoveTiles->addObject(r);
-                return true;
-            }
-            run.clear();
-        }
-    }
-    return false;
+    BoxGrid grid{*this};
+    return boxrules::runAlongLinesOf(grid, tile->getX(), tile->getY(), [&](int x, int y) {
+        m_readyToRemoveTiles->addObject(getTile(x, y));
+    });
 }
 
 Set* Box::getMatchedTileByTile(MyTile* tile) {

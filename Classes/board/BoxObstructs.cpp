@@ -7,11 +7,11 @@
 
 #include "Classes/board/Box.h"
 #include "Classes/board/Candy.h"
+#include "Classes/board/GoalReport.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
-#include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
 #include "engine/platform/Random.h"
 
@@ -91,12 +91,7 @@ void Box::genAllObstructWithDelay(float) {
 void Box::updateCandySum(int candyType, int sum, const ze::Vec2& boardPosition) {
     const ze::Vec2 world =
         m_boxBgImage ? m_boxBgImage->convertToWorldSpace(boardPosition) : boardPosition;
-    ze::Dictionary* info = ze::Dictionary::create();
-    info->setObject(ze::String::createWithFormat("%d", sum), "candySum");
-    info->setObject(ze::String::createWithFormat("%d", candyType), "candyType");
-    info->setObject(ze::String::createWithFormat("%f", world.x), "candyPositionX");
-    info->setObject(ze::String::createWithFormat("%f", world.y), "candyPositionY");
-    ze::NotificationCenter::getInstance()->postNotification("CandySumChanged", info);
+    GoalReport::post(candyType, sum, world);
 }
 
 float Box::machineChanged(ObstructType type, MyTile* tile) {

@@ -1,6 +1,8 @@
 #pragma once
-// The swap analysis rules, written once over a grid view so that the board and the move list
-// (a scratch copy of the model) decide a swap the same way.
+// The board's rules, written once over a grid view, so that the board (BoxGrid.h) and a model
+// board with no scene, pictures or timers (BoardModel.h) decide the same way: the swap
+// analysis, the runs of the cascade scan, the specials' blast cells and combinations, the drop
+// paths and the move search.
 //
 // A Grid offers:
 //   int width() const, height() const;
@@ -11,11 +13,20 @@
 //   void markOnly(int x, int y);    // into the cells to clear (a special that goes off)
 //   void makeSpecial(int x, int y, int bombType);  // the swapped cell keeps a new special
 
+#include <utility>
 #include <vector>
 
 namespace boxrules {
 
 constexpr int kBombNone = 0, kBombHorn = 1, kBombVert = 2, kBombRect = 3, kBombColor = 4;
+constexpr int kBombCross = 5, kBombBigRect = 6, kBombBigCross = 7;
+// The kind of a colour bomb's fruit: it never continues a run of the cascade scan.
+constexpr int kColorBombKind = 7;
+// Tile types and the obstruction-free value, as the level file stores them.
+constexpr int kTileNone = 0, kTileEntrance = 2, kTileExit = 3;
+constexpr int kObstructNone = 0;
+
+using Cells = std::vector<std::pair<int, int>>;
 
 // The short runs in the direction of a swap: the two cells beyond `high` (to the right or
 // above) and the two beyond `low`. (dx, dy) is the swap direction, from low to high.
@@ -136,6 +147,336 @@ bool markSpecialPair(Grid& g, int fx, int fy, int sx, int sy) {
             }
     }
     return true;
+}
+
+}  // namespace boxrules
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+namespace boxrules {
+
+// The cascade scan of one direction: every run of three or more fruits of one kind along the
+// rows (`rows`) or the columns; a colour bomb never continues a run. `record(x, y, length)` is
+// called for every cell of every run, line by line, each run from its low end.
+template <class Grid, class Record>
+void scanRuns(const Grid& g, bool rows, Record record) {
+    const int lineCount = rows ? g.height() : g.width();
+    const int lineLength = rows ? g.width() : g.height();
+    for (int line = 0; line < lineCount; ++line) {
+        int runLength = 0;
+        int runKind = -1;
+        auto flush = [&](int endExclusive) {
+            if (runLength < 3) return;
+            for (int i = endExclusive - runLength; i < endExclusive; ++i)
+                rows ? record(i, line, runLength) : record(line, i, runLength);
+        };
+        for (int i = 0; i < lineLength; ++i) {
+            const int kind = rows ? g.kind(i, line) : g.kind(line, i);
+            const bool fruit = kind >= 0;
+            if (fruit && runLength > 0 && kind == runKind && kind != kColorBombKind) {
+                ++runLength;
+                continue;
+            }
+            flush(i);
+            runLength = fruit ? 1 : 0;
+            runKind = kind;
+        }
+        flush(lineLength);
+    }
+}
+
+// Whether three or more fruits of the kind at (x, y) lie in a row anywhere along its row, else
+// anywhere along its column (the run need not pass through the cell); `mark(x, y)` for the
+// cells of the first such run.
+template <class Grid, class Mark>
+bool runAlongLinesOf(const Grid& g, int x, int y, Mark mark) {
+    const int kind = g.kind(x, y);
+    if (kind < 0) return false;
+    for (bool rows : {true, false}) {
+        const int length = rows ? g.width() : g.height();
+        Cells run;
+        for (int i = 0; i <= length; ++i) {
+            const int cx = rows ? i : x, cy = rows ? y : i;
+            if (i < length && g.kind(cx, cy) == kind) {
+                run.emplace_back(cx, cy);
+                continue;
+            }
+            if (run.size() >= 3) {
+                for (auto [rx, ry] : run) mark(rx, ry);
+                return true;
+            }
+            run.clear();
+        }
+    }
+    return false;
+}
+
+}  // namespace boxrules
+
+// ---------------------------------------------------------------------------------------------
+// Specials: what they clear and what two of them make together
+
+namespace boxrules {
+
+// The cells the blast of a special at (x, y) reaches on a board of width × height, in the
+// order they are struck (cells off the board included for the areas; the caller skips them).
+// *rowCells is how many of the first cells are the blast's row part (the rest its column
+// part) for a cross; 0 otherwise. A colour bomb and a plain fruit reach none.
+inline Cells blastCells(int bomb, int x, int y, int width, int height, int* rowCells = nullptr) {
+    Cells cells;
+    auto addRow = [&](int row) {
+        for (int cx = 0; cx < width; ++cx) cells.emplace_back(cx, row);
+    };
+    auto addColumn = [&](int column) {
+        for (int cy = 0; cy < height; ++cy) cells.emplace_back(column, cy);
+    };
+    auto addSquare = [&](int radius) {
+        for (int cy = y - radius; cy <= y + radius; ++cy)
+            for (int cx = x - radius; cx <= x + radius; ++cx) cells.emplace_back(cx, cy);
+    };
+    int row = 0;
+    switch (bomb) {
+        case kBombHorn:
+            addRow(y);
+            row = static_cast<int>(cells.size());
+            break;
+        case kBombVert:
+            addColumn(x);
+            break;
+        case kBombCross:
+            addRow(y);
+            row = static_cast<int>(cells.size());
+            addColumn(x);
+            break;
+        case kBombRect:
+            addSquare(1);
+            break;
+        case kBombBigRect:
+            addSquare(2);
+            break;
+        case kBombBigCross:
+            for (int r = y - 1; r <= y + 1; ++r)
+                if (r >= 0 && r < height) addRow(r);
+            for (int c = x - 1; c <= x + 1; ++c)
+                if (c >= 0 && c < width) addColumn(c);
+            break;
+        default:
+            break;
+    }
+    if (rowCells) *rowCells = row;
+    return cells;
+}
+
+// The special two line or area specials swapped together make (the second cell keeps it):
+// two lines a cross, a line and an area three rows and three columns, two areas a larger
+// area; kBombNone for any other pair (colour bombs have their own rules).
+inline int mergedSpecial(int first, int second) {
+    const bool firstLine = first == kBombHorn || first == kBombVert;
+    const bool secondLine = second == kBombHorn || second == kBombVert;
+    if (firstLine && second == kBombRect) return kBombBigCross;
+    if (first == kBombRect && secondLine) return kBombBigCross;
+    if (first == kBombRect && second == kBombRect) return kBombBigRect;
+    if (firstLine && secondLine) return kBombCross;
+    return kBombNone;
+}
+
+// Whether two fruits swapped together set specials off by themselves: a colour bomb with any
+// fruit, or two specials.
+inline bool isSpecialPair(int firstBomb, int secondBomb) {
+    return firstBomb == kBombColor || secondBomb == kBombColor ||
+           (firstBomb != kBombNone && secondBomb != kBombNone);
+}
+
+}  // namespace boxrules
+
+// ---------------------------------------------------------------------------------------------
+// Drop paths
+//
+// A drop grid also offers:
+//   int tileType(int x, int y) const;     // TileType, kTileNone off the board
+//   bool hasItem(int x, int y) const;     // the cell's item is not ItemNone
+//   bool holdsPiece(int x, int y) const;  // a cell holding a fruit or an animal
+//   int obstruct(int x, int y) const;     // ObstructType, kObstructNone off the board
+
+namespace boxrules {
+
+// A cell with nothing in it and no obstruction.
+template <class Grid>
+bool isFreeCell(const Grid& g, int x, int y) {
+    return x >= 0 && y >= 0 && x < g.width() && y < g.height() && g.tileType(x, y) != kTileNone &&
+           !g.hasItem(x, y) && g.obstruct(x, y) == kObstructNone;
+}
+
+// Whether the empty cell (x, y) will be filled from above: a free piece sits right above it,
+// or its column up to an entrance is open (no hole, no obstruction). A piece does not slide
+// sideways into such a cell.
+template <class Grid>
+bool isFedFromAbove(const Grid& g, int x, int y) {
+    if (x < 0 || y < 0 || x >= g.width() || y >= g.height()) return false;
+    if (y + 1 < g.height() && g.tileType(x, y + 1) != kTileNone && g.holdsPiece(x, y + 1) &&
+        g.obstruct(x, y + 1) == kObstructNone)
+        return true;
+    for (int cy = y; cy < g.height(); ++cy) {
+        if (g.tileType(x, cy) == kTileNone) return false;
+        if (g.obstruct(x, cy) != kObstructNone) return false;
+        if (g.tileType(x, cy) == kTileEntrance) return true;
+    }
+    return false;
+}
+
+// The path of a piece at (x, y) as it falls: straight down while it can, else diagonally down
+// to the left, else to the right, into a free cell no piece falls into from above; it stops on
+// an exit. Each step adds the cell it leaves and the cell it reaches, so that every cell
+// between the first and the last appears twice. Empty when the piece cannot move.
+template <class Grid>
+Cells dropPath(const Grid& g, int x, int y) {
+    Cells path;
+    if (y <= 0) return path;
+    int nx;
+    if (isFreeCell(g, x, y - 1))
+        nx = x;
+    else if (isFreeCell(g, x - 1, y - 1) && !isFedFromAbove(g, x - 1, y - 1))
+        nx = x - 1;
+    else if (isFreeCell(g, x + 1, y - 1) && !isFedFromAbove(g, x + 1, y - 1))
+        nx = x + 1;
+    else
+        return path;
+    path.emplace_back(x, y);
+    path.emplace_back(nx, y - 1);
+    if (g.tileType(nx, y - 1) == kTileExit) return path;
+    const Cells rest = dropPath(g, nx, y - 1);
+    path.insert(path.end(), rest.begin(), rest.end());
+    return path;
+}
+
+// The waypoints of a drop path that starts in `startColumn`: the cells where the piece leaves
+// a column and enters the next, and its last cell.
+inline Cells pathWaypoints(const Cells& path, int startColumn) {
+    Cells list;
+    if (path.empty()) return list;
+    if (path.size() == 1) return path;
+    auto contains = [&](const std::pair<int, int>& c) {
+        for (const auto& l : list)
+            if (l == c) return true;
+        return false;
+    };
+    int column = startColumn;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto& a = path[i];
+        const auto& b = path[i + 1];
+        if (a.first == column && b.first != column) {
+            column = b.first;
+            if (!contains(a)) list.push_back(a);
+            if (!contains(b)) list.push_back(b);
+        }
+        if (i + 2 == path.size() && !contains(b)) {
+            if (!list.empty() && list.back().first == b.first && b.first == startColumn)
+                list.pop_back();
+            list.push_back(b);
+        }
+    }
+    return list;
+}
+
+}  // namespace boxrules
+
+// ---------------------------------------------------------------------------------------------
+// The move search
+//
+// A search grid also offers holdsPiece() and obstruct() (above), and:
+//   void swapPieces(int ax, int ay, int bx, int by);  // the pieces change cells, cells stay
+//   void mark(int x, int y); void unmark(int x, int y); bool isMarked(int x, int y) const;
+//   void clearMarks();
+
+namespace boxrules {
+
+// The swap pairs in the search's order: every horizontal pair row by row, then every vertical
+// pair column by column. `visit(ax, ay, bx, by)` answers true to stop.
+template <class Grid, class Visit>
+void forEachPair(const Grid& g, Visit visit) {
+    const int w = g.width(), h = g.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x + 1 < w; ++x)
+            if (visit(x, y, x + 1, y)) return;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y + 1 < h; ++y)
+            if (visit(x, y, x, y + 1)) return;
+}
+
+// With the pieces of a and b exchanged: whether the swap does something, marking what shows
+// it (both cells for a special pair, else the first run along the lines of a, else of b).
+template <class Grid>
+bool isMoveAfterSwap(Grid& g, int ax, int ay, int bx, int by) {
+    const bool fruits = g.kind(ax, ay) >= 0 && g.kind(bx, by) >= 0;
+    if (fruits && isSpecialPair(g.bomb(ax, ay), g.bomb(bx, by))) {
+        g.mark(ax, ay);
+        g.mark(bx, by);
+        return true;
+    }
+    auto mark = [&g](int x, int y) { g.mark(x, y); };
+    return runAlongLinesOf(g, ax, ay, mark) || runAlongLinesOf(g, bx, by, mark);
+}
+
+// Whether the board as it lies already holds what a move would: two neighbouring fruits that
+// set specials off, or a run along the lines of one of them (marked as isMoveAfterSwap does).
+template <class Grid>
+bool holdsMatchAsItLies(Grid& g) {
+    bool found = false;
+    forEachPair(g, [&](int ax, int ay, int bx, int by) {
+        if (g.kind(ax, ay) < 0 || g.kind(bx, by) < 0 || g.obstruct(ax, ay) != kObstructNone ||
+            g.obstruct(bx, by) != kObstructNone)
+            return false;
+        found = isMoveAfterSwap(g, ax, ay, bx, by);
+        return found;
+    });
+    return found;
+}
+
+// The move search: a special pair first, else the first swap that makes a run. Answers
+// whether a move exists; the marks are then the hint's cells (for a run, with the swapped cell
+// the piece comes from).
+template <class Grid>
+bool findMove(Grid& g) {
+    g.clearMarks();
+    bool found = false;
+    auto free = [&g](int x, int y) {
+        return g.tileType(x, y) != kTileNone && g.holdsPiece(x, y) &&
+               g.obstruct(x, y) == kObstructNone;
+    };
+    forEachPair(g, [&](int ax, int ay, int bx, int by) {
+        if (g.kind(ax, ay) < 0 || g.kind(bx, by) < 0 || !free(ax, ay) || !free(bx, by))
+            return false;
+        if (isSpecialPair(g.bomb(ax, ay), g.bomb(bx, by))) {
+            g.mark(ax, ay);
+            g.mark(bx, by);
+            found = true;
+        }
+        return found;
+    });
+    if (found) return true;
+    forEachPair(g, [&](int ax, int ay, int bx, int by) {
+        if (!free(ax, ay) || !free(bx, by)) return false;
+        g.swapPieces(ax, ay, bx, by);
+        const bool move = isMoveAfterSwap(g, ax, ay, bx, by);
+        g.swapPieces(ax, ay, bx, by);
+        if (!move) {
+            g.clearMarks();
+            return false;
+        }
+        // The run was found with the pieces exchanged: hint the cell the piece comes from.
+        const bool hasA = g.isMarked(ax, ay), hasB = g.isMarked(bx, by);
+        if (hasA && !hasB) {
+            g.unmark(ax, ay);
+            g.mark(bx, by);
+        } else if (hasB && !hasA) {
+            g.unmark(bx, by);
+            g.mark(ax, ay);
+        }
+        found = true;
+        return true;
+    });
+    return found;
 }
 
 }  // namespace boxrules

@@ -1,9 +1,9 @@
 #include "Classes/board/CoverItem.h"
 
 #include "Classes/board/BoardEffects.h"
+#include "Classes/board/GoalReport.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/Log.h"
-#include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
 
 const char* CoverItem::frameNameFor(int coverType) {
@@ -45,15 +45,11 @@ void CoverItem::disappear() {
         m_coverType = CoverIce;
         return;
     }
-    data->setCurJerryClear(data->getCurJerryClear() + 1);
+    LevelSession& level = data->getLevelSession();
+    level.setIceCleared(level.getIceCleared() + 1);
     const ze::Vec2 world =
         getParent() ? getParent()->convertToWorldSpace(getPosition()) : getPosition();
-    ze::Dictionary* info = ze::Dictionary::create();
-    info->setObject(ze::String::createWithFormat("%d", 20), "candyType");
-    info->setObject(ze::String::createWithFormat("%d", 1), "candySum");
-    info->setObject(ze::String::createWithFormat("%f", world.x), "candyPositionX");
-    info->setObject(ze::String::createWithFormat("%f", world.y), "candyPositionY");
-    ze::NotificationCenter::getInstance()->postNotification("CandySumChanged", info);
+    GoalReport::post(20, 1, world);
     removeFromParent();
     m_coverType = CoverNone;
 }

@@ -4,11 +4,11 @@
 
 #include "Classes/board/Candy.h"
 #include "Classes/board/CoverItem.h"
+#include "Classes/board/GoalReport.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
-#include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
 
 MyTile* MyTile::create(const ze::Vec2& point, TileType type) {
@@ -121,11 +121,5 @@ void MyTile::updateCandySum(Candy* candy) {
     const ze::Vec2 world = candy->getParent()
                                ? candy->getParent()->convertToWorldSpace(candy->getPosition())
                                : candy->getPosition();
-    ze::Dictionary* info = ze::Dictionary::create();
-    info->setObject(ze::String::createWithFormat("%d", candy->getCandyAdd() + 1), "candySum");
-    info->setObject(ze::String::createWithFormat("%d", static_cast<int>(candy->getCandyType())),
-                    "candyType");
-    info->setObject(ze::String::createWithFormat("%f", world.x), "candyPositionX");
-    info->setObject(ze::String::createWithFormat("%f", world.y), "candyPositionY");
-    ze::NotificationCenter::getInstance()->postNotification("CandySumChanged", info);
+    GoalReport::post(static_cast<int>(candy->getCandyType()), candy->getCandyAdd() + 1, world);
 }

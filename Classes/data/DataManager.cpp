@@ -147,12 +147,7 @@ DataManager* DataManager::getInstance() {
 }
 
 DataManager::DataManager() {
-    m_curLevelGoal = 0;
     m_curLevelConfig = nullptr;
-    m_candyGather = ze::Array::create();
-    m_candyGather->retain();
-    m_candyTarget = ze::Array::create();
-    m_candyTarget->retain();
     m_freeCoinsCount = kDefaultFreeCoins;
     m_curDate = getCurrentDate();
     m_bannerHeight = 0;
@@ -175,8 +170,6 @@ DataManager::DataManager() {
 }
 
 DataManager::~DataManager() {
-    ze::setRetained<ze::Array>(m_candyTarget, nullptr);
-    ze::setRetained<ze::Array>(m_candyGather, nullptr);
     ze::setRetained<ze::Array>(m_boosters, nullptr);
     ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
 }
@@ -315,8 +308,7 @@ void DataManager::setCurLevel(unsigned level) {
 // Goal counters
 
 void DataManager::setCandyTarget(ze::Array* target) {
-    ze::setRetained(m_candyTarget, target);
-    ZLOG("Set candy target!");
+    m_session.setTargets(target);
 }
 
 void DataManager::setBoosters(ze::Array* boosters) {
@@ -324,56 +316,24 @@ void DataManager::setBoosters(ze::Array* boosters) {
     ZLOG("Set boosters!");
 }
 
-int DataManager::entryNum(ze::Array* list, int candyType) {
-    if (!list) return -1;
-    for (const auto& item : *list) {
-        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
-        if (entry && entry->objectForKey("candyType") && entry->intForKey("candyType") == candyType)
-            return entry->intForKey("candyNum");
-    }
-    return -1;
-}
-
 int DataManager::getCandyTargetNum(int candyType) {
-    return entryNum(m_candyTarget, candyType);
+    return m_session.required(candyType);
 }
 
 int DataManager::getCandyGatherNum(int candyType) {
-    return entryNum(m_candyGather, candyType);
+    return m_session.collected(candyType);
 }
 
 void DataManager::setCandyGather(int num, int candyType) {
-    if (!m_candyGather) return;
-    for (const auto& item : *m_candyGather) {
-        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
-        if (entry && entry->objectForKey("candyType") &&
-            entry->intForKey("candyType") == candyType) {
-            entry->setObject(ze::Number::create(num), "candyNum");
-            return;
-        }
-    }
+    m_session.setCollected(candyType, num);
 }
 
 bool DataManager::isFruitInTargets(int candyType) {
-    if (!m_candyTarget) return false;
-    for (const auto& item : *m_candyTarget) {
-        auto* entry = dynamic_cast<ze::Dictionary*>(item.get());
-        if (entry && entry->objectForKey("candyType") && entry->intForKey("candyType") == candyType)
-            return true;
-    }
-    return false;
+    return m_session.isTarget(candyType);
 }
 
 bool DataManager::isCompleteGather() {
-    size_t targets = m_candyTarget ? m_candyTarget->count() : 0;
-    for (size_t i = 0; i < targets; ++i) {
-        auto* target = m_candyTarget->at<ze::Dictionary>(i);
-        auto* gather = m_candyGather ? m_candyGather->at<ze::Dictionary>(i) : nullptr;
-        int need = target ? target->intForKey("candyNum") : 0;
-        int have = gather ? gather->intForKey("candyNum") : 0;
-        if (have < need) return false;
-    }
-    return m_curJerryClear >= m_curJerryGoal;
+    return m_session.allGoalsReached();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/data/LevelSession.h"
 #include "engine/base/Value.h"
 
 namespace ze {
@@ -50,17 +51,19 @@ class DataManager {
     virtual void setCurLevel(unsigned level);
     virtual int getCurLevelState();
     virtual void setCurLevelState(LevelState state);
-    virtual unsigned getCurLevelGoal() { return m_curLevelGoal; }
-    virtual void setCurLevelGoal(unsigned goal) { m_curLevelGoal = goal; }
-    virtual ze::Array* getCandyTarget() { return m_candyTarget; }
+    // The current level's session; the goal counters below are its façade.
+    LevelSession& getLevelSession() { return m_session; }
+    virtual unsigned getCurLevelGoal() { return m_session.getLevelGoal(); }
+    virtual void setCurLevelGoal(unsigned goal) { m_session.setLevelGoal(goal); }
+    virtual ze::Array* getCandyTarget() { return m_session.getTargets(); }
     virtual void setCandyTarget(ze::Array* target);
-    virtual ze::Array* getCandyGather() { return m_candyGather; }
-    virtual unsigned getCurJerryGoal() { return m_curJerryGoal; }
-    virtual void setCurJerryGoal(unsigned goal) { m_curJerryGoal = goal; }
-    virtual unsigned getCurJerryClear() { return m_curJerryClear; }
-    virtual void setCurJerryClear(unsigned clear) { m_curJerryClear = clear; }
-    virtual unsigned getCurLevelScore() { return m_curLevelScore; }
-    virtual void setCurLevelScore(unsigned score) { m_curLevelScore = score; }
+    virtual ze::Array* getCandyGather() { return m_session.getGathered(); }
+    virtual unsigned getCurJerryGoal() { return m_session.getIceGoal(); }
+    virtual void setCurJerryGoal(unsigned goal) { m_session.setIceGoal(goal); }
+    virtual unsigned getCurJerryClear() { return m_session.getIceCleared(); }
+    virtual void setCurJerryClear(unsigned clear) { m_session.setIceCleared(clear); }
+    virtual unsigned getCurLevelScore() { return m_session.getScore(); }
+    virtual void setCurLevelScore(unsigned score) { m_session.setScore(score); }
     virtual std::string getCurDate() { return m_curDate; }
     virtual void setCurDate(const std::string& date) { m_curDate = date; }
     virtual unsigned getFreeCoinsCount() { return m_freeCoinsCount; }
@@ -190,7 +193,6 @@ class DataManager {
     void onCurrencyBalanceChanged(int balance);
     static void storeClock(const char* key, unsigned clock);
     static unsigned readClock(const char* key);
-    int entryNum(ze::Array* list, int candyType);
 
     unsigned m_curLevel = 1;
     // The sound setting as last read for the effects (a board's landing pieces play one each):
@@ -205,12 +207,7 @@ class DataManager {
         uint64_t storeChanges = 0;
     };
     SoundRead m_soundRead;
-    unsigned m_curLevelGoal = 0;
-    ze::Array* m_candyTarget = nullptr;  // retained
-    ze::Array* m_candyGather = nullptr;  // retained
-    unsigned m_curJerryGoal = 0;
-    unsigned m_curJerryClear = 0;
-    unsigned m_curLevelScore = 0;
+    LevelSession m_session;
     std::string m_curDate;
     unsigned m_freeCoinsCount = kDefaultFreeCoins;
     ze::Dictionary* m_curLevelConfig = nullptr;  // retained

@@ -122,15 +122,23 @@ void addBoosters(PlayScene* play, cJSON* o) {
     }
 }
 
-// The `play` object both views of the state open with: the level, what is left and the score.
+// The `play` object both views of the state open with: the level, what is left and the score
+// (the level session's).
 cJSON* addPlayHeader(cJSON* state, PlayScene* play, DataManager* data) {
+    const LevelSession& level = data->getLevelSession();
     cJSON* o = cJSON_AddObjectToObject(state, "play");
     cJSON_AddNumberToObject(o, "level", data->getCurLevel());
     cJSON_AddNumberToObject(o, "mode", play->getGameMode());
-    cJSON_AddNumberToObject(o, "moveLimit", play->getMoveLimit());
-    cJSON_AddNumberToObject(o, "timeLimit", play->getTimeLimit());
-    cJSON_AddNumberToObject(o, "score", data->getCurLevelScore());
+    cJSON_AddNumberToObject(o, "moveLimit", level.getMovesLeft());
+    cJSON_AddNumberToObject(o, "timeLimit", level.getSecondsLeft());
+    cJSON_AddNumberToObject(o, "score", level.getScore());
     return o;
+}
+
+// What a goal icon's type asks for: the ice goal, or the target's count.
+int requiredFor(const LevelSession& level, int type) {
+    return type == PlayScene::kIceGoalType ? static_cast<int>(level.getIceGoal())
+                                           : level.required(type);
 }
 
 void addPlay(cJSON* state) {
@@ -155,10 +163,9 @@ void addPlay(cJSON* state) {
         int type = icon->getTag();
         cJSON* g = cJSON_CreateObject();
         cJSON_AddNumberToObject(g, "type", type);
-        int required = type == PlayScene::kIceGoalType ? static_cast<int>(data->getCurJerryGoal())
-                                                       : data->getCandyTargetNum(type);
-        cJSON_AddNumberToObject(g, "required", required);
-        cJSON_AddNumberToObject(g, "collected", data->getCandyGatherNum(type));
+        const LevelSession& level = data->getLevelSession();
+        cJSON_AddNumberToObject(g, "required", requiredFor(level, type));
+        cJSON_AddNumberToObject(g, "collected", level.collected(type));
         auto* counter = dynamic_cast<ze::LabelTTF*>(icon->getChildByTag(10));
         cJSON_AddNumberToObject(g, "shown", counter ? std::atoi(counter->getString().c_str()) : 0);
         ze::Node* check = icon->getChildByTag(11);
@@ -251,11 +258,9 @@ void addPlayerPlay(cJSON* state) {
             const int type = icon->getTag();
             cJSON* g = cJSON_CreateObject();
             cJSON_AddNumberToObject(g, "type", type);
-            const int required = type == PlayScene::kIceGoalType
-                                     ? static_cast<int>(data->getCurJerryGoal())
-                                     : data->getCandyTargetNum(type);
-            cJSON_AddNumberToObject(g, "required", required);
-            cJSON_AddNumberToObject(g, "collected", data->getCandyGatherNum(type));
+            const LevelSession& level = data->getLevelSession();
+            cJSON_AddNumberToObject(g, "required", requiredFor(level, type));
+            cJSON_AddNumberToObject(g, "collected", level.collected(type));
             ze::Node* check = icon->getChildByTag(11);
             cJSON_AddBoolToObject(g, "checked", check && check->isVisible());
             cJSON_AddItemToArray(goals, g);

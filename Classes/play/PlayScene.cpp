@@ -8,6 +8,9 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/HelpLayer.h"
+#include "Classes/dialogs/LevelCompleteLayer.h"
+#include "Classes/dialogs/LevelFailedLayer.h"
+#include "Classes/dialogs/LevelProgressLayer.h"
 #include "Classes/dialogs/PauseLayer.h"
 #include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
@@ -32,6 +35,8 @@ namespace {
 
 const char* const kUpdateTime = "updateTime";
 const char* const kBackKeyEnd = "onKeyBackClickedEnd";
+// The result dialogs' z-order.
+constexpr int kResultZ = 50;
 
 std::string number(int n) {
     char text[16];
@@ -86,11 +91,12 @@ void PlayScene::primeLevelGoals() {
     DataManager* data = DataManager::getInstance();
     ze::Dictionary* config = data->getCurLevelConfig();
     ze::Array* targets = config ? config->get<ze::Array>("candyTarget") : nullptr;
-    data->setCandyTarget(targets ? targets : ze::Array::create());
+    LevelSession& level = session();
+    level.setTargets(targets ? targets : ze::Array::create());
     int mode = data->getGameMode();
-    data->setCurJerryGoal(
-        mode == 3 || mode == 4 ? static_cast<unsigned>(DataManager::getJerryGoal()) : 0u);
-    data->setCurJerryClear(0);
+    level.setIceGoal(mode == 3 || mode == 4 ? static_cast<unsigned>(DataManager::getJerryGoal())
+                                            : 0u);
+    level.setIceCleared(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,17 +185,17 @@ bool PlayScene::init() {
     ze::Sprite* limitBg;
     if (isTimedLevel()) {
         limitBg = frameSprite("timesLeft.png");
-        timeLimit = limit;
+        session().startLimits(0, limit);
     } else {
         limitBg = frameSprite("moveLeft.png");
-        moveLimit = limit;
+        session().startLimits(limit, 0);
     }
     if (!limitBg) limitBg = ze::Sprite::create();
 
     // 7. Limit number.
     float csf = director->getContentScaleFactor();
     if (csf <= 0) csf = 1;
-    m_pLimitLabel = NumberLabelAtlas::create(number(moveLimit), "number_moves.png",
+    m_pLimitLabel = NumberLabelAtlas::create(number(getMoveLimit()), "number_moves.png",
                                              static_cast<unsigned>(90 / csf),
                                              static_cast<unsigned>(102 / csf), '0');
     if (m_pLimitLabel) {
@@ -381,11 +387,12 @@ void PlayScene::releaseClock() {
 }
 
 void PlayScene::updateTime(float) {
-    if (timeLimit > 0) {
-        --timeLimit;
-        if (m_pLimitLabel) m_pLimitLabel->setString(number(timeLimit));
+    LevelSession& level = session();
+    if (level.getSecondsLeft() > 0) {
+        level.setSecondsLeft(level.getSecondsLeft() - 1);
+        if (m_pLimitLabel) m_pLimitLabel->setString(number(level.getSecondsLeft()));
     }
-    if (timeLimit <= 0) {
+    if (level.getSecondsLeft() <= 0) {
         stopLevelClock();
         if (!m_pBox) return;
         if (m_pBox->getGameState() == StatePlaying) m_pBox->setGameState(StateLimitReached);
@@ -396,17 +403,38 @@ void PlayScene::updateTime(float) {
     }
 }
 
+LevelSession& PlayScene::session() {
+    return DataManager::getInstance()->getLevelSession();
+}
+
+int PlayScene::getTimeLimit() {
+    return session().getSecondsLeft();
+}
+
+void PlayScene::setTimeLimit(int v) {
+    session().setSecondsLeft(v);
+}
+
+int PlayScene::getMoveLimit() {
+    return session().getMovesLeft();
+}
+
+void PlayScene::setMoveLimit(int v) {
+    session().setMovesLeft(v);
+}
+
 void PlayScene::updateMoveStep() {
     // On a timed level the clock is the limit: the moves count nothing down and end nothing
-    // (moveLimit is not a limit there, and the label shows the seconds).
+    // (the moves are not a limit there, and the label shows the seconds).
     if (isTimedLevel()) return;
-    if (moveLimit >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moveLimit));
-    if (moveLimit <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
+    const int moves = getMoveLimit();
+    if (moves >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moves));
+    if (moves <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
         m_pBox->setGameState(StateLimitReached);
 }
 
 void PlayScene::showTimeLimit() {
-    if (m_pLimitLabel) m_pLimitLabel->setString(number(std::max(timeLimit, 0)));
+    if (m_pLimitLabel) m_pLimitLabel->setString(number(std::max(getTimeLimit(), 0)));
 }
 
 ze::Vec2 PlayScene::getCrazyPoint() {
@@ -419,6 +447,40 @@ ze::Vec2 PlayScene::getCrazyPoint() {
 
 std::function<bool(ze::Touch*)> PlayScene::hudRefusal() {
     return [this](ze::Touch*) { return hasResultDialog(); };
+}
+
+int PlayScene::resultTag(LevelResult result) {
+    switch (result) {
+        case LevelResult::Complete:
+            return kCompleteTag;
+        case LevelResult::PlayOn:
+            return kPlayOnTag;
+        case LevelResult::Failed:
+            break;
+    }
+    return kFailedTag;
+}
+
+bool PlayScene::isShowingResult(LevelResult result) {
+    return getChildByTag(resultTag(result)) != nullptr;
+}
+
+void PlayScene::onLevelResult(LevelResult result) {
+    const int tag = resultTag(result);
+    ze::Node* dialog = nullptr;
+    if (result == LevelResult::Complete)
+        dialog = LevelCompleteLayer::create();
+    else if (result == LevelResult::PlayOn)
+        dialog = LevelProgressLayer::create();
+    else
+        dialog = LevelFailedLayer::create();
+    if (!dialog) {
+        ZLOGI("Box::completeLevel: the result dialog %d could not be made", tag);
+        return;
+    }
+    dialog->setPosition(0, 0);
+    onBoosterTips(nullptr);  // a booster chosen during the last move is not used
+    addChild(dialog, kResultZ, tag);
 }
 
 bool PlayScene::hasResultDialog() const {
@@ -525,8 +587,8 @@ void PlayScene::updateCurrencyBalance(ze::Ref*) {
 // Operations other screens call
 
 void PlayScene::playOnGame() {
-    moveLimit += 5;
-    if (m_pLimitLabel) m_pLimitLabel->setString(number(moveLimit));
+    setMoveLimit(getMoveLimit() + 5);
+    if (m_pLimitLabel) m_pLimitLabel->setString(number(getMoveLimit()));
     if (!m_pBox) return;
     m_pBox->setGameState(StatePlaying);
     m_pBox->isHaveAnyMatched(0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "Classes/board/BoardHost.h"
 #include "Classes/dialogs/HelpLayerDelegate.h"
 #include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
@@ -28,6 +29,7 @@ class Sprite;
 }  // namespace ze
 class Box;
 class Candy;
+class LevelSession;
 class MyTile;
 class NumberLabelAtlas;
 namespace ze {
@@ -35,7 +37,7 @@ class Touch;
 class Event;
 }  // namespace ze
 
-class PlayScene : public ze::Layer, public HelpLayerDelegate {
+class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
   public:
     static constexpr int kLayerTag = 110;
     static constexpr int kTargetTipTag = 10;
@@ -93,18 +95,27 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     virtual void updateTime(float dt);
     virtual void clearBox(float dt);
     virtual void updateCandyNumber(ze::Ref* typeText);
-    virtual int getTimeLimit() { return timeLimit; }
-    virtual void setTimeLimit(int v) { timeLimit = v; }
-    virtual int getMoveLimit() { return moveLimit; }
-    virtual void setMoveLimit(int v) { moveLimit = v; }
+    // The limits are the level session's; these answer from it and change it.
+    int getTimeLimit() override;
+    void setTimeLimit(int v) override;
+    int getMoveLimit() override;
+    void setMoveLimit(int v) override;
     virtual bool getIsFirstClick() { return isFirstClick; }
     virtual void setIsFirstClick(bool v) { isFirstClick = v; }
 
-    void updateMoveStep();
+    void updateMoveStep() override;
     // The bonus phase of the timed modes: stops the clock, and shows the time left.
-    void stopLevelClock();
-    void showTimeLimit();
-    ze::Vec2 getCrazyPoint();
+    void stopLevelClock() override;
+    void showTimeLimit() override;
+    ze::Vec2 getCrazyPoint() override;
+
+    // --- the board's host ---
+    ze::Node* getHostLayer() override { return this; }
+    // The level complete (tag 109), play-on (108) or failed (107) dialog is open.
+    bool isShowingResult(LevelResult result) override;
+    // Opens the result's dialog on this layer (z-order 50, its tag), a chosen booster dropped.
+    void onLevelResult(LevelResult result) override;
+    static int resultTag(LevelResult result);
     void onPause();
     void onHelp();
     void onPauseLayerClose();
@@ -204,11 +215,11 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate {
     void releaseClock();
     int m_nClockHolds = 0;
     bool m_bClockResumes = false;
+    // The current level's session (the data layer's).
+    static LevelSession& session();
     // The goal icon of a type on the goal panel, or null.
     ze::Sprite* goalIcon(int type) const;
 
-    int timeLimit = 0;
-    int moveLimit = 0;
     bool isFirstClick = false;
     Box* m_pBox = nullptr;
     NumberLabelAtlas* m_pLimitLabel = nullptr;

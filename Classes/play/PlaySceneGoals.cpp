@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Classes/board/Box.h"
+#include "Classes/board/GoalReport.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/2d/Sprite.h"
@@ -53,25 +54,25 @@ float PlayScene::getStarScore(int i) const {
 }
 
 void PlayScene::initLevelGoals(ze::Dictionary* levelConfig) {
-    DataManager* data = DataManager::getInstance();
+    LevelSession& level = session();
     const float ox = m_visibleOrigin.x, oy = m_visibleOrigin.y;
     const float vw = m_visibleSize.width, vh = m_visibleSize.height;
 
     // 1. Ice goal.
-    data->setCurJerryGoal(m_nGameMode == 3 || m_nGameMode == 4
-                              ? static_cast<unsigned>(DataManager::getJerryGoal())
-                              : 0u);
-    data->setCurJerryClear(0);
+    level.setIceGoal(m_nGameMode == 3 || m_nGameMode == 4
+                         ? static_cast<unsigned>(DataManager::getJerryGoal())
+                         : 0u);
+    level.setIceCleared(0);
 
     // 2. Targets.
     ze::Array* targets = levelConfig ? levelConfig->get<ze::Array>("candyTarget") : nullptr;
     if (!targets) targets = ze::Array::create();
-    data->setCandyTarget(targets);
+    level.setTargets(targets);
     int n = static_cast<int>(targets->count());
-    int icons = data->getCurJerryGoal() != 0 ? n + 1 : n;
+    int icons = level.getIceGoal() != 0 ? n + 1 : n;
 
     // 3. Gather counts.
-    ze::Array* gather = data->getCandyGather();
+    ze::Array* gather = level.getGathered();
     ZASSERT(gather != nullptr, "Candy gather cannot be NULL!");
     if (gather) gather->removeAllObjects();
 
@@ -112,12 +113,12 @@ void PlayScene::initLevelGoals(ze::Dictionary* levelConfig) {
         sum += static_cast<unsigned>(std::max(0, k));
     }
     // 6. The ice icon in the last place.
-    if (data->getCurJerryGoal() != 0)
+    if (level.getIceGoal() != 0)
         addIcon(kIceGoalType, DataManager::getJerryGoal(), icons - 0.5f, -8);
 
     // 7. Goal and score.
-    data->setCurLevelGoal(sum);
-    data->setCurLevelScore(0);
+    level.setLevelGoal(sum);
+    level.setScore(0);
 }
 
 void PlayScene::initLevelProgress() {
@@ -135,7 +136,7 @@ void PlayScene::initLevelProgress() {
     m_pProgress->setPercentage(kGaugeStart);
     addChild(m_pProgress, 1);
 
-    float goal = static_cast<float>(DataManager::getInstance()->getCurLevelGoal());
+    float goal = static_cast<float>(session().getLevelGoal());
     m_fStar1Score = goal;
     m_fStar2Score = goal * 1.5f;
     m_fStar3Score = goal * 2;
@@ -159,17 +160,13 @@ void PlayScene::initLevelProgress() {
 }
 
 void PlayScene::updateCandySum(ze::Ref* payload) {
-    auto* dict = dynamic_cast<ze::Dictionary*>(payload);
-    if (!dict) return;
-    DataManager* data = DataManager::getInstance();
-    auto text = [&](const char* key) {
-        auto* s = dict->get<ze::String>(key);
-        return s ? s : ze::String::create("0");
-    };
+    auto* report = dynamic_cast<GoalReport*>(payload);
+    if (!report) return;
+    LevelSession& level = session();
     // 1. The report.
-    int t = text("candyType")->intValue();
-    ze::Vec2 P(text("candyPositionX")->floatValue(), text("candyPositionY")->floatValue());
-    int s = text("candySum")->intValue();
+    const int t = report->getKind();
+    const ze::Vec2 P = report->getPosition();
+    const int s = report->getCount();
 
     // 2. Its goal icon.
     ze::Sprite* icon = goalIcon(t);
@@ -187,9 +184,8 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
     addChild(piece, 1);
 
     // 6, 7. Counters and the gauge move now.
-    data->setCurLevelScore(data->getCurLevelScore() + static_cast<unsigned>(std::max(0, s)));
+    level.collect(t, s);
     updateProgressBar();
-    data->setCandyGather(data->getCandyGatherNum(t) + s, t);
 
     // 8, 9. The flight.
     float c = std::max(0.8f, (Q - P).length() / 1000.f);
@@ -206,8 +202,7 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
         ze::Sequence::create({ze::DelayTime::create(k * 0.1f), ze::RotateBy::create(c, -360)}));
 
     // 10. Every goal met.
-    if (data->isCompleteGather() && m_pBox && !m_pBox->getIsTargetComplete())
-        m_pBox->setIsTargetComplete(true);
+    if (level.allGoalsReached() && m_pBox && !level.getGoalsMet()) level.setGoalsMet(true);
 }
 
 void PlayScene::updateCandyNumber(ze::Ref* typeText) {
@@ -220,10 +215,9 @@ void PlayScene::updateCandyNumber(ze::Ref* typeText) {
     ze::Node* check = icon->getChildByTag(kCheckTag);
     ZASSERT(check != nullptr, "pCandyPassed cannot be NULL!");
     if (!counter || !check) return;
-    DataManager* data = DataManager::getInstance();
-    int required =
-        t == kIceGoalType ? static_cast<int>(data->getCurJerryGoal()) : data->getCandyTargetNum(t);
-    int collected = data->getCandyGatherNum(t);
+    const LevelSession& level = session();
+    int required = t == kIceGoalType ? static_cast<int>(level.getIceGoal()) : level.required(t);
+    int collected = level.collected(t);
     char shown[32];
     std::snprintf(shown, sizeof shown, "%d/%d", collected, required);
     counter->setString(shown);
@@ -242,7 +236,7 @@ void PlayScene::onCandyNumberUpdateEnd(ze::Node* piece) {
 }
 
 void PlayScene::updateProgressBar() {
-    float score = static_cast<float>(DataManager::getInstance()->getCurLevelScore());
+    float score = static_cast<float>(session().getScore());
     if (!m_pProgress || m_pProgress->getPercentage() >= kGaugeEnd) return;
     float target =
         m_fFullScore > 0 ? std::floor(kGaugeStart + score / m_fFullScore * kGaugeSpan) : kGaugeEnd;

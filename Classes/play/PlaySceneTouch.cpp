@@ -159,7 +159,7 @@ void PlayScene::afterChangeTile(float) {
         return;
     }
     m_nFlyIndex = 0;
-    moveLimit -= 1;
+    session().useMove();
     updateMoveStep();
     clearTile();
 }

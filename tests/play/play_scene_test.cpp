@@ -8,6 +8,7 @@
 
 #include "Classes/board/Box.h"
 #include "Classes/board/Candy.h"
+#include "Classes/board/GoalReport.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/play/TargetTipLayer.h"
@@ -45,12 +46,7 @@ ze::MenuItemSprite* menuItemWithFrame(ze::Node* scene, const std::string& frame)
 }
 
 void report(int type, int sum, float x = 400, float y = 500) {
-    ze::Dictionary* d = ze::Dictionary::create();
-    d->setObject(ze::String::createWithFormat("%d", type), "candyType");
-    d->setObject(ze::String::createWithFormat("%d", sum), "candySum");
-    d->setObject(ze::String::createWithFormat("%f", x), "candyPositionX");
-    d->setObject(ze::String::createWithFormat("%f", y), "candyPositionY");
-    ze::NotificationCenter::getInstance()->postNotification("CandySumChanged", d);
+    GoalReport::post(type, sum, ze::Vec2(x, y));
 }
 
 std::string counterText(PlayScene* s, int type) {

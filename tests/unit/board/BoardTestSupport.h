@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/board/GoalReport.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
@@ -38,15 +39,10 @@ class BoardTest : public artfixture::ArtTest {
         m_scene->addChild(m_board);
         ze::NotificationCenter::getInstance()->addObserver(
             this, "CandySumChanged", [this](ze::Ref* object) {
-                auto* info = dynamic_cast<ze::Dictionary*>(object);
-                ASSERT_NE(info, nullptr);
-                auto text = [info](const char* key) {
-                    auto* s = info->get<ze::String>(key);
-                    return s ? std::string(s->getCString()) : std::string("?");
-                };
-                m_posts.push_back({std::stoi(text("candyType")), std::stoi(text("candySum")),
-                                   std::stof(text("candyPositionX")),
-                                   std::stof(text("candyPositionY"))});
+                auto* report = dynamic_cast<GoalReport*>(object);
+                ASSERT_NE(report, nullptr);
+                m_posts.push_back({report->getKind(), report->getCount(), report->getPosition().x,
+                                   report->getPosition().y});
             });
     }
 
@@ -70,8 +66,8 @@ class BoardTest : public artfixture::ArtTest {
     }
 
     // Puts level 1 in play with the board shape given as rows of "tile_bg" values, the top
-    // row first, as a level file lists them.
-    void useShape(const std::vector<std::vector<int>>& topRowFirst) {
+    // row first, as a level file lists them, in game mode `mode`.
+    void useShape(const std::vector<std::vector<int>>& topRowFirst, int mode = 1) {
         const size_t h = topRowFirst.size(), w = h ? topRowFirst[0].size() : 0;
         std::string grid = "[", zeros = "[";
         for (size_t r = 0; r < h; ++r) {
@@ -86,12 +82,12 @@ class BoardTest : public artfixture::ArtTest {
         }
         grid += "]";
         zeros += "]";
-        const std::string json = "{\"gameModeName\":1,\"boxWidth\":" + std::to_string(w) +
-                                 ",\"boxHeight\":" + std::to_string(h) + ",\"tile_bg\":" + grid +
-                                 ",\"tile_jelly\":" + zeros + ",\"tile_candy\":" + grid +
-                                 ",\"tile_lock\":" + zeros +
-                                 ",\"numberOfColours\":5,\"Limit\":20,\"randomSeed\":7,"
-                                 "\"candyTarget\":[{\"candyType\":2,\"candyNum\":10}]}";
+        const std::string json =
+            "{\"gameModeName\":" + std::to_string(mode) + ",\"boxWidth\":" + std::to_string(w) +
+            ",\"boxHeight\":" + std::to_string(h) + ",\"tile_bg\":" + grid +
+            ",\"tile_jelly\":" + zeros + ",\"tile_candy\":" + grid + ",\"tile_lock\":" + zeros +
+            ",\"numberOfColours\":5,\"Limit\":20,\"randomSeed\":7,"
+            "\"candyTarget\":[{\"candyType\":2,\"candyNum\":10}]}";
         testsupport::writeFile(m_tmp / "level/level001.txt", json);
         DataManager* data = DataManager::getInstance();
         data->purgeLevelCache();
