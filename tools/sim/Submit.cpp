@@ -392,12 +392,9 @@ int statusMain(const std::vector<std::string>& args) {
     std::vector<TaskState> tasks = mergeTaskStates(live, done);
     if (tasks.empty()) {
         std::fprintf(stderr,
-                     "zestoria-sim: job %s is not known to squeue%s (it may have ended longer "
-                     "ago than the cluster keeps jobs)\n",
-                     job.c_str(),
-                     done.empty() && from.find("sacct") == std::string::npos
-                         ? ", and there is no accounting"
-                         : " or sacct");
+                     "zestoria-sim: job %s is not known to %s (it may have ended longer ago "
+                     "than the cluster keeps jobs)\n",
+                     job.c_str(), from.empty() ? "squeue" : from.c_str());
         return 2;
     }
     bool failed = false;
