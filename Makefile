@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: all setup configure build play test test-sanitize soak soak-sanitize bench fuzz format clean
+.PHONY: all setup configure build play test test-slurm test-sanitize soak soak-sanitize bench fuzz format clean
 
 all: build
 
@@ -26,12 +26,23 @@ play: build
 	./$(BUILD)/zestoria $(PLAY_ARGS)
 
 # `make test` also runs the sanitizer build (test-sanitize below); SANITIZE=0 skips it.
+# SLURM=1 (set by .ci/run) adds the sweep on a one-machine Slurm cluster (test-slurm below).
 SANITIZE ?= 1
+SLURM ?= 0
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(SANITIZE),0)
 	@$(MAKE) --no-print-directory test-sanitize
 endif
+ifeq ($(SLURM),1)
+	@$(MAKE) --no-print-directory test-slurm
+endif
+
+# A level sweep as a Slurm array job on a one-machine cluster of its own (scripts/slurm-local;
+# as root), checked against a local run of the same seeds.
+test-slurm: build
+	@scripts/setup --slurm
+	tests/slurm/sweep_test.sh $(BUILD)
 
 # Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; every
 # test runs there and any sanitizer report fails it.

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "tools/sim/GameProcess.h"
 #include "tools/sim/Report.h"
 #include "tools/sim/Run.h"
+#include "tools/sim/Submit.h"
+#include "tools/sim/Sweep.h"
 
 #ifndef ZESTORIA_BINARY
 #define ZESTORIA_BINARY "zestoria"
@@ -29,7 +34,10 @@ namespace {
 
 const char* const kHelp =
     "usage: zestoria-sim [play] [options]\n"
-    "       zestoria-sim merge --out DIR [--band LO-HI] DIR...\n"
+    "       zestoria-sim merge --out DIR [--band LO-HI] [--shards N] DIR...\n"
+    "       zestoria-sim submit --shards N [play options] [--out DIR] [slurm options]\n"
+    "       zestoria-sim submit --merge-into DIR --only-shards I,J [options]\n"
+    "       zestoria-sim status JOBID\n"
     "\n"
     "play (the default) plays every level of the range --runs times through the real game\n"
     "(headless, through its automation driver; one seed per run, lives\n"
@@ -42,7 +50,20 @@ const char* const kHelp =
     "                                 from the goals met to the result (median of the wins)\n"
     "  winrate.svg, moves.svg         win rate by level with the target bands; moves used\n"
     "  share.svg, end.svg             share of the limit used with the bands; end seconds\n"
-    "merge reads the runs.csv of each DIR (the shards of a sweep) and writes the same files.\n"
+    "  sweep.txt                      the sweep: range, runs, player, seed, think, level\n"
+    "                                 folder, fresh games, shard\n"
+    "merge reads the runs.csv of each DIR (the shards of a sweep) and writes the same files;\n"
+    "it refuses shards of different sweeps, a shard missing (--shards N: the sweep had N) or\n"
+    "given twice, and a run found twice.\n"
+    "submit sends the sweep to Slurm as an array job of N tasks (sbatch, tools/sim/slurm/\n"
+    "sweep.sbatch), one shard each, into DIR/shards/shard-I, and a merge job that waits for\n"
+    "all of them (afterany) and writes the report into DIR; it prints the array's job id and\n"
+    "the merge's. --only-shards I,J --merge-into DIR runs those shards of DIR's sweep again,\n"
+    "with a new merge. Slurm options: --cpus-per-task C (the --jobs of each task, default 1),\n"
+    "--partition P, --time T, --sbatch-arg ARG (repeatable), --script PATH, --sim PATH\n"
+    "(zestoria-sim on the nodes), --dry-run (print the sbatch commands).\n"
+    "status summarises the tasks of a job from squeue and sacct (or the job completion log\n"
+    "when the cluster keeps no accounting); exit status 1 when a task failed.\n"
     "\n"
     "  --range A-B       levels A to B (default 1-250); a single number is one level\n"
     "  --runs N          runs per level (default 10)\n"
@@ -172,10 +193,13 @@ int finishReport(const std::string& out, const std::vector<sim::RunResult>& runs
 int merge(const std::vector<std::string>& args) {
     std::string out;
     double bandLow = -1, bandHigh = -1;
+    long shards = 0;
     std::vector<std::string> dirs;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) {
             out = args[++i];
+        } else if (args[i] == "--shards" && i + 1 < args.size()) {
+            if (!parseInt(args[++i], 1, 1000000, &shards)) return usage("--shards takes 1 or more");
         } else if (args[i] == "--band" && i + 1 < args.size()) {
             int lo = 0, hi = 0;
             if (!parseRange(args[++i], &lo, &hi) || lo < 0 || hi > 100 || lo > hi)
@@ -189,13 +213,49 @@ int merge(const std::vector<std::string>& args) {
     }
     if (out.empty() || dirs.empty()) return usage("merge needs --out DIR and the shard folders");
     std::vector<sim::RunResult> runs;
+    std::vector<sim::ShardInput> inputs;
+    std::vector<std::string> problems;
+    std::map<std::pair<int, int>, std::string> runFrom;
     for (const std::string& d : dirs) {
         std::string error;
-        std::string path = fs::is_directory(d) ? d + "/runs.csv" : d;
-        if (!sim::readRuns(path, &runs, &error)) {
+        const bool folder = fs::is_directory(d);
+        std::string path = folder ? d + "/runs.csv" : d;
+        // A shard of a sweep of known size that is not there is named below, with the others.
+        if (shards > 0 && !fs::exists(path)) {
+            problems.push_back(
+                d + " has no runs.csv" +
+                (fs::exists(d + ".failed") ? " (its task failed: see " + d + ".failed)" : ""));
+            continue;
+        }
+        std::vector<sim::RunResult> mine;
+        if (!sim::readRuns(path, &mine, &error)) {
             std::fprintf(stderr, "zestoria-sim: %s\n", error.c_str());
             return 1;
         }
+        sim::ShardInput input;
+        input.path = d;
+        std::ifstream info(fs::path(path).parent_path() / "sweep.txt");
+        if (info) {
+            std::stringstream text;
+            text << info.rdbuf();
+            input.hasInfo = sim::parseSweepInfo(text.str(), &input.info, &error);
+            if (!input.hasInfo) problems.push_back(d + "/sweep.txt: " + error);
+        }
+        inputs.push_back(input);
+        for (const sim::RunResult& r : mine) {
+            auto [it, fresh] = runFrom.emplace(std::pair{r.level, r.run}, d);
+            if (!fresh && problems.size() < 20)
+                problems.push_back("level " + std::to_string(r.level) + " run " +
+                                   std::to_string(r.run) + " is in both " + it->second + " and " +
+                                   d);
+        }
+        runs.insert(runs.end(), mine.begin(), mine.end());
+    }
+    for (const std::string& p : sim::shardProblems(inputs, shards)) problems.push_back(p);
+    if (!problems.empty()) {
+        for (const std::string& p : problems) std::fprintf(stderr, "zestoria-sim: %s\n", p.c_str());
+        std::fprintf(stderr, "zestoria-sim: not merged: the shards do not make one whole sweep\n");
+        return 1;
     }
     std::sort(runs.begin(), runs.end(), [](const sim::RunResult& a, const sim::RunResult& b) {
         return a.level != b.level ? a.level < b.level : a.run < b.run;
@@ -209,6 +269,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "merge") return merge({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "submit")
+        return sim::submitMain({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "status")
+        return sim::statusMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "play") args.erase(args.begin());
 
     int first = 1, last = 250;
@@ -354,5 +418,21 @@ int main(int argc, char** argv) {
     if (progress.on) std::fputs("\n", stderr);
     double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return finishReport(out, results, bandLow, bandHigh, quiet, wall, static_cast<int>(threads));
+    const int status =
+        finishReport(out, results, bandLow, bandHigh, quiet, wall, static_cast<int>(threads));
+    // What this sweep (or shard) was, for merge to check its shards by.
+    sim::SweepInfo info;
+    info.first = first, info.last = last, info.runs = runs, info.player = player;
+    info.seed = seed, info.levelDir = levelDir, info.fresh = fresh;
+    char thinkText[32];
+    std::snprintf(thinkText, sizeof thinkText, "%g", think);
+    info.think = thinkText;
+    info.shardIndex = shardIndex, info.shardCount = shardCount;
+    std::ofstream sweepFile(out + "/sweep.txt", std::ios::trunc);
+    sweepFile << sim::formatSweepInfo(info);
+    if (!sweepFile) {
+        std::fprintf(stderr, "zestoria-sim: cannot write %s/sweep.txt\n", out.c_str());
+        return 1;
+    }
+    return status;
 }
