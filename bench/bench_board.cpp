@@ -11,7 +11,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "tools/screens/Compose.h"
+#include "tools/screens/Engine.h"
 
 namespace {
 

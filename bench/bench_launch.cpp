@@ -8,9 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tools/process/GameProcess.h"
 
 namespace {
 
@@ -18,9 +19,11 @@ void launch(benchmark::State& state, unsigned frames, bool fresh) {
     const std::string data = (std::filesystem::temp_directory_path() /
                               ("zestoria-launch-bench-" + std::to_string(::getpid())))
                                  .string();
-    const std::string command = std::string(ZESTORIA_BINARY) + " --headless --seed 1 --frames " +
-                                std::to_string(frames) + " --data-dir " + data + " --resources " +
-                                ZESTORIA_RESOURCES_DIR + " --log error >/dev/null 2>&1";
+    zprocess::Launch how;
+    how.binary = ZESTORIA_BINARY;
+    how.args = {"--headless",           "--seed",     "1",    "--frames",
+                std::to_string(frames), "--data-dir", data,   "--resources",
+                ZESTORIA_RESOURCES_DIR, "--log",      "error"};
     std::filesystem::remove_all(data);
     for (auto _ : state) {
         if (fresh) {
@@ -28,7 +31,14 @@ void launch(benchmark::State& state, unsigned frames, bool fresh) {
             std::filesystem::remove_all(data);
             state.ResumeTiming();
         }
-        if (std::system(command.c_str()) != 0) {
+        zprocess::GameProcess game;
+        bool ran = game.start(how);
+        if (ran) {
+            game.closeInput();
+            game.drain(60000);
+            ran = game.wait(60000) == 0;
+        }
+        if (!ran) {
             state.SkipWithError("zestoria failed");
             break;
         }

@@ -15,7 +15,7 @@
 #include "engine/base/Ref.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
-#include "tools/screens/Compose.h"
+#include "tools/screens/Engine.h"
 
 namespace artfixture {
 

@@ -2,16 +2,14 @@
 // One run of the real game binary, headless, driven through its automation driver on a pipe:
 // one command a line in, one line of JSON out.
 
-#include <cJSON.h>
-#include <sys/types.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/process/GameProcess.h"
+
 namespace sim {
 
-using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using Json = zprocess::Json;
 
 class GameProcess {
   public:
@@ -27,13 +25,10 @@ class GameProcess {
     Json ask(const std::string& command, double realTimeout, std::string* why);
     // Ends the game (quit, then a kill if it lingers); answers the exit description.
     std::string finish();
-    bool running() const { return m_pid >= 0; }
+    bool running() const { return m_game.running(); }
 
   private:
-    bool readLine(std::string* line, double realTimeout, std::string* why);
-    pid_t m_pid = -1;
-    int m_in = -1, m_out = -1;
-    std::string m_buffer;
+    zprocess::GameProcess m_game;
 };
 
 }  // namespace sim

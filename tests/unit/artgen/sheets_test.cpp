@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/board/BoxBg.h"
+#include "engine/base/Ref.h"
 #include "generated_resources.h"
 
 namespace {
@@ -269,75 +271,92 @@ TEST_F(GeneratedSheets, ColourSquaresAreOpaqueCells) {
     }
 }
 
+// The frame piece the board asks for a cell with the given closed sides: the cell (1, 1) of a
+// 3 x 3 shape whose other cells stand only beyond its open sides.
+std::string pieceTheBoardAsksFor(bool left, bool right, bool up, bool down) {
+    // Top row first; x grows right, y grows up (row 0 of the list is y = 2).
+    std::vector<std::vector<int>> rows(3, std::vector<int>(3, 0));
+    rows[1][1] = 1;
+    if (!left) rows[1][0] = 1;
+    if (!right) rows[1][2] = 1;
+    if (!up) rows[0][1] = 1;
+    if (!down) rows[2][1] = 1;
+    BoxBg* bg = BoxBg::createWithShape(rows);
+    const char* name =
+        bg ? BoxBg::cellPieceFrame(bg->getTileFrameType(bg->getTile(1, 1))) : nullptr;
+    ze::AutoreleasePool::getInstance()->clear();  // made outside any frame: nothing else drains it
+    return name ? name : "";
+}
+
 // A frame piece is the cell plus a band of kBand points on each closed side. The band must run
 // unbroken along the whole side so that pieces of neighbouring cells join without gaps, and the
-// cell itself must stay clear for its colour square.
+// cell itself must stay clear for its colour square. Every set of closed sides a cell can have
+// is asked of the board, and the piece it names must show exactly those bands.
 TEST_F(GeneratedSheets, FramePiecesReachPastTheCellOnlyOnClosedSides) {
-    struct Piece {
-        const char* name;
-        bool left, right, up, down;
-    };
-    const Piece pieces[] = {
-        {"bg_1_left.png", true, false, false, false},
-        {"bg_1_right.png", false, true, false, false},
-        {"bg_1_up.png", false, false, true, false},
-        {"bg_1_down.png", false, false, false, true},
-        {"bg_2_left_up.png", true, false, true, false},
-        {"bg_2_left_down.png", true, false, false, true},
-        {"bg_2_right_up.png", false, true, true, false},
-        {"bg_2_right_down.png", false, true, false, true},
-        {"bg_2_left_right.png", true, true, false, false},
-        {"bg_2_up_down.png", false, false, true, true},
-        {"bg_3_d.png", true, true, true, false},
-        {"bg_3_up.png", true, true, false, true},
-        {"bg_3_right.png", true, false, true, true},
-        {"bg_3_left.png", false, true, true, true},
-        {"bg_4.png", true, true, true, true},
-    };
-    for (const Piece& p : pieces) {
-        SCOPED_TRACE(p.name);
-        const FrameInfo& f = frame(p.name);
-        ASSERT_EQ(f.srcW, kCell + kBand * ((p.left ? 1 : 0) + (p.right ? 1 : 0)));
-        ASSERT_EQ(f.srcH, kCell + kBand * ((p.up ? 1 : 0) + (p.down ? 1 : 0)));
-        const int cx = p.left ? kBand : 0, cy = p.up ? kBand : 0;  // cell's top-left, y down
+    std::set<std::string> named;
+    for (int sides = 1; sides < 16; ++sides) {
+        const bool left = sides & 1, right = sides & 2, up = sides & 4, down = sides & 8;
+        const std::string name = pieceTheBoardAsksFor(left, right, up, down);
+        SCOPED_TRACE("closed sides" + std::string(left ? " left" : "") + (right ? " right" : "") +
+                     (up ? " up" : "") + (down ? " down" : "") + ": " + name);
+        ASSERT_FALSE(name.empty()) << "the board names no piece";
+        named.insert(name);
+        const FrameInfo& f = frame(name);
+        ASSERT_EQ(f.srcW, kCell + kBand * ((left ? 1 : 0) + (right ? 1 : 0)));
+        ASSERT_EQ(f.srcH, kCell + kBand * ((up ? 1 : 0) + (down ? 1 : 0)));
+        const int cx = left ? kBand : 0, cy = up ? kBand : 0;  // cell's top-left, y down
         EXPECT_EQ(frameAlpha(f, cx + kCell / 2, cy + kCell / 2), 0) << "cell not clear";
         int gaps = 0;
         for (int i = 0; i < kCell; ++i) {
-            if (p.left) gaps += frameAlpha(f, kBand / 2, cy + i) == 255 ? 0 : 1;
-            if (p.right) gaps += frameAlpha(f, cx + kCell + kBand / 2, cy + i) == 255 ? 0 : 1;
-            if (p.up) gaps += frameAlpha(f, cx + i, kBand / 2) == 255 ? 0 : 1;
-            if (p.down) gaps += frameAlpha(f, cx + i, cy + kCell + kBand / 2) == 255 ? 0 : 1;
+            if (left) gaps += frameAlpha(f, kBand / 2, cy + i) == 255 ? 0 : 1;
+            if (right) gaps += frameAlpha(f, cx + kCell + kBand / 2, cy + i) == 255 ? 0 : 1;
+            if (up) gaps += frameAlpha(f, cx + i, kBand / 2) == 255 ? 0 : 1;
+            if (down) gaps += frameAlpha(f, cx + i, cy + kCell + kBand / 2) == 255 ? 0 : 1;
         }
+        // On an open side nothing is drawn at the middle of the cell's edge.
+        int strays = 0;
+        if (!left) strays += frameAlpha(f, 0, cy + kCell / 2) == 0 ? 0 : 1;
+        if (!right) strays += frameAlpha(f, cx + kCell - 1, cy + kCell / 2) == 0 ? 0 : 1;
+        if (!up) strays += frameAlpha(f, cx + kCell / 2, 0) == 0 ? 0 : 1;
+        if (!down) strays += frameAlpha(f, cx + kCell / 2, cy + kCell - 1) == 0 ? 0 : 1;
         EXPECT_EQ(gaps, 0) << "band broken along a closed side";
+        EXPECT_EQ(strays, 0) << "a band drawn on an open side";
     }
+    EXPECT_EQ(named.size(), 15u) << "one piece for every set of closed sides";
 }
 
 // A hole piece (70 points, so that it sits on whole pixels at the hole's centre shifted by half
-// a point) covers the square where the bands of its two neighbouring cells overlap.
+// a point) covers the square where the bands of its two neighbouring cells overlap, and only
+// that corner: the one its name says. Which corner a piece covers is read off the picture.
 TEST_F(GeneratedSheets, HoleCornerPiecesCoverTheirCornerOnly) {
-    struct Corner {
-        const char* name;
-        bool right, down;
-    };
-    const Corner corners[] = {{"bg_null_left_up.png", false, false},
-                              {"bg_null_left_down.png", false, true},
-                              {"bg_null_right_up.png", true, false},
-                              {"bg_null_right_down.png", true, true}};
-    for (const Corner& c : corners) {
-        SCOPED_TRACE(c.name);
-        const FrameInfo& f = frame(c.name);
+    std::set<std::pair<bool, bool>> corners;
+    for (const char* name : {"bg_null_left_up.png", "bg_null_left_down.png", "bg_null_right_up.png",
+                             "bg_null_right_down.png"}) {
+        SCOPED_TRACE(name);
+        const FrameInfo& f = frame(name);
         ASSERT_EQ(f.srcW, kCell + 1);
         ASSERT_EQ(f.srcH, kCell + 1);
-        auto at = [&](int x, int y) {
-            return frameAlpha(f, c.right ? kCell - 1 - x : x, c.down ? kCell - 1 - y : y);
-        };
-        int holes = 0;
-        for (int y = 0; y < kBand; ++y)
-            for (int x = 0; x < kBand; ++x) holes += at(x, y) == 255 ? 0 : 1;
-        EXPECT_EQ(holes, 0) << "overlap square not covered";
-        EXPECT_EQ(at(kCell / 2, kCell / 2), 0);
-        EXPECT_EQ(at(kCell - 3, kCell - 3), 0) << "the opposite corner is drawn";
+        // The covered corners of the picture (y down), by their overlap squares.
+        std::vector<std::pair<bool, bool>> covered;
+        for (bool right : {false, true})
+            for (bool down : {false, true}) {
+                int holes = 0;
+                for (int y = 0; y < kBand; ++y)
+                    for (int x = 0; x < kBand; ++x)
+                        holes += frameAlpha(f, right ? kCell - 1 - x : x,
+                                            down ? kCell - 1 - y : y) == 255
+                                     ? 0
+                                     : 1;
+                if (holes == 0) covered.push_back({right, down});
+            }
+        ASSERT_EQ(covered.size(), 1u) << "one corner covered";
+        const std::string n = name;
+        EXPECT_EQ(covered[0].first, n.find("_right") != std::string::npos) << "left or right";
+        EXPECT_EQ(covered[0].second, n.find("_down") != std::string::npos) << "up or down";
+        corners.insert(covered[0]);
+        EXPECT_EQ(frameAlpha(f, kCell / 2, kCell / 2), 0);
     }
+    EXPECT_EQ(corners.size(), 4u);
 }
 
 TEST_F(GeneratedSheets, FruitsCoversAndObstructionsFitACell) {

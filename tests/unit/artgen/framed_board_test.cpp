@@ -1,7 +1,7 @@
-// The play screen composed from the generated art with the engine (the preview screens' code):
-// the board picture's frame closes every outer side of the shape without gaps, holes let the
-// background through, the picture lands upright and pixel for pixel on the board rectangle, and
-// every fruit is drawn inside its own cell.
+// The game's board picture (BoxBg) with the game's pieces on it, over the play background, as
+// the preview tool draws the board frames: the frame closes every outer side of the shape
+// without gaps, holes let the background through, the picture lands upright and pixel for pixel
+// where it is put, and every fruit is drawn inside its own cell.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Classes/board/BoxBg.h"
+#include "Classes/board/Candy.h"
+#include "engine/2d/Scene.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -20,7 +22,7 @@
 #include "engine/render/Texture2D.h"
 #include "generated_resources.h"
 #include "support/Files.h"
-#include "tools/screens/Compose.h"
+#include "tools/screens/Frames.h"
 
 namespace {
 
@@ -47,8 +49,10 @@ Rgba screenAt(SDL_Surface* s, float x, float y) {
                  kScreenH - 1 - static_cast<int>(std::floor(y)));
 }
 
-// The world rectangle of cell (x, y) by the play screen's layout rule for a 9 × 9 board
-// without banner: the grid centred horizontally, vertically centred and raised 5 points.
+// Where the board picture is put: its bottom-left corner on whole pixels.
+constexpr float kPictureLeft = 109, kPictureBottom = 256;
+
+// The world rectangle of cell (x, y): the board's own cell geometry on the picture.
 struct WorldRect {
     float x, y, w, h;
     bool contains(float px, float py, float margin) const {
@@ -56,16 +60,20 @@ struct WorldRect {
     }
 };
 
-WorldRect cellRect(const screens::BoardShape& shape, int x, int y) {
-    const float gridW = static_cast<float>(shape.width * kCellPoints);
-    const float gridH = static_cast<float>(shape.height * kCellPoints);
-    const float left = (852.f - gridW) * 0.5f;
-    const float bottom = (1136.f - gridH) * 0.5f + 5;
-    return {left + static_cast<float>(x * kCellPoints),
-            bottom + static_cast<float>(y * kCellPoints), kCellPoints, kCellPoints};
+WorldRect cellRect(const screens::BoardShape&, int x, int y) {
+    const ze::Vec2 c = board::cellCentre(x, y);
+    return {kPictureLeft + c.x - kCellPoints / 2.f, kPictureBottom + c.y - kCellPoints / 2.f,
+            kCellPoints, kCellPoints};
 }
 
-class ComposedPlayScreen : public ::testing::Test {
+// A piece on the picture and its cell.
+struct BoardPiece {
+    Candy* node = nullptr;
+    int x = 0, y = 0;
+    bool plain = false;  // a fruit of its own: no special, no extra count, nothing over it
+};
+
+class FramedBoard : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const auto root = generated::resourcesRoot();
@@ -82,20 +90,55 @@ class ComposedPlayScreen : public ::testing::Test {
         screens::problems().clear();
         state() = new State;
         State& s = *state();
-        s.play = screens::buildPlayScreen(screens::previewLevel(), 0);
-        screens::show(s.play.scene);
+        // The first of the preview shapes: holes in the middle and on every edge.
+        s.shape = screens::BoardShape::fromRows(screens::frameShapes().front().rows);
+        s.scene = ze::Scene::create();
+        ze::Sprite* backdrop = screens::fileSprite("game_bg_1.jpg");
+        const ze::Size b = backdrop->getContentSize();
+        if (b.width > 0 && b.height > 0)
+            backdrop->setScale(std::max(852.f / b.width, 1136.f / b.height));
+        backdrop->setPosition(426, 568);
+        s.scene->addChild(backdrop);
+        s.boardImage = screens::composeBoardImage(s.shape);
+        if (!s.boardImage) {
+            setupError() = "the board picture could not be composed";
+            return;
+        }
+        s.boardImage->setAnchorPoint(ze::Vec2(0, 0));
+        s.boardImage->setPosition(kPictureLeft, kPictureBottom);
+        s.scene->addChild(s.boardImage);
+        screens::addPieces(s.boardImage, s.shape);
+        for (ze::Node* child : s.boardImage->getChildren()) {
+            auto* candy = dynamic_cast<Candy*>(child);
+            if (!candy) continue;
+            BoardPiece piece;
+            piece.node = candy;
+            piece.x = static_cast<int>(std::floor((candy->getPositionX() - 6) / kCellPoints));
+            piece.y = static_cast<int>(std::floor((candy->getPositionY() - 6) / kCellPoints));
+            s.fruits.push_back(piece);
+        }
+        // Plain: nothing but the fruit in its cell, and nothing shown on it.
+        for (BoardPiece& f : s.fruits) {
+            int others = 0;
+            for (ze::Node* child : s.boardImage->getChildren())
+                if (child != f.node && child->getPosition() == f.node->getPosition()) ++others;
+            for (ze::Node* child : f.node->getChildren())
+                if (child->isVisible()) ++others;
+            f.plain = others == 0 && f.node->getBombType() == BombNone;
+        }
+        screens::show(s.scene.get());
         s.problems = screens::problems();
 
         s.full = screens::capture();
-        for (auto& f : s.play.fruits)
-            if (!f.glows && f.node->getChildrenCount() == 0) f.node->setVisible(false);
+        for (auto& f : s.fruits)
+            if (f.plain) f.node->setVisible(false);
         s.withoutPlainFruits = screens::capture();
-        for (ze::Node* child : s.play.boardImage->getChildren()) child->setVisible(false);
+        for (ze::Node* child : s.boardImage->getChildren()) child->setVisible(false);
         s.frameOnly = screens::capture();
-        s.play.boardImage->setVisible(false);
+        s.boardImage->setVisible(false);
         s.withoutBoard = screens::capture();
-        s.play.boardImage->setVisible(true);
-        for (ze::Node* child : s.play.boardImage->getChildren()) child->setVisible(true);
+        s.boardImage->setVisible(true);
+        for (ze::Node* child : s.boardImage->getChildren()) child->setVisible(true);
     }
 
     static void TearDownTestSuite() {
@@ -113,7 +156,10 @@ class ComposedPlayScreen : public ::testing::Test {
     }
 
     struct State {
-        screens::PlayScreen play;
+        screens::BoardShape shape;
+        ze::RefPtr<ze::Scene> scene;
+        ze::Sprite* boardImage = nullptr;
+        std::vector<BoardPiece> fruits;
         std::vector<std::string> problems;
         screens::Surface full, withoutPlainFruits, frameOnly, withoutBoard;
     };
@@ -125,11 +171,9 @@ class ComposedPlayScreen : public ::testing::Test {
         static std::string e;
         return e;
     }
-    const screens::BoardShape& shape() const { return state()->play.shape; }
+    const screens::BoardShape& shape() const { return state()->shape; }
     // The composed board picture; its first row is the picture's bottom row.
-    SDL_Surface* boardPicture() const {
-        return state()->play.boardImage->getTexture()->getSurface();
-    }
+    SDL_Surface* boardPicture() const { return state()->boardImage->getTexture()->getSurface(); }
 };
 
 // The preview board's frame comes from the game's BoxBg: the frame type of a cell of a shape
@@ -174,14 +218,14 @@ TEST(BoardFrameTypes, FollowTheClosedSidesOfEachCellAndTheCellsAroundEachHole) {
     EXPECT_EQ(frameType({"..", ".#"}, 0, 1), 0);
 }
 
-TEST_F(ComposedPlayScreen, UsesOnlyArtThatExists) {
+TEST_F(FramedBoard, UsesOnlyArtThatExists) {
     for (const std::string& p : state()->problems) ADD_FAILURE() << p;
     const ze::Size size = screens::boardPictureSize(shape());
     EXPECT_EQ(boardPicture()->w, static_cast<int>(size.width));
     EXPECT_EQ(boardPicture()->h, static_cast<int>(size.height));
 }
 
-TEST_F(ComposedPlayScreen, FrameBandIsOpaqueAlongEveryClosedSideAndCellsAreCovered) {
+TEST_F(FramedBoard, FrameBandIsOpaqueAlongEveryClosedSideAndCellsAreCovered) {
     SDL_Surface* pic = boardPicture();
     ASSERT_NE(pic, nullptr);
     const auto& s = shape();
@@ -226,7 +270,7 @@ TEST_F(ComposedPlayScreen, FrameBandIsOpaqueAlongEveryClosedSideAndCellsAreCover
     EXPECT_GT(bandsChecked, 30);
 }
 
-TEST_F(ComposedPlayScreen, HolesShowTheBackground) {
+TEST_F(FramedBoard, HolesShowTheBackground) {
     SDL_Surface* pic = boardPicture();
     const auto& s = shape();
     const State& st = *state();
@@ -253,17 +297,17 @@ TEST_F(ComposedPlayScreen, HolesShowTheBackground) {
                 }
         }
     }
-    EXPECT_EQ(holes, 15);
+    EXPECT_EQ(holes, 14);
 }
 
-TEST_F(ComposedPlayScreen, BoardPictureIsDrawnUprightAndPixelForPixel) {
+TEST_F(FramedBoard, BoardPictureIsDrawnUprightAndPixelForPixel) {
     SDL_Surface* pic = boardPicture();
     SDL_Surface* screen = state()->frameOnly.get();
     ASSERT_NE(screen, nullptr);
-    // The picture is centred on the board rectangle; its first stored row is its bottom.
-    const ze::Sprite* image = state()->play.boardImage;
-    const float left = image->getPositionX() - static_cast<float>(pic->w) * 0.5f;
-    const float bottom = image->getPositionY() - static_cast<float>(pic->h) * 0.5f;
+    // The picture's bottom-left corner is where it was put; its first stored row is its bottom.
+    const ze::Sprite* image = state()->boardImage;
+    const float left = image->getPositionX();
+    const float bottom = image->getPositionY();
     // Each screen row must show exactly one picture row, in order: the best whole-pixel offset
     // has to match every opaque texel (a doubled, dropped or flipped row leaves mismatches).
     int best = -1, bestMismatches = 1 << 30, opaque = 0;
@@ -288,25 +332,26 @@ TEST_F(ComposedPlayScreen, BoardPictureIsDrawnUprightAndPixelForPixel) {
     EXPECT_GT(opaque, 60 * kCellPoints * kCellPoints);
     EXPECT_EQ(bestMismatches, 0) << "best vertical offset " << best << " of " << opaque
                                  << " opaque picture pixels";
-    // Upright: the notch of the preview board is in the bottom row; the board's lowest row
-    // there shows background, the top row's middle shows a colour square.
-    const WorldRect notch = cellRect(shape(), 4, 0);
+    // Upright: the shape has a hole in the bottom row at column 2 and a cell above it in the
+    // top row; the lowest row there shows background, the top row a colour square (or what
+    // stands on it).
+    const WorldRect notch = cellRect(shape(), 2, 0);
     EXPECT_EQ(screenAt(screen, notch.x + 34, notch.y + 34),
               screenAt(state()->withoutBoard.get(), notch.x + 34, notch.y + 34));
-    const WorldRect top = cellRect(shape(), 4, 8);
+    const WorldRect top = cellRect(shape(), 2, 8);
     EXPECT_NE(screenAt(screen, top.x + 34, top.y + 34),
               screenAt(state()->withoutBoard.get(), top.x + 34, top.y + 34));
 }
 
-TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
+TEST_F(FramedBoard, FruitsAreDrawnInsideTheirCells) {
     const State& st = *state();
     const auto& s = shape();
     SDL_Surface* a = st.full.get();
     SDL_Surface* b = st.withoutPlainFruits.get();
     ASSERT_TRUE(a && b);
-    std::vector<const screens::BoardPiece*> plain;
+    std::vector<const BoardPiece*> plain;
     std::vector<bool> fruitCell(static_cast<size_t>(s.width * s.height), false);
-    for (const auto& f : st.play.fruits) {
+    for (const auto& f : st.fruits) {
         // Every fruit sprite (specials too) sits on its cell centre and inside the cell.
         ze::Rect box = ze::rectApplyTransform(ze::Rect(ze::Vec2(), f.node->getContentSize()),
                                               f.node->nodeToWorldTransform());
@@ -320,7 +365,7 @@ TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
                         cell.contains(box.getMaxX(), box.getMaxY(), 1))
                 << "fruit at (" << f.x << "," << f.y << ") reaches out of its cell";
         }
-        if (!f.glows && f.node->getChildrenCount() == 0) {
+        if (f.plain) {
             plain.push_back(&f);
             fruitCell[static_cast<size_t>(f.x + f.y * s.width)] = true;
         }
@@ -365,7 +410,7 @@ TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
 
     // The ink of an upright fruit lies where its frame's trimmed picture goes: the cell centre
     // moved by the frame's trim offset (a banana drawn left of its frame's centre stays left).
-    for (const screens::BoardPiece* f : plain) {
+    for (const BoardPiece* f : plain) {
         const Ink& k = ink[static_cast<size_t>(f->x + f->y * s.width)];
         const WorldRect cell = cellRect(s, f->x, f->y);
         const std::string where =
@@ -390,7 +435,7 @@ TEST_F(ComposedPlayScreen, FruitsAreDrawnInsideTheirCells) {
 
 namespace {
 
-TEST_F(ComposedPlayScreen, FramePicturesOfEveryShapeCarryEveryPieceKindWithArtThatExists) {
+TEST_F(FramedBoard, FramePicturesOfEveryShapeCarryEveryPieceKindWithArtThatExists) {
     testsupport::TempDir out("zframes");
     screens::problems().clear();
     for (const screens::FrameShape& shape : screens::frameShapes()) {
