@@ -1,6 +1,6 @@
 #include "engine/2d/Layer.h"
 
-#include "engine/base/Director.h"
+#include "engine/2d/Stage.h"
 #include "engine/render/Renderer.h"
 
 namespace ze {
@@ -27,7 +27,7 @@ bool Layer::init() {
     if (!Node::init()) return false;
     m_ignoreAnchor = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(Stage::get()->getWinSize());
     return true;
 }
 
@@ -124,7 +124,7 @@ bool LayerColor::init() {
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    Size s = Director::getInstance()->getWinSize();
+    Size s = Stage::get()->getWinSize();
     return initWithColor(color, s.width, s.height);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/2d/Stage.h"
 #include "engine/actions/Action.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
@@ -35,9 +35,9 @@ Node* Node::create() {
 }
 
 Node::~Node() {
-    Director* director = Director::getInstance();
-    director->getScheduler()->unscheduleAllForTarget(this);
-    director->getActionManager()->removeAllActionsFromTarget(this);
+    Stage* stage = Stage::get();
+    stage->getScheduler()->unscheduleAllForTarget(this);
+    stage->getActionManager()->removeAllActionsFromTarget(this);
     if (m_userObject) m_userObject->release();
     for (Node* child : m_children) {
         child->m_parent = nullptr;
@@ -373,10 +373,10 @@ void Node::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
 // --- actions ---
 
 ActionManager* Node::getActionManager() const {
-    return Director::getInstance()->getActionManager();
+    return Stage::get()->getActionManager();
 }
 Scheduler* Node::getScheduler() const {
-    return Director::getInstance()->getScheduler();
+    return Stage::get()->getScheduler();
 }
 
 Action* Node::runAction(Action* action) {

@@ -29,6 +29,10 @@ void dropPendingScene(Scene* scene, const Scene* running, const Scene* next) {
 
 }  // namespace
 
+Stage* Stage::get() {
+    return Director::getInstance();
+}
+
 Director* Director::getInstance() {
     static Director* d = new Director();
     return d;

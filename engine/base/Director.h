@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/2d/Stage.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
@@ -25,7 +26,7 @@ class TouchDispatcher;
 
 enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit };
 
-class Director {
+class Director : public Stage {
   public:
     static Director* getInstance();
 
@@ -79,7 +80,7 @@ class Director {
     Size getDesignResolutionSize() const { return m_designSize; }
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    Size getWinSize() const { return m_designSize; }
+    Size getWinSize() const override { return m_designSize; }
     float getScaleX() const { return m_scaleX; }  // design point → frame pixel
     float getScaleY() const { return m_scaleY; }
     // World (design points, y up) → frame pixels (y down).
@@ -90,8 +91,8 @@ class Director {
     float getContentScaleFactor() const { return m_contentScale; }
 
     // --- services ---
-    Scheduler* getScheduler() const { return m_scheduler; }
-    ActionManager* getActionManager() const { return m_actionManager; }
+    Scheduler* getScheduler() const override { return m_scheduler; }
+    ActionManager* getActionManager() const override { return m_actionManager; }
     TouchDispatcher* getTouchDispatcher() const;
     // The renderer used for drawing and render textures; created on first need (headless:
     // an off-screen software renderer of the frame size).

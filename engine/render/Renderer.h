@@ -223,7 +223,14 @@ class Renderer {
     void submit(Draw& d, const void* sdlVertices, const int* indices);
     void execute(const Draw& d, const void* sdlVertices, const int* indices,
                  const SDL_Rect* within);
+    // Partial redraw, by phase: the tiles the frame's changes touch, the rectangles made of
+    // them grown around the draws they must not cut, then the draws within those.
     void drawChanged();
+    bool markChangedTiles(int cols, int rows);
+    void growAroundInexact(std::vector<SDL_Rect>& rects);
+    void drawFrame(const SDL_Rect* within);
+    void drawFrameWhole();
+    void keepFrame();
     void fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within);
     SDL_Surface* directOutput();
     void blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip);

@@ -29,10 +29,6 @@ constexpr double kMaxAdvanceSeconds = 86400;
 // The farthest the clock moves in one command: ten years.
 constexpr uint64_t kMaxClockStepMs = 10ull * 366 * 24 * 3600 * 1000;
 
-const char* const kBuiltins[] = {"advance",    "down",       "move",       "up",    "tap",
-                                 "back",       "background", "foreground", "state", "node",
-                                 "screenshot", "clock",      "quit"};
-
 // Floats are reported to a thousandth, so that 0.1f reads as 0.1.
 double rounded(double v, double unit = 1000.0) {
     return std::round(v * unit) / unit;
@@ -349,6 +345,198 @@ void addTimeFields(cJSON* reply) {
 // A touch the driver started and has not ended yet.
 bool g_touchDown = false;
 
+// One line of a built-in command: its name, the words after it and the whole line.
+struct Call {
+    Driver& driver;
+    const std::string& cmd;
+    const std::vector<std::string>& args;
+    const std::string& line;
+    bool* quit;
+};
+
+// A built-in command: answers with a reply or an error, as one line of JSON.
+using Builtin = std::string (*)(const Call& call);
+
+std::string ok(cJSON* reply) {
+    if (!cJSON_HasObjectItem(reply, "ok")) cJSON_AddTrueToObject(reply, "ok");
+    std::string s = print(reply);
+    cJSON_Delete(reply);
+    return s;
+}
+
+std::string wantArgs(const Call& call, size_t n, const char* usage) {
+    if (call.args.size() == n) return "";
+    return std::string("usage: ") + usage;
+}
+
+bool point(const Call& call, Vec2* p, std::string* err) {
+    double x = 0, y = 0;
+    if (!parseNumber(call.args[0], &x) || !parseNumber(call.args[1], &y)) {
+        *err = call.cmd + ": X and Y must be numbers (design points, origin bottom-left)";
+        return false;
+    }
+    *p = Vec2(static_cast<float>(x), static_cast<float>(y));
+    return true;
+}
+
+std::string advanceCommand(const Call& call) {
+    Runtime* runtime = Runtime::getInstance();
+    std::string err = wantArgs(call, 1, "advance SECONDS");
+    if (!err.empty()) return errorReply(err);
+    double s = 0;
+    if (!parseNumber(call.args[0], &s) || s < 0 || s > kMaxAdvanceSeconds)
+        return errorReply("advance: SECONDS must be a number from 0 to 86400");
+    if (!runtime->isHeadless()) return errorReply("advance: only in headless mode");
+    runtime->advance(s);
+    cJSON* reply = cJSON_CreateObject();
+    addTimeFields(reply);
+    return ok(reply);
+}
+
+// down, move, up and tap.
+std::string touchCommand(const Call& call) {
+    Runtime* runtime = Runtime::getInstance();
+    TouchDispatcher* touches = TouchDispatcher::getInstance();
+    const std::string& cmd = call.cmd;
+    std::string usage = cmd + " X Y";
+    std::string err = wantArgs(call, 2, usage.c_str());
+    if (!err.empty()) return errorReply(err);
+    Vec2 p;
+    if (!point(call, &p, &err)) return errorReply(err);
+    if (cmd == "down") {
+        if (g_touchDown) return errorReply("down: a touch is already down (send up first)");
+        g_touchDown = true;
+        touches->touchBegan(0, p);
+    } else if (cmd == "move") {
+        if (!g_touchDown) return errorReply("move: no touch is down");
+        touches->touchMoved(0, p);
+    } else if (cmd == "up") {
+        if (!g_touchDown) return errorReply("up: no touch is down");
+        g_touchDown = false;
+        touches->touchEnded(0, p);
+    } else {
+        if (g_touchDown) return errorReply("tap: a touch is already down (send up first)");
+        touches->touchBegan(0, p);
+        if (runtime->isHeadless()) runtime->step();  // one frame between down and up
+        touches->touchEnded(0, p);
+    }
+    cJSON* reply = cJSON_CreateObject();
+    addTimeFields(reply);
+    return ok(reply);
+}
+
+std::string backCommand(const Call& call) {
+    std::string err = wantArgs(call, 0, "back");
+    if (!err.empty()) return errorReply(err);
+    TouchDispatcher::getInstance()->dispatchKeyBackClicked();
+    return ok(cJSON_CreateObject());
+}
+
+// background and foreground.
+std::string lifecycleCommand(const Call& call) {
+    Runtime* runtime = Runtime::getInstance();
+    std::string err = wantArgs(call, 0, call.cmd.c_str());
+    if (!err.empty()) return errorReply(err);
+    if (call.cmd == "background")
+        runtime->enterBackground();
+    else
+        runtime->enterForeground();
+    cJSON* reply = cJSON_CreateObject();
+    cJSON_AddBoolToObject(reply, "background", runtime->isInBackground());
+    return ok(reply);
+}
+
+std::string stateCommand(const Call& call) {
+    if (call.args.size() == 1 && call.args[0] == "player")
+        return ok(call.driver.buildPlayerState());
+    if (!call.args.empty()) return errorReply("usage: state [player]");
+    return ok(call.driver.buildState());
+}
+
+std::string nodeCommand(const Call& call) {
+    std::string err = wantArgs(call, 1, "node TAG[/TAG...]");
+    if (!err.empty()) return errorReply(err);
+    Node* node = Director::getInstance()->getRunningScene();
+    if (!node) return errorReply("node: no running scene");
+    const std::string& path = call.args[0];
+    size_t start = 0;
+    while (true) {
+        size_t slash = path.find('/', start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        int tag = 0;
+        if (!parseInt(part, &tag))
+            return errorReply("node: \"" + path + "\" is not a list of tags like 110/3");
+        Node* child = node->getChildByTag(tag);
+        if (!child) return errorReply("node: no child with tag " + part + " on the way to " + path);
+        node = child;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    cJSON* reply = cJSON_CreateObject();
+    describeNode(node, reply);
+    return ok(reply);
+}
+
+std::string screenshotCommand(const Call& call) {
+    // The path is the rest of the line, spaces and all.
+    std::string path = trim(call.line.substr(call.cmd.size()));
+    if (path.empty()) return errorReply("usage: screenshot PATH");
+    if (path.find('\0') != std::string::npos)
+        return errorReply("screenshot: the path holds a NUL byte");
+    std::string error;
+    if (!Runtime::getInstance()->screenshot(path, &error))
+        return errorReply("screenshot: " + error);
+    cJSON* reply = cJSON_CreateObject();
+    cJSON_AddStringToObject(reply, "path", validText(path).c_str());
+    return ok(reply);
+}
+
+std::string clockCommand(const Call& call) {
+    std::string err = wantArgs(call, 1, "clock +MILLISECONDS");
+    if (!err.empty()) return errorReply(err);
+    const std::string& arg = call.args[0];
+    std::string n = arg[0] == '+' ? arg.substr(1) : arg;
+    bool digits =
+        !n.empty() && n.size() <= 15 && n.find_first_not_of("0123456789") == std::string::npos;
+    uint64_t ms = digits ? std::strtoull(n.c_str(), nullptr, 10) : 0;
+    if (!digits || ms > kMaxClockStepMs)
+        return errorReply("clock: +MILLISECONDS must be a whole number (forward only)");
+    auto* vc = dynamic_cast<VirtualClock*>(Clock::get());
+    if (!vc) return errorReply("clock: the clock is real; only headless runs can move it");
+    vc->advanceMillis(ms);
+    cJSON* reply = cJSON_CreateObject();
+    cJSON_AddNumberToObject(reply, "clock", vc->millis());
+    return ok(reply);
+}
+
+std::string quitCommand(const Call& call) {
+    if (call.quit) *call.quit = true;
+    Runtime::getInstance()->requestQuit();
+    return ok(cJSON_CreateObject());
+}
+
+// The driver's own commands, which the game's cannot replace.
+struct BuiltinCommand {
+    const char* name;
+    Builtin run;
+};
+const BuiltinCommand kBuiltins[] = {
+    {"advance", advanceCommand},
+    {"down", touchCommand},
+    {"move", touchCommand},
+    {"up", touchCommand},
+    {"tap", touchCommand},
+    {"back", backCommand},
+    {"background", lifecycleCommand},
+    {"foreground", lifecycleCommand},
+    {"state", stateCommand},
+    {"node", nodeCommand},
+    {"screenshot", screenshotCommand},
+    {"clock", clockCommand},
+    {"quit", quitCommand},
+};
+
 }  // namespace
 
 Driver* Driver::getInstance() {
@@ -376,8 +564,8 @@ void Driver::removeStateProvider(const std::string& name) {
 }
 
 void Driver::addCommand(const std::string& name, Command command) {
-    for (const char* b : kBuiltins) {
-        if (name == b) {
+    for (const BuiltinCommand& b : kBuiltins) {
+        if (name == b.name) {
             ZLOGE("driver: \"%s\" is a built-in command and cannot be replaced", name.c_str());
             return;
         }
@@ -449,148 +637,8 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
     if (words.empty()) return "";
     const std::string cmd = words[0];
     std::vector<std::string> args(words.begin() + 1, words.end());
-    Runtime* runtime = Runtime::getInstance();
-    Director* director = Director::getInstance();
-    TouchDispatcher* touches = TouchDispatcher::getInstance();
-
-    auto ok = [](cJSON* reply) {
-        if (!cJSON_HasObjectItem(reply, "ok")) cJSON_AddTrueToObject(reply, "ok");
-        std::string s = print(reply);
-        cJSON_Delete(reply);
-        return s;
-    };
-    auto wantArgs = [&](size_t n, const char* usage) -> std::string {
-        if (args.size() == n) return "";
-        return std::string("usage: ") + usage;
-    };
-    auto point = [&](Vec2* p, std::string* err) {
-        double x = 0, y = 0;
-        if (!parseNumber(args[0], &x) || !parseNumber(args[1], &y)) {
-            *err = cmd + ": X and Y must be numbers (design points, origin bottom-left)";
-            return false;
-        }
-        *p = Vec2(static_cast<float>(x), static_cast<float>(y));
-        return true;
-    };
-
-    if (cmd == "advance") {
-        std::string err = wantArgs(1, "advance SECONDS");
-        if (!err.empty()) return errorReply(err);
-        double s = 0;
-        if (!parseNumber(args[0], &s) || s < 0 || s > kMaxAdvanceSeconds)
-            return errorReply("advance: SECONDS must be a number from 0 to 86400");
-        if (!runtime->isHeadless()) return errorReply("advance: only in headless mode");
-        runtime->advance(s);
-        cJSON* reply = cJSON_CreateObject();
-        addTimeFields(reply);
-        return ok(reply);
-    }
-    if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
-        std::string usage = cmd + " X Y";
-        std::string err = wantArgs(2, usage.c_str());
-        if (!err.empty()) return errorReply(err);
-        Vec2 p;
-        if (!point(&p, &err)) return errorReply(err);
-        if (cmd == "down") {
-            if (g_touchDown) return errorReply("down: a touch is already down (send up first)");
-            g_touchDown = true;
-            touches->touchBegan(0, p);
-        } else if (cmd == "move") {
-            if (!g_touchDown) return errorReply("move: no touch is down");
-            touches->touchMoved(0, p);
-        } else if (cmd == "up") {
-            if (!g_touchDown) return errorReply("up: no touch is down");
-            g_touchDown = false;
-            touches->touchEnded(0, p);
-        } else {
-            if (g_touchDown) return errorReply("tap: a touch is already down (send up first)");
-            touches->touchBegan(0, p);
-            if (runtime->isHeadless()) runtime->step();  // one frame between down and up
-            touches->touchEnded(0, p);
-        }
-        cJSON* reply = cJSON_CreateObject();
-        addTimeFields(reply);
-        return ok(reply);
-    }
-    if (cmd == "back") {
-        std::string err = wantArgs(0, "back");
-        if (!err.empty()) return errorReply(err);
-        touches->dispatchKeyBackClicked();
-        return ok(cJSON_CreateObject());
-    }
-    if (cmd == "background" || cmd == "foreground") {
-        std::string err = wantArgs(0, cmd.c_str());
-        if (!err.empty()) return errorReply(err);
-        if (cmd == "background")
-            runtime->enterBackground();
-        else
-            runtime->enterForeground();
-        cJSON* reply = cJSON_CreateObject();
-        cJSON_AddBoolToObject(reply, "background", runtime->isInBackground());
-        return ok(reply);
-    }
-    if (cmd == "state") {
-        if (args.size() == 1 && args[0] == "player") return ok(buildPlayerState());
-        if (!args.empty()) return errorReply("usage: state [player]");
-        return ok(buildState());
-    }
-    if (cmd == "node") {
-        std::string err = wantArgs(1, "node TAG[/TAG...]");
-        if (!err.empty()) return errorReply(err);
-        Node* node = director->getRunningScene();
-        if (!node) return errorReply("node: no running scene");
-        std::string path = args[0];
-        size_t start = 0;
-        while (true) {
-            size_t slash = path.find('/', start);
-            std::string part =
-                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            int tag = 0;
-            if (!parseInt(part, &tag))
-                return errorReply("node: \"" + path + "\" is not a list of tags like 110/3");
-            Node* child = node->getChildByTag(tag);
-            if (!child)
-                return errorReply("node: no child with tag " + part + " on the way to " + path);
-            node = child;
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
-        cJSON* reply = cJSON_CreateObject();
-        describeNode(node, reply);
-        return ok(reply);
-    }
-    if (cmd == "screenshot") {
-        std::string path = trim(line.substr(cmd.size()));
-        if (path.empty()) return errorReply("usage: screenshot PATH");
-        if (path.find('\0') != std::string::npos)
-            return errorReply("screenshot: the path holds a NUL byte");
-        std::string error;
-        if (!runtime->screenshot(path, &error)) return errorReply("screenshot: " + error);
-        cJSON* reply = cJSON_CreateObject();
-        cJSON_AddStringToObject(reply, "path", validText(path).c_str());
-        return ok(reply);
-    }
-    if (cmd == "clock") {
-        std::string err = wantArgs(1, "clock +MILLISECONDS");
-        if (!err.empty()) return errorReply(err);
-        std::string n = args[0][0] == '+' ? args[0].substr(1) : args[0];
-        bool digits =
-            !n.empty() && n.size() <= 15 && n.find_first_not_of("0123456789") == std::string::npos;
-        uint64_t ms = digits ? std::strtoull(n.c_str(), nullptr, 10) : 0;
-        if (!digits || ms > kMaxClockStepMs)
-            return errorReply("clock: +MILLISECONDS must be a whole number (forward only)");
-        auto* vc = dynamic_cast<VirtualClock*>(Clock::get());
-        if (!vc) return errorReply("clock: the clock is real; only headless runs can move it");
-        vc->advanceMillis(ms);
-        cJSON* reply = cJSON_CreateObject();
-        cJSON_AddNumberToObject(reply, "clock", vc->millis());
-        return ok(reply);
-    }
-    if (cmd == "quit") {
-        if (quit) *quit = true;
-        runtime->requestQuit();
-        return ok(cJSON_CreateObject());
-    }
+    for (const BuiltinCommand& b : kBuiltins)
+        if (cmd == b.name) return b.run(Call{*this, cmd, args, line, quit});
     for (auto& c : m_commands) {
         if (c.first != cmd) continue;
         cJSON* reply = cJSON_CreateObject();

@@ -1,0 +1,60 @@
+// The window's own blits: plain copies drawn straight into a software window's framebuffer.
+#include <algorithm>
+
+#include "engine/render/RendererInternal.h"
+#include "engine/render/SoftwareBlit.h"
+
+namespace ze {
+
+using namespace renderer_detail;
+
+SDL_Surface* Renderer::directOutput() {
+    if (!m_direct || !m_directOn || !m_targets.empty() || SDL_GetRenderTarget(m_renderer))
+        return nullptr;
+    SDL_Surface* out = m_offscreen;
+    if (!out) {
+        SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+        out = window ? SDL_GetWindowSurface(window) : nullptr;
+    }
+    if (!out || out->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(out)) return nullptr;
+    return out;
+}
+
+void Renderer::blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip) {
+    // What SDL has been given so far goes first.
+    SDL_RenderFlush(m_renderer);
+    const int x = static_cast<int>(d.dst.x), y = static_cast<int>(d.dst.y);
+    SDL_Rect area = intersect(SDL_Rect{x, y, d.src.w, d.src.h}, SDL_Rect{0, 0, out->w, out->h});
+    if (clip) area = intersect(area, *clip);
+    if (area.w <= 0 || area.h <= 0) return;
+    ++m_stats.direct;
+    const int stride = d.pitch / 4;
+    for (int row = area.y; row < area.y + area.h; ++row) {
+        const int r = row - y;  // row of what is drawn
+        const uint32_t* from =
+            d.pixels + static_cast<ptrdiff_t>(d.src.y + r) * stride + d.src.x + (area.x - x);
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                               static_cast<ptrdiff_t>(row) * out->pitch) +
+                   area.x;
+        if (d.blend == SDL_BLENDMODE_NONE || (r >= d.opaqueTop && r < d.opaqueBottom)) {
+            blit::copyRow(from, to, area.w);
+        } else if (d.spans) {
+            // Only the pixels that show, the opaque run among them copied: pixels of alpha 0
+            // leave the output as it is.
+            const RowSpan& span = d.spans[d.src.y + r];
+            const int x0 = area.x - x, x1 = x0 + area.w;  // the part drawn, in the picture
+            const int a = std::max(x0, static_cast<int>(span.lo));
+            const int b = std::min(x1, static_cast<int>(span.hi));
+            if (a >= b) continue;
+            const int o0 = std::clamp(static_cast<int>(span.opaqueLo), a, b);
+            const int o1 = std::clamp(static_cast<int>(span.opaqueHi), o0, b);
+            if (o0 > a) blit::blendRow(from + (a - x0), to + (a - x0), o0 - a);
+            if (o1 > o0) blit::copyRow(from + (o0 - x0), to + (o0 - x0), o1 - o0);
+            if (b > o1) blit::blendRow(from + (o1 - x0), to + (o1 - x0), b - o1);
+        } else {
+            blit::blendRow(from, to, area.w);
+        }
+    }
+}
+
+}  // namespace ze
