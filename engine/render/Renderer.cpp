@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/SoftwareBlit.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TurnedCopy.h"
 
 namespace ze {
 
@@ -210,6 +211,7 @@ Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync, Kind kind, s
         out->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     out->m_partial = out->m_software;
     out->m_direct = out->m_software && takesRgba32(info);
+    out->m_turnedOn = true;
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (why) *why = reason;
     return out;
@@ -548,6 +550,10 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
         d.vertexCount = vertexCount;
         d.indexCount = indices ? indexCount : 0;
         d.exact = !sdlTex;
+        // A turned quad: drawn by the window's own blits where it can be (execute).
+        if (c && c->pixels && !far && vertexCount == 4 && indices && indexCount == 6 &&
+            std::equal(indices, indices + 6, kQuad))
+            d.pixels = c->pixels, d.pitch = c->pitch;
     }
     submit(d, out, indices);
 }
@@ -971,6 +977,9 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
             break;
         }
         case Draw::Geometry:
+            if (d.pixels && m_turnedOn && d.texture &&
+                turnedCopy(d, verts, clipped ? &clip : nullptr))
+                break;
             if (d.texture) {
                 SDL_SetTextureBlendMode(d.texture, static_cast<SDL_BlendMode>(d.blend));
                 SDL_SetTextureScaleMode(d.texture, static_cast<SDL_ScaleMode>(d.scale));
@@ -983,6 +992,18 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
                 ZLOG("Renderer: SDL_RenderGeometry failed: %s", SDL_GetError());
             break;
     }
+}
+
+bool Renderer::turnedCopy(const Draw& d, const void* verts, const SDL_Rect* clip) {
+    SDL_Surface* out = directOutput();
+    int w = 0, h = 0;
+    if (!out || SDL_QueryTexture(d.texture, nullptr, nullptr, &w, &h) != 0) return false;
+    SDL_RenderFlush(m_renderer);  // what SDL has been given so far goes first
+    if (!turned::drawQuad(out, d.pixels, d.pitch, w, h, static_cast<const SDL_Vertex*>(verts),
+                          d.blend, clip))
+        return false;
+    ++m_stats.direct;
+    return true;
 }
 
 void Renderer::fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within) {
