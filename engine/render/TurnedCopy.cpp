@@ -139,7 +139,9 @@ bool drawQuad(SDL_Surface* out, const uint32_t* texels, int pitch, int width, in
             const int tu = std::clamp(static_cast<int>(uu), tx0, tx1);
             const int tv = std::clamp(static_cast<int>(vv), ty0, ty1);
             const uint32_t p = texels[static_cast<ptrdiff_t>(tv) * stride + tu];
-            uint32_t r = p & 0xffu, g = (p >> 8) & 0xffu, b = (p >> 16) & 0xffu, a = p >> 24;
+            uint32_t a = p >> 24;
+            if (a == 0) continue;  // leaves the output as it is, in both blends
+            uint32_t r = p & 0xffu, g = (p >> 8) & 0xffu, b = (p >> 16) & 0xffu;
             if (!plain) {
                 r = modulate(r, mr), g = modulate(g, mg), b = modulate(b, mb), a = modulate(a, ma);
             }
