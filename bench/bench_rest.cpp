@@ -70,7 +70,7 @@ MapScene* runningMap() {
 }
 
 // One frame as the window runs it: the step, then drawing and presenting only when asked.
-__attribute__((noinline)) bool restFrame(ze::Renderer* own) {
+bool frameAsTheWindow(ze::Renderer* own) {
     auto* director = ze::Director::getInstance();
     ze::Runtime::getInstance()->step();
     if (!ze::takeRedrawRequest()) return false;
@@ -83,13 +83,20 @@ __attribute__((noinline)) bool restFrame(ze::Renderer* own) {
     return true;
 }
 
+// A measured frame (the settling ones before are not: callgrind's toggle counts only these).
+__attribute__((noinline)) bool restFrame(ze::Renderer* own) {
+    bool drawn = frameAsTheWindow(own);
+    benchmark::DoNotOptimize(drawn);  // a call, not a jump: callgrind sees the frame inside
+    return drawn;
+}
+
 void atRest(benchmark::State& state, bool turned) {
     auto* director = ze::Director::getInstance();
     director->setDrawingEnabled(false);
     std::unique_ptr<ze::Renderer> own(ze::Renderer::createOffscreen(810, 1080, true));
     own->setPartialRedraw(true);
     own->setTurnedCopies(turned);
-    for (int i = 0; i < 30; ++i) restFrame(own.get());  // settled, and drawn whole once
+    for (int i = 0; i < 30; ++i) frameAsTheWindow(own.get());  // settled, drawn whole once
     std::vector<double> frames;
     int drawn = 0;
     for (auto _ : state) {
