@@ -177,6 +177,7 @@ class Renderer {
         const uint32_t* pixels = nullptr;  // for the window's own blits
         int pitch = 0;
         std::vector<RowSpan> spans;
+        mutable int opaqueTop = -1, opaqueBottom = -1;  // its opaque rows, once worked out
     };
     struct PreparedKey {
         SDL_Texture* source;
