@@ -15,8 +15,10 @@ namespace {
 // fewest differing pixels, the nearest whole-pixel one, and none at all on soft pictures).
 constexpr float kSampleAt = 1.0f;
 
+// c * m / 255, rounded down (exact for bytes, without a division).
 inline uint32_t modulate(uint32_t c, uint32_t m) {
-    return (c * m) / 255u;
+    const uint32_t x = c * m;
+    return (x + 1 + (x >> 8)) >> 8;
 }
 
 // One RGBA32 texel (0xAABBGGRR) over one XRGB pixel, as SDL blends (the colour already

@@ -267,6 +267,44 @@ TEST_F(PartialRedrawTest, TurnedPicturesByTheWindowsOwnBlitsAreWithinAFewLevelsO
                              static_cast<uint8_t>(angle > 50 ? 150 : 255),
                              angle == 61.f ? Color3B(200, 120, 255) : Color3B::WHITE});
     int direct = 0;
+    struct Difference {
+        double mean = 1, farShare = 1;
+        int worst = 255;
+    };
+    // Draws the frame both ways and compares the pixels `n` may cover (its box, turned, in
+    // frame pixels, a pixel to spare).
+    auto compare = [&](Node* n) {
+        Difference out;
+        Director::getInstance()->drawScene(m_partial.get());
+        direct += m_partial->getLastFrameStats().direct;
+        Director::getInstance()->drawScene(m_whole.get());
+        SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
+        if (!a || !b) return out;
+        Rect box = n->getBoundingBox();
+        AffineTransform view = Director::getInstance()->getViewTransform();
+        Vec2 lo = view.apply(Vec2(box.getMinX(), box.getMaxY()));
+        Vec2 hi = view.apply(Vec2(box.getMaxX(), box.getMinY()));
+        int x0 = std::max(0, static_cast<int>(lo.x) - 2),
+            y0 = std::max(0, static_cast<int>(lo.y) - 2);
+        int x1 = std::min(kW, static_cast<int>(hi.x) + 3),
+            y1 = std::min(kH, static_cast<int>(hi.y) + 3);
+        long long sum = 0, count = 0, far = 0;
+        int worst = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    int d =
+                        std::abs(static_cast<const uint8_t*>(a->pixels)[y * a->pitch + x * 4 + c] -
+                                 static_cast<const uint8_t*>(b->pixels)[y * b->pitch + x * 4 + c]);
+                    sum += d, ++count, worst = std::max(worst, d);
+                    far += c == 0 && d > 25;
+                }
+        if (count == 0) return out;
+        out.mean = static_cast<double>(sum) / static_cast<double>(count) / 255.0;
+        out.farShare = static_cast<double>(far) / static_cast<double>(count / 3);
+        out.worst = worst;
+        return out;
+    };
     for (const Look& look : looks) {
         s->setTexture(look.texture);
         s->setTextureRect(Rect(0, 0, static_cast<float>(look.texture->getPixelsWide()),
@@ -275,41 +313,14 @@ TEST_F(PartialRedrawTest, TurnedPicturesByTheWindowsOwnBlitsAreWithinAFewLevelsO
         s->setScale(look.scale);
         s->setOpacity(look.opacity);
         s->setColor(look.colour);
-        Director::getInstance()->drawScene(m_partial.get());
-        direct += m_partial->getLastFrameStats().direct;
-        Director::getInstance()->drawScene(m_whole.get());
-        SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
-        ASSERT_TRUE(a && b);
-        // The output pixels the picture may cover (its box, turned, in frame pixels).
-        Rect box = s->getBoundingBox();
-        AffineTransform view = Director::getInstance()->getViewTransform();
-        Vec2 lo = view.apply(Vec2(box.getMinX(), box.getMaxY()));
-        Vec2 hi = view.apply(Vec2(box.getMaxX(), box.getMinY()));
-        int x0 = std::max(0, static_cast<int>(lo.x) - 2),
-            y0 = std::max(0, static_cast<int>(lo.y) - 2);
-        int x1 = std::min(kW, static_cast<int>(hi.x) + 3),
-            y1 = std::min(kH, static_cast<int>(hi.y) + 3);
-        long long sum = 0, n = 0, far = 0;
-        int worst = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    int d =
-                        std::abs(static_cast<const uint8_t*>(a->pixels)[y * a->pitch + x * 4 + c] -
-                                 static_cast<const uint8_t*>(b->pixels)[y * b->pitch + x * 4 + c]);
-                    sum += d, ++n, worst = std::max(worst, d);
-                    far += c == 0 && d > 25;
-                }
-        ASSERT_GT(n, 0);
-        double mean = static_cast<double>(sum) / static_cast<double>(n) / 255.0;
-        EXPECT_LT(mean, 0.01) << "angle " << look.angle;
+        Difference d = compare(s);
+        EXPECT_LT(d.mean, 0.01) << "angle " << look.angle;
         if (look.texture == glow) {
-            EXPECT_LE(worst, 25) << "angle " << look.angle << " scale " << look.scale;
+            EXPECT_LE(d.worst, 25) << "angle " << look.angle << " scale " << look.scale;
         } else {
             // A hard edge (the quad's own, or inside the picture) may fall a pixel either way:
             // only a few pixels along it differ more.
-            EXPECT_LT(static_cast<double>(far) / static_cast<double>(n / 3), 0.03)
-                << "angle " << look.angle << " scale " << look.scale;
+            EXPECT_LT(d.farShare, 0.03) << "angle " << look.angle << " scale " << look.scale;
         }
     }
     EXPECT_GE(direct, static_cast<int>(looks.size())) << "the turned copies were really used";
