@@ -190,13 +190,42 @@ void MapScene::addClouds(float buttonY) {
         float x = m_winSize.width * xs[c] + rnd() * 20 - 10;
         float y = buttonY + rnd() * 20 - 10;
         cloud->setPosition(x, y);
+        // Hidden until the culling finds it on screen; its sway (moves of (-10, 0), (10, 0),
+        // (10, 0), (-10, 0) of 1, 2 or 3 s each, for ever) is worked out from the map's clock
+        // while it shows (swayClouds).
+        cloud->setVisible(false);
         m_pContentLayer->addChild(cloud, 15);
-        float step = static_cast<float>(c + 1);
-        cloud->runAction(ze::RepeatForever::create(ze::Sequence::create(
-            {ze::MoveBy::create(step, ze::Vec2(-10, 0)), ze::MoveBy::create(step, ze::Vec2(10, 0)),
-             ze::MoveBy::create(step, ze::Vec2(10, 0)),
-             ze::MoveBy::create(step, ze::Vec2(-10, 0))})));
+        float half = cloud->getContentSize().height * std::fabs(sy) * 0.5f;
+        m_clouds.push_back(Cloud{cloud, ze::Vec2(x, y), static_cast<float>(c + 1), half});
     }
+}
+
+float MapScene::cloudSwayOffset(float t, float step) {
+    if (!(step > 0) || !(t > 0)) return 0;
+    float u = std::fmod(t, 4 * step) / step;  // [0, 4): which move, and how far into it
+    int move = std::min(static_cast<int>(u), 3);
+    float f = u - static_cast<float>(move);
+    switch (move) {
+        case 0:
+            return -10 * f;
+        case 1:
+            return -10 + 10 * f;
+        case 2:
+            return 10 * f;
+        default:
+            return 10 - 10 * f;
+    }
+}
+
+void MapScene::swayClouds() {
+    for (size_t i : m_shownClouds) {
+        const Cloud& c = m_clouds[i];
+        c.sprite->setPosition(c.place.x + cloudSwayOffset(m_fSwayTime, c.step), c.place.y);
+    }
+}
+
+int MapScene::getShownCloudCount() const {
+    return static_cast<int>(m_shownClouds.size());
 }
 
 ze::Vec2 MapScene::levelPosition(ze::Array* config, int n, float fallbackY) {
@@ -509,6 +538,7 @@ void MapScene::onEnter() {
         float contentY = y > 0 ? 0 : std::max(y, m_winSize.height - m_fMapHeight);
         m_pContentLayer->setPosition(m_pContentLayer->getPositionX(), contentY + m_fBannerHeight);
     }
+    updateCloudCulling();
 
     if (curItem && data->getCurLevelState() > 1 && cur == DataManager::getFarthest() &&
         cur != kLevelCount) {

@@ -89,8 +89,18 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     // banner strip, the coin panel, the lives, gift and settings buttons): such a touch opens
     // no level under it and starts no scrolling.
     bool isOnHud(const ze::Vec2& world) const;
-    // Shows exactly the buttons that are on screen (the first part of the frame step).
+    // Shows exactly the buttons that are on screen (the first part of the frame step; the
+    // frame step runs it only when the content layer has moved since it last ran).
     void updateCulling();
+    // Shows exactly the clouds (and the pin) that are on screen where the content layer
+    // stands now. A hidden cloud does no work; the sway of the ones shown follows the map's
+    // clock, so a cloud that scrolls into view is where it would be had it swayed all along.
+    void updateCloudCulling();
+    // How far a cloud whose sway steps last `step` seconds is off its place after `t` seconds
+    // of swaying: (-10, 0), (10, 0), (10, 0), (-10, 0), each move linear over one step.
+    static float cloudSwayOffset(float t, float step);
+    // The clouds on screen (tests).
+    int getShownCloudCount() const;
 
     // --- read by the driver and tests ---
     ze::Node* getContentLayer() const { return m_pContentLayer; }
@@ -123,6 +133,8 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     void addBanner();
     void addLevelLabel(ze::MenuItemSprite* button, int level);
     void addClouds(float buttonY);
+    void swayClouds();
+    void step();  // spring-back or coasting, one frame of it
     void showDailyGift();
     ze::Sprite* getMapStar();
     void cancelPresses(ze::Touch* touch);
@@ -139,6 +151,18 @@ class MapScene : public ze::Layer, public BuyLifeDelegate, public ze::WheelDeleg
     std::vector<ze::MenuItemSprite*> m_buttons;  // level n at n - 1 (children of the menu)
     std::vector<int> m_shownStates;
     ze::Sprite* m_pIndicator = nullptr;
+    struct Cloud {
+        ze::Sprite* sprite;  // a child of the content layer
+        ze::Vec2 place;      // where it stands with no sway
+        float step;          // seconds of each of its four moves
+        float halfHeight;    // half its drawn height
+    };
+    std::vector<Cloud> m_clouds;
+    std::vector<size_t> m_shownClouds;  // indices into m_clouds
+    float m_fSwayTime = 0;              // seconds the clouds have swayed
+    // Where the content layer stood when the buttons and the clouds were last culled.
+    ze::Vec2 m_buttonsCulledAt, m_cloudsCulledAt;
+    bool m_bButtonsCulled = false, m_bCloudsCulled = false;
     ze::LabelBMFont* m_pLifeCountLabel = nullptr;
     ze::LabelTTF* m_pLifeTimerLabel = nullptr;
     ze::LabelTTF* m_pCoinLabel = nullptr;

@@ -2,10 +2,12 @@
 // quick release coasts, a layer left past an end springs back, and off-screen buttons are
 // hidden. Motion is counted in frames: one step of coasting and spring-back per frame.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Classes/data/TimeUtils.h"
 #include "Classes/map/MapScene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/Director.h"
 #include "engine/media/Menu.h"
 #include "engine/media/MenuItem.h"
@@ -93,15 +95,72 @@ bool MapScene::isVisibleInWorld(ze::Node* button) const {
     return true;
 }
 
-// The per-frame step: culling, then (while not dragging) spring-back or coasting.
+// Shows exactly the buttons that are on screen. The buttons share one parent (the level
+// menu), so its world transform is worked out once, not once a button.
 void MapScene::updateCulling() {
-    for (ze::MenuItemSprite* button : m_buttons)
-        if (button) button->setVisible(isVisibleInWorld(button));
+    const ze::Node* parent = nullptr;
+    ze::AffineTransform toWorld = ze::AffineTransform::identity();
+    const float top = m_origin.y + m_visibleSize.height, bottom = m_origin.y;
+    for (ze::MenuItemSprite* button : m_buttons) {
+        if (!button) continue;
+        if (button->getParent() != parent) {
+            parent = button->getParent();
+            toWorld = parent ? parent->nodeToWorldTransform() : ze::AffineTransform::identity();
+        }
+        float y = toWorld.apply(button->getPosition()).y;
+        float h = button->getContentSize().height;
+        button->setVisible(!(y - h > top) && !(y + h < bottom));
+    }
+    m_buttonsCulledAt = m_pContentLayer->getPosition();
+    m_bButtonsCulled = true;
 }
 
+void MapScene::updateCloudCulling() {
+    if (!m_pContentLayer) return;
+    const float top = m_origin.y + m_visibleSize.height, bottom = m_origin.y;
+    const ze::AffineTransform toWorld = m_pContentLayer->nodeToWorldTransform();
+    auto onScreen = [&](const ze::Vec2& at, float half) {
+        float a = toWorld.apply(ze::Vec2(at.x, at.y - half)).y;
+        float b = toWorld.apply(ze::Vec2(at.x, at.y + half)).y;
+        return std::max(a, b) >= bottom && std::min(a, b) <= top;
+    };
+    ze::Vec2 at = m_pContentLayer->getPosition();
+    if (!m_bCloudsCulled || at.x != m_cloudsCulledAt.x || at.y != m_cloudsCulledAt.y) {
+        m_shownClouds.clear();
+        for (size_t i = 0; i < m_clouds.size(); ++i) {
+            const Cloud& c = m_clouds[i];
+            bool show = onScreen(c.place, c.halfHeight);
+            c.sprite->setVisible(show);
+            if (show) m_shownClouds.push_back(i);
+        }
+        m_cloudsCulledAt = at;
+        m_bCloudsCulled = true;
+        swayClouds();
+    }
+    // The pin moves and pulses by itself: it is looked at every time. Hidden off screen, its
+    // pulse changes nothing on screen and so asks for no redraw.
+    if (m_pIndicator && m_pIndicator->getParent() == m_pContentLayer) {
+        ze::Rect box = m_pIndicator->getBoundingBox();
+        ze::Vec2 mid(box.getMidX(), box.getMidY());
+        m_pIndicator->setVisible(onScreen(mid, box.size.height * 0.5f));
+    }
+}
+
+// The per-frame step: culling (when the content has moved), then (while not dragging)
+// spring-back or coasting; last the clouds on screen where the content now stands sway.
 void MapScene::update(float dt) {
-    (void)dt;
-    updateCulling();
+    {
+        ze::Vec2 at = m_pContentLayer->getPosition();
+        if (!m_bButtonsCulled || at.x != m_buttonsCulledAt.x || at.y != m_buttonsCulledAt.y)
+            updateCulling();
+    }
+    m_fSwayTime += dt;
+    step();
+    updateCloudCulling();
+    swayClouds();
+}
+
+void MapScene::step() {
     if (m_bDragging) return;
 
     ze::Vec2 pos = m_pContentLayer->getPosition();
@@ -144,6 +203,7 @@ void MapScene::scrollContentTo(float y) {
     m_bSpringing = false;
     m_fVelocity = 0;
     m_pContentLayer->setPosition(m_pContentLayer->getPositionX(), y);
+    updateCloudCulling();
 }
 
 void MapScene::scrollWheel(ze::Vec2 at, float dy) {

@@ -166,18 +166,18 @@ void Node::setUserObject(Ref* o) {
 // --- geometry ---
 
 void Node::setPosition(const Vec2& p) {
-    if (p.x != m_position.x || p.y != m_position.y) requestRedraw();
+    if (p.x != m_position.x || p.y != m_position.y) changed();
     m_position = p;
 }
 void Node::setAnchorPoint(const Vec2& a) {
-    if (a.x != m_anchorPoint.x || a.y != m_anchorPoint.y) requestRedraw();
+    if (a.x != m_anchorPoint.x || a.y != m_anchorPoint.y) changed();
     m_anchorPoint = a;
 }
 Vec2 Node::getAnchorPointInPoints() const {
     return {m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height};
 }
 void Node::setContentSize(const Size& s) {
-    if (s.width != m_contentSize.width || s.height != m_contentSize.height) requestRedraw();
+    if (s.width != m_contentSize.width || s.height != m_contentSize.height) changed();
     m_contentSize = s;
 }
 void Node::setScale(float s) {
@@ -193,19 +193,19 @@ float Node::getScale() const {
     return m_scaleX;
 }
 void Node::setScaleX(float s) {
-    if (s != m_scaleX) requestRedraw();
+    if (s != m_scaleX) changed();
     m_scaleX = s;
 }
 void Node::setScaleY(float s) {
-    if (s != m_scaleY) requestRedraw();
+    if (s != m_scaleY) changed();
     m_scaleY = s;
 }
 void Node::setRotation(float degrees) {
-    if (degrees != m_rotation) requestRedraw();
+    if (degrees != m_rotation) changed();
     m_rotation = degrees;
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
-    if (ignore != m_ignoreAnchor) requestRedraw();
+    if (ignore != m_ignoreAnchor) changed();
     m_ignoreAnchor = ignore;
 }
 
@@ -277,7 +277,7 @@ void Node::setColor(const Color3B& c) {
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     uint8_t displayed = mulByte(m_realOpacity, parentOpacity);
-    if (displayed != m_displayedOpacity) requestRedraw();
+    if (displayed != m_displayedOpacity) changed();
     m_displayedOpacity = displayed;
     uint8_t down = m_cascadeOpacity ? m_displayedOpacity : 255;
     for (Node* c : m_children) c->updateDisplayedOpacity(down);
@@ -287,7 +287,7 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
 void Node::updateDisplayedColor(const Color3B& parentColor) {
     Color3B displayed(mulByte(m_realColor.r, parentColor.r), mulByte(m_realColor.g, parentColor.g),
                       mulByte(m_realColor.b, parentColor.b));
-    if (displayed != m_displayedColor) requestRedraw();
+    if (displayed != m_displayedColor) changed();
     m_displayedColor = displayed;
     Color3B down = m_cascadeColor ? m_displayedColor : Color3B::WHITE;
     for (Node* c : m_children) c->updateDisplayedColor(down);

@@ -175,6 +175,11 @@ class Node : public Ref {
     // The displayed colour and opacity as a vertex colour for `blend` (rgb scaled by alpha
     // for a premultiplied blend).
     Color4B displayedColor4B(const BlendFunc& blend) const;
+    // A change to how this node is drawn: a redraw is asked for unless the node is hidden
+    // (nothing of it shows; showing it again asks for one).
+    void changed() const {
+        if (m_visible) requestRedraw();
+    }
 
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;  // kept sorted by z, then arrival, on insert and reorder

@@ -126,6 +126,7 @@ Renderer* Renderer::createForWindow(SDL_Window* window, bool vsync, Kind kind, s
         out->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     out->m_partial = out->m_software;
     out->m_direct = out->m_software && takesRgba32(info);
+    out->m_turnedOn = true;
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (why) *why = reason;
     return out;

@@ -116,6 +116,10 @@ class Renderer {
     // On where it can be used; off, SDL draws them (to compare the two).
     void setDirectBlits(bool on) { m_directOn = on; }
     bool usesDirectBlits() const { return m_direct && m_directOn; }
+    // Turned quads (a sprite at an angle that is no quarter turn) drawn by those blits too
+    // (engine/render/TurnedCopy.h): within a few levels of SDL's pixels, not the same bytes.
+    // On for a window renderer, off (SDL draws them) for one made off screen.
+    void setTurnedCopies(bool on) { m_turnedOn = on; }
 
     void present();
     // The current output (window or surface) as a new RGBA32 surface; caller frees it.
@@ -149,6 +153,7 @@ class Renderer {
     bool m_releasePixels = false;  // frees releasable pictures' pixels after the upload
     bool m_direct = false;         // textures are streaming and plain copies may be blitted here
     bool m_directOn = true;
+    bool m_turnedOn = false;
     AffineTransform m_view;
     struct TargetState;
     std::vector<TargetState*> m_targets;
@@ -172,6 +177,7 @@ class Renderer {
         const uint32_t* pixels = nullptr;  // for the window's own blits
         int pitch = 0;
         std::vector<RowSpan> spans;
+        mutable int opaqueTop = -1, opaqueBottom = -1;  // its opaque rows, once worked out
     };
     struct PreparedKey {
         SDL_Texture* source;
@@ -234,6 +240,9 @@ class Renderer {
     void fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within);
     SDL_Surface* directOutput();
     void blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip);
+    // A turned quad drawn by the window's own blits (engine/render/TurnedCopy.h); false when
+    // it cannot be, and SDL draws it.
+    bool turnedCopy(const Draw& d, const void* sdlVertices, const SDL_Rect* clip);
 };
 
 }  // namespace ze

@@ -1,8 +1,10 @@
-// The window's own blits: plain copies drawn straight into a software window's framebuffer.
+// The window's own blits: plain copies, and turned quads, drawn straight into a software
+// window's framebuffer.
 #include <algorithm>
 
 #include "engine/render/RendererInternal.h"
 #include "engine/render/SoftwareBlit.h"
+#include "engine/render/TurnedCopy.h"
 
 namespace ze {
 
@@ -55,6 +57,18 @@ void Renderer::blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip)
             blit::blendRow(from, to, area.w);
         }
     }
+}
+
+bool Renderer::turnedCopy(const Draw& d, const void* verts, const SDL_Rect* clip) {
+    SDL_Surface* out = directOutput();
+    int w = 0, h = 0;
+    if (!out || SDL_QueryTexture(d.texture, nullptr, nullptr, &w, &h) != 0) return false;
+    SDL_RenderFlush(m_renderer);  // what SDL has been given so far goes first
+    if (!turned::drawQuad(out, d.pixels, d.pitch, w, h, static_cast<const SDL_Vertex*>(verts),
+                          d.blend, clip))
+        return false;
+    ++m_stats.direct;
+    return true;
 }
 
 }  // namespace ze

@@ -127,6 +127,10 @@ void Renderer::drawTriangles(Texture2D* texture, const Vertex* vertices, int ver
         d.vertexCount = vertexCount;
         d.indexCount = indices ? indexCount : 0;
         d.exact = !sdlTex;
+        // A turned quad: drawn by the window's own blits where it can be (execute).
+        if (c && c->pixels && !far && vertexCount == 4 && indices && indexCount == 6 &&
+            std::equal(indices, indices + 6, kQuad))
+            d.pixels = c->pixels, d.pitch = c->pitch;
     }
     submit(d, out, indices);
 }
@@ -385,6 +389,9 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
             break;
         }
         case Draw::Geometry:
+            if (d.pixels && m_turnedOn && d.texture &&
+                turnedCopy(d, verts, clipped ? &clip : nullptr))
+                break;
             if (d.texture) {
                 SDL_SetTextureBlendMode(d.texture, static_cast<SDL_BlendMode>(d.blend));
                 SDL_SetTextureScaleMode(d.texture, static_cast<SDL_ScaleMode>(d.scale));

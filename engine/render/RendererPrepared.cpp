@@ -32,6 +32,7 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
     }
     d->from = d->src;
     d->fromFlip = d->flip;
+    const Prepared* preparedFrom = nullptr;
     if (m_preparedCopies && d->angle == 0.0 && outW > 0 && outH > 0 &&
         (d->flip != SDL_FLIP_NONE || outW != d->src.w || outH != d->src.h)) {
         if (const Prepared* copy =
@@ -43,6 +44,7 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
             d->pixels = copy->pixels;
             d->pitch = copy->pitch;
             d->spans = copy->spans.empty() ? nullptr : copy->spans.data();
+            preparedFrom = copy;
         }
     }
     d->exact = d->angle == 0.0 && d->flip == SDL_FLIP_NONE && outW == d->src.w && outH == d->src.h;
@@ -69,6 +71,8 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
         if (!d->prepared) {
             d->opaqueTop = std::max(c->opaqueTop, f.y) - f.y;
             d->opaqueBottom = std::min(c->opaqueBottom, f.y + f.h) - f.y;
+        } else if (preparedFrom && preparedFrom->opaqueTop >= 0) {
+            d->opaqueTop = preparedFrom->opaqueTop, d->opaqueBottom = preparedFrom->opaqueBottom;
         } else {
             const double k = static_cast<double>(f.h) / outH;
             const bool mirrored = (d->fromFlip & SDL_FLIP_VERTICAL) != 0;
@@ -84,6 +88,10 @@ void Renderer::prepareCopy(Cached* c, Draw* d) {
                 }
             }
             if (bottom > top) d->opaqueTop = top, d->opaqueBottom = bottom;
+            // The same for every draw of this copy (it goes with its picture's pixels).
+            if (preparedFrom)
+                preparedFrom->opaqueTop = d->opaqueTop,
+                preparedFrom->opaqueBottom = d->opaqueBottom;
         }
         if (d->opaqueBottom <= d->opaqueTop) d->opaqueTop = d->opaqueBottom = 0;
     }

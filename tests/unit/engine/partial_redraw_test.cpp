@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -222,6 +223,109 @@ TEST_F(PartialRedrawTest, TheWindowsOwnBlitsGiveTheSamePicturesAsSdl) {
 
 // At the design size pictures are drawn at their own size, straight from their textures (not
 // from prepared copies), whole or as frames of a sheet.
+// Turned, faded and tinted pictures drawn by the window's own blits against SDL's drawing of
+// the same: over the pixels a picture covers, the channels differ by under 1 % on average; on
+// a soft picture (as the specials' light is) by no more than 10 % anywhere, on hard-edged ones
+// by more only at a few pixels along the edges.
+TEST_F(PartialRedrawTest, TurnedPicturesByTheWindowsOwnBlitsAreWithinAFewLevelsOfSdls) {
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat());
+    m_partial->setTurnedCopies(true);
+    m_partial->setPartialRedraw(false);
+    // A soft glow (as the specials' light is), a smooth ramp with a hard edge of transparency,
+    // and a picture of two flat colours split down its middle.
+    Texture2D* glow = Texture2D::createEmpty(80, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            float r = std::hypot(x - 39.5f, y - 39.5f) / 40.f;
+            auto a = static_cast<uint8_t>(std::clamp(1.f - r, 0.f, 1.f) * 255);
+            setPixel(glow, x, y, Color4B(255, static_cast<uint8_t>(200 + x / 2), 120, a));
+        }
+    Texture2D* ramp = Texture2D::createEmpty(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            setPixel(ramp, x, y,
+                     Color4B(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90,
+                             x < 4 || y < 3 ? 0 : 255));
+    Texture2D* halves = Texture2D::createEmpty(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            setPixel(halves, x, y, x < 20 ? Color4B(250, 40, 40, 255) : Color4B(30, 60, 240, 255));
+    m_scene->addChild(LayerColor::create(Color4B(30, 90, 50, 255)), -100);
+    Sprite* s = Sprite::createWithTexture(glow);
+    s->setPosition(400.3f, 500.7f);
+    m_scene->addChild(s);
+    struct Look {
+        Texture2D* texture;
+        float angle, scale;
+        uint8_t opacity;
+        Color3B colour;
+    };
+    std::vector<Look> looks;
+    for (Texture2D* t : {glow, ramp, halves})
+        for (float angle : {3.f, 17.5f, 30.f, 45.f, 61.f, 133.f, 200.f, 287.3f, 359.f})
+            looks.push_back({t, angle, angle > 100 ? 1.4f : 0.9f,
+                             static_cast<uint8_t>(angle > 50 ? 150 : 255),
+                             angle == 61.f ? Color3B(200, 120, 255) : Color3B::WHITE});
+    int direct = 0;
+    struct Difference {
+        double mean = 1, farShare = 1;
+        int worst = 255;
+    };
+    // Draws the frame both ways and compares the pixels `n` may cover (its box, turned, in
+    // frame pixels, a pixel to spare).
+    auto compare = [&](Node* n) {
+        Difference out;
+        Director::getInstance()->drawScene(m_partial.get());
+        direct += m_partial->getLastFrameStats().direct;
+        Director::getInstance()->drawScene(m_whole.get());
+        SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
+        if (!a || !b) return out;
+        Rect box = n->getBoundingBox();
+        AffineTransform view = Director::getInstance()->getViewTransform();
+        Vec2 lo = view.apply(Vec2(box.getMinX(), box.getMaxY()));
+        Vec2 hi = view.apply(Vec2(box.getMaxX(), box.getMinY()));
+        int x0 = std::max(0, static_cast<int>(lo.x) - 2),
+            y0 = std::max(0, static_cast<int>(lo.y) - 2);
+        int x1 = std::min(kW, static_cast<int>(hi.x) + 3),
+            y1 = std::min(kH, static_cast<int>(hi.y) + 3);
+        long long sum = 0, count = 0, far = 0;
+        int worst = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    int d =
+                        std::abs(static_cast<const uint8_t*>(a->pixels)[y * a->pitch + x * 4 + c] -
+                                 static_cast<const uint8_t*>(b->pixels)[y * b->pitch + x * 4 + c]);
+                    sum += d, ++count, worst = std::max(worst, d);
+                    far += c == 0 && d > 25;
+                }
+        if (count == 0) return out;
+        out.mean = static_cast<double>(sum) / static_cast<double>(count) / 255.0;
+        out.farShare = static_cast<double>(far) / static_cast<double>(count / 3);
+        out.worst = worst;
+        return out;
+    };
+    for (const Look& look : looks) {
+        s->setTexture(look.texture);
+        s->setTextureRect(Rect(0, 0, static_cast<float>(look.texture->getPixelsWide()),
+                               static_cast<float>(look.texture->getPixelsHigh())));
+        s->setRotation(look.angle);
+        s->setScale(look.scale);
+        s->setOpacity(look.opacity);
+        s->setColor(look.colour);
+        Difference d = compare(s);
+        EXPECT_LT(d.mean, 0.01) << "angle " << look.angle;
+        if (look.texture == glow) {
+            EXPECT_LE(d.worst, 25) << "angle " << look.angle << " scale " << look.scale;
+        } else {
+            // A hard edge (the quad's own, or inside the picture) may fall a pixel either way:
+            // only a few pixels along it differ more.
+            EXPECT_LT(d.farShare, 0.03) << "angle " << look.angle << " scale " << look.scale;
+        }
+    }
+    EXPECT_GE(direct, static_cast<int>(looks.size())) << "the turned copies were really used";
+}
+
 TEST_F(PartialRedrawTest, TheWindowsOwnBlitsAtTheDesignSize) {
     Director::getInstance()->setFrameSize(852, 1136);
     ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));

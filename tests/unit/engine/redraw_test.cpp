@@ -97,6 +97,39 @@ TEST_F(DrawOnChange, VisibleChangesDrawTheNextFrameAndNoOpsDoNot) {
     }
 }
 
+TEST_F(DrawOnChange, AHiddenNodesChangesDrawNothingUntilItIsShown) {
+    // (A hidden node's children pass on a change of cascaded colour or opacity as their own:
+    // this sprite has none.)
+    sprite->removeChild(child);
+    sprite->setVisible(false);
+    test::step();
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"position", [&] { sprite->setPosition(7, 8); }},
+        {"scale", [&] { sprite->setScale(0.5f, 1.5f); }},
+        {"rotation", [&] { sprite->setRotation(45.f); }},
+        {"anchor", [&] { sprite->setAnchorPoint(Vec2(1, 1)); }},
+        {"opacity", [&] { sprite->setOpacity(40); }},
+        {"colour", [&] { sprite->setColor(Color3B(1, 2, 3)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        unsigned before = drawn();
+        change();
+        test::step();
+        EXPECT_EQ(drawn(), before) << what << " of a hidden sprite";
+    }
+    // A running action on a hidden sprite: frames run, nothing is drawn.
+    sprite->runAction(RepeatForever::create(
+        Sequence::create({ScaleTo::create(0.25f, 0.8f), ScaleTo::create(0.25f, 1.f)})));
+    unsigned before = drawn();
+    test::step(20);
+    EXPECT_EQ(drawn(), before);
+    sprite->setVisible(true);
+    test::step();
+    EXPECT_EQ(drawn(), before + 1) << "shown again, it is drawn as it now is";
+    test::step();
+    EXPECT_EQ(drawn(), before + 2) << "and its action draws each frame again";
+}
+
 TEST_F(DrawOnChange, AnActionDrawsEachFrameItMovesAndThenStops) {
     sprite->runAction(MoveBy::create(0.5f, Vec2(30, 0)));
     unsigned before = drawn();

@@ -6,14 +6,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
 #include "Classes/map/LevelGoalLayer.h"
 #include "Classes/map/MapScene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
 #include "engine/media/LabelTTF.h"
 #include "engine/media/MenuItem.h"
@@ -197,6 +200,101 @@ TEST_F(MapPieces, CloudsCoverOnlyLevelsMoreThanTenBeyondTheFarthest) {
     EXPECT_EQ(map->getShownStates()[40], 0);
     EXPECT_TRUE(map->getLevelButton(40)->isEnabled());
     EXPECT_FALSE(map->getLevelButton(41)->isEnabled());
+}
+
+TEST_F(MapPieces, CloudsOffScreenAreHiddenAndRunNoActions) {
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    for (int i = 0; i < 3; ++i) step(1.f / 60);
+    int clouds = 0, shown = 0, acting = 0;
+    for (ze::Node* c : map->getContentLayer()->getChildren()) {
+        if (c->getZOrder() != 15) continue;
+        ++clouds;
+        shown += c->isVisible();
+        acting += c->getNumberOfRunningActions() > 0;
+    }
+    EXPECT_EQ(clouds, (250 - 11) * 3);
+    EXPECT_EQ(shown, 0) << "at level 1 no cloud is on screen";
+    EXPECT_EQ(acting, 0);
+    EXPECT_EQ(map->getShownCloudCount(), 0);
+}
+
+TEST_F(MapPieces, CloudSwayIsItsFourMovesWorkedOutFromTheClock) {
+    struct Case {
+        float t, step, offset;
+    };
+    const Case cases[] = {{0, 1, 0},     {0.5f, 1, -5},     {1, 1, -10},      {1.5f, 1, -5},
+                          {2, 1, 0},     {2.5f, 1, 5},      {3, 1, 10},       {3.5f, 1, 5},
+                          {4, 1, 0},     {4.25f, 1, -2.5f}, {3, 2, -5},       {7, 2, 5},
+                          {4.5f, 3, -5}, {10.5f, 3, 5},     {1000.5f, 1, -5}, {-1, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(MapScene::cloudSwayOffset(c.t, c.step), c.offset, 1e-3f)
+            << "t " << c.t << ", step " << c.step;
+}
+
+TEST_F(MapPieces, ACloudScrolledIntoViewStandsWhereItsSwayWouldHaveTakenIt) {
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    // The clouds in the order they were made (three a level, their moves 1, 2 and 3 s long),
+    // where they were placed, and beside them nodes that sway by the moves themselves.
+    std::vector<ze::Node*> clouds;
+    std::vector<float> placed;
+    for (ze::Node* c : map->getContentLayer()->getChildren())
+        if (c->getZOrder() == 15) {
+            clouds.push_back(c);
+            placed.push_back(c->getPositionX());
+        }
+    ASSERT_FALSE(clouds.empty());
+    ze::Node* swaying[3];
+    for (int s = 0; s < 3; ++s) {
+        swaying[s] = ze::Node::create();
+        m_scene->addChild(swaying[s]);
+        float d = static_cast<float>(s + 1);
+        swaying[s]->runAction(ze::RepeatForever::create(ze::Sequence::create(
+            {ze::MoveBy::create(d, ze::Vec2(-10, 0)), ze::MoveBy::create(d, ze::Vec2(10, 0)),
+             ze::MoveBy::create(d, ze::Vec2(10, 0)), ze::MoveBy::create(d, ze::Vec2(-10, 0))})));
+    }
+    for (int frames : {100, 77, 230}) {
+        for (int i = 0; i < frames; ++i) step(1.f / 60);
+        // Off to the clouds, then back to level 1 for the next round.
+        map->scrollContentTo(map->getLevelButton(14)->getPositionY() * -1 + 500);
+        step(1.f / 60);
+        int shown = 0;
+        for (size_t i = 0; i < clouds.size(); ++i) {
+            if (!clouds[i]->isVisible()) continue;
+            ++shown;
+            EXPECT_NEAR(clouds[i]->getPositionX() - placed[i], swaying[i % 3]->getPositionX(),
+                        0.02f)
+                << "cloud " << i << " after " << frames << " frames";
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(shown, static_cast<int>(clouds.size()));
+        EXPECT_EQ(shown, map->getShownCloudCount());
+        map->scrollContentTo(map->getHighestY());
+        step(1.f / 60);
+        EXPECT_EQ(map->getShownCloudCount(), 0);
+    }
+}
+
+TEST_F(MapPieces, TheMapAtRestWithThePinOffScreenAsksForNoRedraw) {
+    DataManager::getInstance()->setFarthest(200);  // the pin at 200, no cloud below 211
+    MapScene* map = openMap();
+    ASSERT_NE(map, nullptr);
+    map->scrollContentTo(map->getLevelButton(120)->getPositionY() * -1 + 500);
+    step(1.f / 60);
+    ze::takeRedrawRequest();
+    for (int i = 0; i < 90; ++i) {
+        step(1.f / 60);
+        ASSERT_FALSE(ze::isRedrawRequested()) << "frame " << i;
+    }
+    // On to the pin: it shows, and its pulse draws every frame.
+    map->scrollContentTo(map->getLevelButton(200)->getPositionY() * -1 + 500);
+    step(1.f / 60);
+    for (int i = 0; i < 5; ++i) {
+        ze::takeRedrawRequest();
+        step(1.f / 60);
+        EXPECT_TRUE(ze::isRedrawRequested()) << "frame " << i;
+    }
 }
 
 TEST_F(MapPieces, CoinsFlyInWhenTheBalanceRisesAndNotWhenItFalls) {
