@@ -6,9 +6,12 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
-# Compiler warnings fail `make test` (and CI); `make play` only shows them, so that a newer
-# compiler's new warning does not stop a player's build. WERROR=ON/OFF overrides either.
-WERROR ?= OFF
+# Compiler warnings fail `make test` (and CI); `make play` on a fresh build folder only shows
+# them, so that a newer compiler's new warning does not stop a player's build. `make play`
+# keeps what the folder was configured with (no rebuild between `make test` and `make play`);
+# WERROR=ON/OFF sets it for either.
+WERROR ?=
+WERROR_FLAG = $(if $(WERROR),-DZESTORIA_WERROR=$(WERROR))
 
 .PHONY: all setup configure build play test test-sanitize soak soak-sanitize bench fuzz format \
 	format-check test-tsan clean
@@ -19,7 +22,7 @@ setup:
 	@scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DZESTORIA_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -45,7 +48,7 @@ endif
 # tests labelled "threads") with ThreadSanitizer in a small folder of their own.
 test-sanitize: setup
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON \
-	  -DZESTORIA_WERROR=$(WERROR) >/dev/null
+	  $(WERROR_FLAG) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-tsan WERROR=$(WERROR)
@@ -55,7 +58,7 @@ test-sanitize: setup
 TSAN_TESTS ?= ^test_(engine|media)\.(SchedulerTest|TextureDecode|AudioFiles|AudioVolume|HttpClientTest|HttpHost)\.
 test-tsan: setup
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_TSAN=ON \
-	  -DZESTORIA_WERROR=$(WERROR) >/dev/null
+	  $(WERROR_FLAG) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine test_media
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L threads -R '$(TSAN_TESTS)'
 
