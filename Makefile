@@ -5,8 +5,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+# Compiler warnings fail `make test` (and CI); `make play` on a fresh build folder only shows
+# them, so that a newer compiler's new warning does not stop a player's build. `make play`
+# keeps what the folder was configured with (no rebuild between `make test` and `make play`);
+# WERROR=ON/OFF sets it for either.
+WERROR ?=
+WERROR_FLAG = $(if $(WERROR),-DZESTORIA_WERROR=$(WERROR))
 
-.PHONY: all setup configure build play test test-slurm test-sanitize soak soak-sanitize bench fuzz format clean
+.PHONY: all setup configure build play test test-slurm test-sanitize soak soak-sanitize bench fuzz \
+	format format-check test-tsan clean
 
 all: build
 
@@ -14,7 +22,7 @@ setup:
 	@scripts/setup
 
 configure: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -25,14 +33,16 @@ PLAY_ARGS ?=
 play: build
 	./$(BUILD)/zestoria $(PLAY_ARGS)
 
-# `make test` also runs the sanitizer build (test-sanitize below); SANITIZE=0 skips it.
-# SLURM=1 (set by .ci/run) adds the sweep on a one-machine Slurm cluster (test-slurm below).
+# `make test` checks the formatting, builds with warnings as errors, runs every test, then the
+# sanitizer builds (test-sanitize below); SANITIZE=0 skips those. SLURM=1 (set by .ci/run) adds
+# the sweep on a one-machine Slurm cluster (test-slurm below).
 SANITIZE ?= 1
 SLURM ?= 0
-test: build
+test test-sanitize test-tsan: WERROR = ON
+test: format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(SANITIZE),0)
-	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory test-sanitize WERROR=$(WERROR)
 endif
 ifeq ($(SLURM),1)
 	@$(MAKE) --no-print-directory test-slurm
@@ -44,12 +54,24 @@ test-slurm: build
 	@scripts/setup --slurm
 	tests/slurm/sweep_test.sh $(BUILD)
 
-# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; every
-# test runs there and any sanitizer report fails it.
+# What the tests run, built with AddressSanitizer and UndefinedBehaviorSanitizer in its own
+# folder; every test runs there and any sanitizer report fails it. Then the threaded parts (the
+# tests labelled "threads") with ThreadSanitizer in a small folder of their own.
 test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_SANITIZE=ON \
+	  $(WERROR_FLAG) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-tsan WERROR=$(WERROR)
+
+# The suites that start threads: the scheduler's queue fed from other threads, the parallel
+# picture decoding, the audio device, the HTTP client's workers.
+TSAN_TESTS ?= ^test_(engine|media)\.(SchedulerTest|TextureDecode|AudioFiles|AudioVolume|HttpClientTest|HttpHost)\.
+test-tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZESTORIA_TSAN=ON \
+	  $(WERROR_FLAG) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine test_media
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L threads -R '$(TSAN_TESTS)'
 
 # Every libFuzzer target for SECONDS seconds each, with the address and undefined behaviour
 # sanitizers, in build-fuzz/ (clang from the set-up script). New inputs go to
@@ -93,8 +115,19 @@ bench: build
 		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; \
 	done
 
+FORMAT_FILES = git ls-files -z '*.c' '*.cpp' '*.h'
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@$(FORMAT_FILES) | xargs -0 clang-format -i
+
+# Fails, naming them, when tracked C/C++ files differ from what clang-format (.clang-format)
+# makes of them; `make format` fixes them.
+format-check: setup
+	@off=$$($(FORMAT_FILES) | xargs -0 clang-format --dry-run 2>&1 | \
+	  sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u); \
+	if [ -n "$$off" ]; then \
+	  echo "format-check: not formatted as .clang-format asks (make format fixes them):"; \
+	  printf '  %s\n' $$off; exit 1; \
+	fi
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

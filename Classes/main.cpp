@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     rest.push_back(nullptr);
 
     ze::RuntimeOptions options;
-    int parsed = ze::parseCommandLine(GameApp::description(), static_cast<int>(args.size()), rest.data(),
-                                    &options, &text);
+    int parsed = ze::parseCommandLine(GameApp::description(), static_cast<int>(args.size()),
+                                      rest.data(), &options, &text);
     if (parsed > 0) {
         std::fputs(text.c_str(), stdout);
         if (text.rfind("Usage:", 0) == 0) std::fputs(GameOptions::helpText(), stdout);

@@ -141,9 +141,19 @@ std::string levelFileEntry(const std::string& name) {
 
 unsigned DataManager::s_cacheLevel = 0;
 
+namespace {
+DataManager* s_instance = nullptr;
+}  // namespace
+
 DataManager* DataManager::getInstance() {
-    static DataManager* instance = new DataManager();  // never destroyed
-    return instance;
+    if (!s_instance) s_instance = new DataManager();  // never destroyed, except by tests
+    return s_instance;
+}
+
+void DataManager::renewForTests() {
+    delete s_instance;
+    s_instance = nullptr;
+    s_cacheLevel = 0;
 }
 
 DataManager::DataManager() {

@@ -40,6 +40,9 @@ class DataManager {
     static constexpr unsigned kDefaultFreeCoins = 200;
 
     static DataManager* getInstance();
+    // Tests only: the instance destroyed; the next getInstance() makes a fresh one (every field
+    // as a fresh process has it). Renew the inventory first: the new one listens to it.
+    static void renewForTests();
 
     virtual ~DataManager();
 

@@ -10,8 +10,8 @@
  * button from (X0,Y0) to (X1,Y1), in fractions of the window (a click when both points are the
  * same); during the interval the gestures are played in turn, one every --every seconds
  * (default 1), through the XTEST extension, as a player's mouse; --first is played once when
- * the interval starts (a dialog to close, a menu entry), the others from --every later. --shot writes the window as a
- * binary PPM when the interval ends.
+ * the interval starts (a dialog to close, a menu entry), the others from --every later. --shot
+ * writes the window as a binary PPM when the interval ends.
  *
  * Prints one line: map_ms=… first_ms=… rss_mb=… cpu_pct=… fps=… wakeups=… (context switches a
  * second over the interval, all threads) threads=… width=… height=… peak_mb=… (the peak
@@ -19,8 +19,8 @@
  * Built by bench/peers (cc xwatch.c -lX11 -l:libXdamage.so.1 -l:libXtst.so.6). */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -187,10 +187,14 @@ int main(int argc, char** argv) {
     int hasOpening = 0;
     int i = 1;
     for (; i < argc; ++i) {
-        if (!strcmp(argv[i], "--settle") && i + 1 < argc) settle = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--still") && i + 1 < argc) still = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--every") && i + 1 < argc) every = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--shot") && i + 1 < argc) shot = argv[++i];
+        if (!strcmp(argv[i], "--settle") && i + 1 < argc)
+            settle = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--still") && i + 1 < argc)
+            still = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--every") && i + 1 < argc)
+            every = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--shot") && i + 1 < argc)
+            shot = argv[++i];
         else if (!strcmp(argv[i], "--first") && i + 1 < argc) {
             if (sscanf(argv[++i], "%lf,%lf,%lf,%lf", &opening.x0, &opening.y0, &opening.x1,
                        &opening.y1) != 4) {
@@ -198,17 +202,18 @@ int main(int argc, char** argv) {
                 return 2;
             }
             hasOpening = 1;
-        }
-        else if (!strcmp(argv[i], "--gesture") && i + 1 < argc && gestureCount < 64) {
+        } else if (!strcmp(argv[i], "--gesture") && i + 1 < argc && gestureCount < 64) {
             Gesture* g = &gestures[gestureCount];
             if (sscanf(argv[++i], "%lf,%lf,%lf,%lf", &g->x0, &g->y0, &g->x1, &g->y1) != 4) {
                 fprintf(stderr, "xwatch: --gesture needs X0,Y0,X1,Y1\n");
                 return 2;
             }
             ++gestureCount;
-        }
-        else if (!strcmp(argv[i], "--")) { ++i; break; }
-        else break;
+        } else if (!strcmp(argv[i], "--")) {
+            ++i;
+            break;
+        } else
+            break;
     }
     if (i >= argc) {
         fprintf(stderr, "usage: xwatch [--settle S] [--still S] -- PROGRAM ARGS...\n");
@@ -323,8 +328,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 100 && waitpid(pid, NULL, WNOHANG) == 0; ++k) usleep(20000);
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
-    printf("map_ms=%.0f first_ms=%.0f rss_mb=%.0f cpu_pct=%.2f fps=%.2f wakeups=%.0f threads=%d "
-           "width=%d height=%d peak_mb=%.0f\n",
-           mapped * 1000, first * 1000, rss, cpu, fps, wakeups, threads, width, height, peak);
+    printf(
+        "map_ms=%.0f first_ms=%.0f rss_mb=%.0f cpu_pct=%.2f fps=%.2f wakeups=%.0f threads=%d "
+        "width=%d height=%d peak_mb=%.0f\n",
+        mapped * 1000, first * 1000, rss, cpu, fps, wakeups, threads, width, height, peak);
     return cpu < 0;
 }

@@ -9,7 +9,7 @@
 namespace ze {
 
 class Layer : public Node, public TouchDelegate, public KeypadDelegate {
-public:
+  public:
     static constexpr int DEFAULT_TOUCH_PRIORITY = 0;
 
     static Layer* create();
@@ -34,7 +34,7 @@ public:
     void onExit() override;
     ~Layer() override;
 
-protected:
+  protected:
     Layer() = default;
     bool m_touchEnabled = false;
     bool m_keypadEnabled = false;
@@ -46,7 +46,7 @@ protected:
 // opacity do not cascade to its children (a dimmed backdrop keeps its dialog bright); turn
 // cascading on to fade the whole layer.
 class LayerColor : public Layer {
-public:
+  public:
     static LayerColor* create();
     static LayerColor* create(const Color4B& color);
     static LayerColor* create(const Color4B& color, float width, float height);
@@ -62,7 +62,7 @@ public:
     const BlendFunc& getBlendFunc() const { return m_blend; }
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld) override;
 
-protected:
+  protected:
     LayerColor() = default;
     BlendFunc m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };

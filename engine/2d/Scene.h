@@ -6,12 +6,12 @@ namespace ze {
 // The root of what the director runs. Its content size is the design size; the anchor does
 // not move it.
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     bool init() override;
     const char* getClassName() const override { return "Scene"; }
 
-protected:
+  protected:
     Scene() = default;
 };
 

@@ -13,7 +13,7 @@ namespace ze {
 class Texture2D;
 
 class SpriteFrame : public Ref {
-public:
+  public:
     static SpriteFrame* create(Texture2D* texture, const Rect& rect);  // whole, untrimmed
     static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated,
                                const Vec2& offset, const Size& originalSize);
@@ -38,7 +38,7 @@ public:
     static void setLookup(Lookup fn);
     static SpriteFrame* lookup(const std::string& name);
 
-private:
+  private:
     SpriteFrame() = default;
     Texture2D* m_texture = nullptr;  // retained
     Rect m_rect;

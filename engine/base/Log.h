@@ -28,7 +28,7 @@ void assertFailed(const char* msg, const char* file, int line);
 #define ZLOGI(...) ::ze::logMessage(::ze::LogLevel::Info, __VA_ARGS__)
 #define ZLOGW(...) ::ze::logMessage(::ze::LogLevel::Warning, __VA_ARGS__)
 #define ZLOGE(...) ::ze::logMessage(::ze::LogLevel::Error, __VA_ARGS__)
-#define ZASSERT(cond, msg)                                           \
-    do {                                                             \
-        if (!(cond)) ::ze::assertFailed((msg), __FILE__, __LINE__);  \
+#define ZASSERT(cond, msg)                                          \
+    do {                                                            \
+        if (!(cond)) ::ze::assertFailed((msg), __FILE__, __LINE__); \
     } while (0)

@@ -7,7 +7,7 @@
 namespace ze {
 
 class TextProvider {
-public:
+  public:
     virtual ~TextProvider() = default;
     virtual std::string getString() const = 0;
 };

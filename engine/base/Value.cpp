@@ -1,11 +1,11 @@
 #include "engine/base/Value.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 
 namespace ze {
 
@@ -29,9 +29,13 @@ String* String::createWithFormat(const char* fmt, ...) {
     return create(s);
 }
 
-int String::intValue() const { return static_cast<int>(std::strtol(m_s.c_str(), nullptr, 10)); }
+int String::intValue() const {
+    return static_cast<int>(std::strtol(m_s.c_str(), nullptr, 10));
+}
 
-double String::doubleValue() const { return std::strtod(m_s.c_str(), nullptr); }
+double String::doubleValue() const {
+    return std::strtod(m_s.c_str(), nullptr);
+}
 
 bool String::boolValue() const {
     if (m_s.empty() || m_s == "0" || m_s == "false") return false;
@@ -71,7 +75,9 @@ Array* Array::create() {
     return p;
 }
 
-Ref* Array::objectAtIndex(size_t i) const { return i < m_items.size() ? m_items[i].get() : nullptr; }
+Ref* Array::objectAtIndex(size_t i) const {
+    return i < m_items.size() ? m_items[i].get() : nullptr;
+}
 
 void Array::addObject(Ref* o) {
     if (o) m_items.emplace_back(o);
@@ -92,7 +98,9 @@ void Array::removeObject(Ref* o) {
     if (i >= 0) removeObjectAtIndex(static_cast<size_t>(i));
 }
 
-bool Array::containsObject(const Ref* o) const { return indexOfObject(o) >= 0; }
+bool Array::containsObject(const Ref* o) const {
+    return indexOfObject(o) >= 0;
+}
 
 long Array::indexOfObject(const Ref* o) const {
     for (size_t i = 0; i < m_items.size(); ++i)

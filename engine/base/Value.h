@@ -12,57 +12,57 @@
 namespace ze {
 
 class String : public Ref {
-public:
+  public:
     static String* create(const std::string& s);
     static String* createWithFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     const std::string& getString() const { return m_s; }
     const char* getCString() const { return m_s.c_str(); }
-    int intValue() const;       // leading integer, 0 when none
-    double doubleValue() const; // leading number, 0 when none
+    int intValue() const;        // leading integer, 0 when none
+    double doubleValue() const;  // leading number, 0 when none
     float floatValue() const { return static_cast<float>(doubleValue()); }
-    bool boolValue() const;     // "true"/"1"... false for "", "0", "false"
+    bool boolValue() const;  // "true"/"1"... false for "", "0", "false"
     size_t length() const { return m_s.size(); }
     bool isEqual(const String* o) const { return o && o->m_s == m_s; }
 
-private:
+  private:
     String() = default;
     std::string m_s;
 };
 
 class Number : public Ref {
-public:
+  public:
     static Number* create(double v);
     double doubleValue() const { return m_v; }
     float floatValue() const { return static_cast<float>(m_v); }
     // Truncated toward zero (and clamped to the int range).
     int intValue() const;
 
-private:
+  private:
     Number() = default;
     double m_v = 0;
 };
 
 class Bool : public Ref {
-public:
+  public:
     static Bool* create(bool v);
     bool getValue() const { return m_v; }
 
-private:
+  private:
     Bool() = default;
     bool m_v = false;
 };
 
 // The null marker: one shared object.
 class Null : public Ref {
-public:
+  public:
     static Null* get();
 
-private:
+  private:
     Null() = default;
 };
 
 class Array : public Ref {
-public:
+  public:
     static Array* create();
     size_t count() const { return m_items.size(); }
     Ref* objectAtIndex(size_t i) const;  // null when out of range
@@ -76,22 +76,26 @@ public:
     long indexOfObject(const Ref* o) const;  // -1 when absent
     // Typed access: null when absent or of another type.
     template <class T>
-    T* at(size_t i) const { return dynamic_cast<T*>(objectAtIndex(i)); }
+    T* at(size_t i) const {
+        return dynamic_cast<T*>(objectAtIndex(i));
+    }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-private:
+  private:
     Array() = default;
     std::vector<RefPtr<Ref>> m_items;
 };
 
 class Dictionary : public Ref {
-public:
+  public:
     static Dictionary* create();
     size_t count() const { return m_map.size(); }
     Ref* objectForKey(const std::string& key) const;  // null when absent
     template <class T>
-    T* get(const std::string& key) const { return dynamic_cast<T*>(objectForKey(key)); }
+    T* get(const std::string& key) const {
+        return dynamic_cast<T*>(objectForKey(key));
+    }
     void setObject(Ref* o, const std::string& key);  // null removes the key
     void removeObjectForKey(const std::string& key) { m_map.erase(key); }
     void removeAllObjects() { m_map.clear(); }
@@ -104,14 +108,14 @@ public:
     auto begin() const { return m_map.begin(); }
     auto end() const { return m_map.end(); }
 
-private:
+  private:
     Dictionary() = default;
     std::map<std::string, RefPtr<Ref>> m_map;
 };
 
 // Unordered collection of distinct objects, iterated in insertion order.
 class Set : public Ref {
-public:
+  public:
     static Set* create();
     void addObject(Ref* o);
     void removeObject(Ref* o);
@@ -121,7 +125,7 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-private:
+  private:
     Set() = default;
     std::vector<RefPtr<Ref>> m_items;
 };

@@ -1,6 +1,7 @@
 #include "services/inventory/Inventory.h"
 
 #include <memory>
+#include <new>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -85,6 +86,12 @@ bool tablesMatch(sqlite3* db) {
 Inventory* Inventory::getInstance() {
     static Inventory* inventory = new Inventory();  // never destroyed
     return inventory;
+}
+
+void Inventory::renewForTests() {
+    Inventory* inventory = getInstance();
+    inventory->~Inventory();
+    new (inventory) Inventory();
 }
 
 bool Inventory::initialize(const Catalogue& catalogue, InventoryError* error) {

@@ -73,6 +73,9 @@ class Inventory {
     static constexpr int kMaxBalance = 2147483647;
 
     static Inventory* getInstance();
+    // Tests only: the instance destroyed and constructed again in place (no catalogue, no
+    // listeners, as a fresh process has it; the pointer callers hold stays valid).
+    static void renewForTests();
 
     // Registers the catalogue (and stores it in inventory_items). Can run again with a new
     // catalogue; balances are kept.

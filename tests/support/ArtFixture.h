@@ -15,6 +15,7 @@
 #include "engine/base/Ref.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/Singletons.h"
 #include "tools/screens/Engine.h"
 
 namespace artfixture {
@@ -28,18 +29,14 @@ class ArtTest : public ::testing::Test {
             error() = "ZESTORIA_RESOURCES is not set";
             return;
         }
+        testsupport::resetSingletons();
         ze::setLogLevel(ze::LogLevel::Warning);
         std::string why;
         if (!screens::startEngine(root, 7, &why) || !screens::loadSheets(&why)) error() = why;
         ze::Audio::getInstance()->init(true);
     }
 
-    static void TearDownTestSuite() {
-        ze::Director::getInstance()->reset();
-        ze::AutoreleasePool::getInstance()->clear();
-        ze::SpriteFrameCache::destroyInstance();
-        ze::TextureCache::getInstance()->removeAllTextures();
-    }
+    static void TearDownTestSuite() { testsupport::resetSingletons(); }
 
     void SetUp() override {
         ASSERT_TRUE(error().empty()) << error();

@@ -14,6 +14,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Touch.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/Singletons.h"
 
 namespace ze {
 inline void PrintTo(const Color4B& c, std::ostream* os) {
@@ -27,11 +28,7 @@ inline void PrintTo(const Vec2& v, std::ostream* os) {
 namespace ze::test {
 
 inline void resetEngine() {
-    Director::getInstance()->reset();
-    TouchDispatcher::getInstance()->removeAllDelegates();
-    TouchDispatcher::getInstance()->removeAllKeypadDelegates();
-    TouchDispatcher::getInstance()->setDispatchEvents(true);
-    AutoreleasePool::getInstance()->clear();
+    testsupport::resetSingletons();
 }
 
 class EngineTest : public ::testing::Test {

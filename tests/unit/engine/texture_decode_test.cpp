@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -67,6 +70,51 @@ TEST(TextureDecode, OnlySaneSizedPngAndJpeg) {
             EXPECT_EQ(t->getPixelsHigh(), 2);
         }
     }
+    ze::AutoreleasePool::getInstance()->clear();
+}
+
+// Several pictures at once are decoded on worker threads: every one that decodes lands in the
+// cache with its own size (once, however often it is named), a broken one is left out, and a
+// later addImage answers the cached texture.
+TEST(TextureDecode, PreloadDecodesEveryPictureOnWorkers) {
+    testsupport::TempDir dir("ztexture");
+    ASSERT_FALSE(dir.path().empty());
+    ze::FileUtils* files = ze::FileUtils::getInstance();
+    const std::string oldRoot = files->getResourceRoot();
+    const std::vector<std::string> oldPaths = files->getSearchPaths();
+    files->setResourceRoot(dir.path());
+    files->setSearchPaths({});
+    ze::TextureCache* cache = ze::TextureCache::getInstance();
+    cache->removeAllTextures();
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        std::string name = "p" + std::to_string(i) + (i % 3 ? ".png" : ".jpg");
+        std::vector<unsigned char> bytes = pictureBytes(2 + i, 1 + i % 5, i % 3 == 0);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        names.push_back(name);
+    }
+    std::ofstream(dir / "broken.png") << "not a picture";
+    std::vector<std::string> asked = names;
+    asked.push_back("broken.png");
+    asked.push_back("missing.png");
+    asked.push_back(names[5]);  // named twice
+
+    cache->preloadImages(asked);
+    EXPECT_EQ(cache->count(), names.size());
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        ze::Texture2D* t = cache->textureForKey(names[i]);
+        ASSERT_NE(t, nullptr) << names[i];
+        EXPECT_EQ(t->getPixelsWide(), 2 + i) << names[i];
+        EXPECT_EQ(t->getPixelsHigh(), 1 + i % 5) << names[i];
+        EXPECT_EQ(cache->addImage(names[i]), t) << names[i];
+    }
+    EXPECT_EQ(cache->textureForKey("broken.png"), nullptr);
+
+    cache->removeAllTextures();
+    files->setResourceRoot(oldRoot);
+    files->setSearchPaths(oldPaths);
     ze::AutoreleasePool::getInstance()->clear();
 }
 

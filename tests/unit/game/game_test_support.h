@@ -24,6 +24,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "tests/support/Files.h"
+#include "tests/support/Singletons.h"
 
 namespace gt {
 
@@ -99,6 +100,7 @@ class GameDataTest : public ::testing::Test {
     static constexpr uint32_t kStartMillis = 5000000;
 
     void SetUp() override {
+        testsupport::resetSingletons();
         ze::setLogLevel(ze::LogLevel::Warning);
         LogCapture::install();
         m_clock = std::make_unique<ze::VirtualClock>(kStartMillis, kEpoch);
@@ -130,6 +132,7 @@ class GameDataTest : public ::testing::Test {
         ze::UserDefault::getInstance()->close();
         ze::Clock::set(nullptr);
         LogCapture::uninstall();
+        testsupport::resetSingletons();
     }
 
     static DataManager* data() { return DataManager::getInstance(); }

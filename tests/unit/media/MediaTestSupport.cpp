@@ -20,6 +20,7 @@
 #include "engine/platform/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/Singletons.h"
 
 namespace mediatest {
 
@@ -121,6 +122,7 @@ void MediaTest::SetUp() {
     char tmpl[] = "/tmp/zmedia-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     m_dir = tmpl;
+    testsupport::resetSingletons();
     FileUtils::getInstance()->setResourceRoot(m_dir);
     FileUtils::getInstance()->setSearchPaths({});
     Director::getInstance()->reset();
@@ -132,12 +134,7 @@ void MediaTest::SetUp() {
 
 void MediaTest::TearDown() {
     setLogSink(nullptr);
-    Director::getInstance()->reset();
-    SpriteFrameCache::destroyInstance();
-    BMFontConfiguration::purgeCache();
-    ParticleSystem::purgeCachedData();
-    AutoreleasePool::getInstance()->clear();
-    TextureCache::getInstance()->removeAllTextures();
+    testsupport::resetSingletons();
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
 }

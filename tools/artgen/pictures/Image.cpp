@@ -1,7 +1,6 @@
 #include "tools/artgen/pictures/Image.h"
 
 #include <jpeglib.h>
-
 #include <zlib.h>
 
 #include <algorithm>
