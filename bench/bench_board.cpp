@@ -8,9 +8,9 @@
 
 #include "Classes/board/BoxBg.h"
 #include "Classes/board/Candy.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/Director.h"
 #include "tools/screens/Engine.h"
 
 namespace {

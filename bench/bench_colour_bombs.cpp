@@ -20,9 +20,9 @@
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
 #include "bench/BenchGame.h"
-#include "engine/base/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
 #include "tests/support/Files.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 

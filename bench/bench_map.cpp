@@ -20,11 +20,11 @@
 
 #include "Classes/app/GameApp.h"
 #include "Classes/map/MapScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 #ifndef ZESTORIA_RESOURCES_DIR
 #define ZESTORIA_RESOURCES_DIR "resources"

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "engine/base/Ref.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/ParticleSystem.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/text/LabelTTF.h"
 
 using namespace ze;
 

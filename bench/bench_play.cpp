@@ -12,8 +12,8 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
 #include "bench/BenchGame.h"
-#include "engine/2d/Scene.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/Scene.h"
 #include "tests/support/Files.h"
 
 namespace {

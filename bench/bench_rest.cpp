@@ -25,13 +25,13 @@
 
 #include "Classes/app/GameApp.h"
 #include "Classes/map/MapScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Redraw.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 #ifndef ZESTORIA_RESOURCES_DIR
 #define ZESTORIA_RESOURCES_DIR "resources"

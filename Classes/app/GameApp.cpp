@@ -18,11 +18,11 @@
 #include "Classes/map/MapDriver.h"
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "services/host/Settings.h"
 
 const ResourceProfile kSmallResource = {480, 854, "hdpi"};

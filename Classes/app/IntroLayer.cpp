@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 namespace {
 IntroLayer::SceneFactory& nextSceneFactory() {

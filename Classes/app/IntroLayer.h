@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Scene;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Classes/board/BoardTypes.h"
-#include "engine/media/Animation.h"
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/sprites/Animation.h"
 
 namespace board {
 

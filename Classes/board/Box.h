@@ -20,8 +20,8 @@
 #include "Classes/board/BoardHost.h"
 #include "Classes/board/BoardModel.h"
 #include "Classes/board/BoardTypes.h"
-#include "engine/2d/Node.h"
 #include "engine/base/Types.h"
+#include "engine/nodes/Node.h"
 
 namespace ze {
 class Array;

@@ -6,12 +6,12 @@
 
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
-#include "engine/media/RenderTexture.h"
+#include "engine/effects/RenderTexture.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Array;

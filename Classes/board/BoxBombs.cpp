@@ -11,10 +11,10 @@
 #include "Classes/board/BoxRules.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 
 using ze::RefPtr;
 

@@ -15,11 +15,11 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/Random.h"
 
 using ze::RefPtr;

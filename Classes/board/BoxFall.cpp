@@ -9,10 +9,10 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/ui/Shake.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/Random.h"
 
 using ze::Array;

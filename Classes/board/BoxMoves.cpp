@@ -7,8 +7,8 @@
 #include "Classes/board/BoxRules.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 
 BoardModel Box::toModel() const {
     BoardModel model(m_boxWidth, m_boxHeight);

@@ -10,9 +10,9 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/ui/Shake.h"
 #include "engine/actions/Actions.h"
-#include "engine/media/Animation.h"
-#include "engine/media/LabelTTF.h"
 #include "engine/platform/Random.h"
+#include "engine/sprites/Animation.h"
+#include "engine/text/LabelTTF.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // board image) at z-order 10 and remove themselves.
 
 #include "Classes/board/BoardTypes.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 
 namespace ze {
 class LabelTTF;

@@ -3,7 +3,7 @@
 // at z-order 1.
 
 #include "Classes/board/BoardTypes.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 
 class CoverItem : public ze::Sprite {
   public:

@@ -7,9 +7,9 @@
 #include "Classes/board/GoalReport.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 
 MyTile* MyTile::create(const ze::Vec2& point, TileType type) {
     MyTile* tile = new MyTile();

@@ -5,8 +5,8 @@
 #include "Classes/board/BoardEffects.h"
 #include "Classes/data/DataManager.h"
 #include "engine/actions/Actions.h"
-#include "engine/media/Animation.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 namespace {
 // The frame name pattern of a machine's count, or null.

@@ -3,7 +3,7 @@
 // monster or the flower. A sprite on the board image at z-order 4.
 
 #include "Classes/board/BoardTypes.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 
 class Obstruct : public ze::Sprite {
   public:

@@ -6,12 +6,12 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StringUtils.h"
 #include "Classes/data/TimeUtils.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
 #include "services/host/Settings.h"
 
 namespace {

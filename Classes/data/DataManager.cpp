@@ -16,12 +16,12 @@
 #include "Classes/data/TimeUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/media/Animation.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/sprites/Animation.h"
 #include "services/inventory/Inventory.h"
 
 namespace {

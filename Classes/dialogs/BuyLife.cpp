@@ -5,11 +5,11 @@
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/GameText.h"
 #include "Classes/ui/UIUtils.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 #include "services/host/MessageBox.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Whoever opened it may listen through BuyLifeDelegate (not owned).
 
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 class BuyLifeDelegate;
 

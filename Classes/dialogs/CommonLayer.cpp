@@ -1,10 +1,10 @@
 #include "Classes/dialogs/CommonLayer.h"
 
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
 
 bool CommonLayer::init() {
     if (!ze::LayerColor::initWithColor(ze::Color4B{0, 0, 0, 0})) return false;

@@ -8,7 +8,7 @@
 // itself. The back key closes it like its close button.
 
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Sprite;

@@ -19,11 +19,11 @@
 #include "Classes/map/MapDriver.h"
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
-#include "engine/media/MenuItem.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/runtime/Driver.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/MenuItem.h"
 
 namespace {
 

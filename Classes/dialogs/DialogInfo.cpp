@@ -3,11 +3,11 @@
 #include <cJSON.h>
 
 #include "Classes/play/TargetTipLayer.h"
-#include "engine/2d/Node.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/runtime/Driver.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "Classes/ui/UIUtils.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/ReportOnce.h"
-#include "engine/media/LabelTTF.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/text/LabelTTF.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/2d/Node.h"
 #include "engine/base/Types.h"
-#include "engine/media/MenuItem.h"
+#include "engine/nodes/Node.h"
+#include "engine/ui/MenuItem.h"
 
 namespace ze {
 class LayerColor;

@@ -1,6 +1,6 @@
 #include "Classes/dialogs/GameText.h"
 
-#include "engine/media/LabelTTF.h"
+#include "engine/text/LabelTTF.h"
 
 namespace dialogs {
 

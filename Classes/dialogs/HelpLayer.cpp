@@ -2,9 +2,9 @@
 
 #include "Classes/dialogs/HelpLayerDelegate.h"
 #include "Classes/ui/UIUtils.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/ui/Menu.h"
 
 HelpLayer* HelpLayer::create() {
     auto* layer = new HelpLayer();

@@ -12,12 +12,12 @@
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/ui/NumberLabelAtlas.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/media/Menu.h"
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 #include "services/host/MessageBox.h"
 
 namespace {

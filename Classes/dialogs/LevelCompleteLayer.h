@@ -9,7 +9,7 @@
 // all of it; one killed before keeps none. The star animation then shows what is saved.
 
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 class NumberLabelAtlas;
 

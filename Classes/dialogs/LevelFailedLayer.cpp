@@ -9,9 +9,9 @@
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 
 LevelFailedLayer* LevelFailedLayer::create() {
     auto* layer = new LevelFailedLayer();

@@ -4,7 +4,7 @@
 // none) and the way back to the map.
 
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Menu;

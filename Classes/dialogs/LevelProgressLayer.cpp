@@ -6,10 +6,10 @@
 #include "Classes/dialogs/LevelFailedLayer.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 
 LevelProgressLayer* LevelProgressLayer::create() {
     auto* layer = new LevelProgressLayer();

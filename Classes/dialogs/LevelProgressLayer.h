@@ -5,7 +5,7 @@
 // With too few coins it says so and stays open.
 
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Sprite;

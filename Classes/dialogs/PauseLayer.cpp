@@ -3,8 +3,8 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/QuitLayer.h"
-#include "engine/2d/Sprite.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/ui/Menu.h"
 
 PauseLayer* PauseLayer::create() {
     auto* layer = new PauseLayer();

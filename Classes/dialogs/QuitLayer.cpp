@@ -3,11 +3,11 @@
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/host/AdUtilsAndroid.h"
 #include "Classes/map/MapScene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
 
 QuitLayer* QuitLayer::create() {
     auto* layer = new QuitLayer();

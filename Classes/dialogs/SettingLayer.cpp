@@ -5,9 +5,9 @@
 #include "Classes/dialogs/GameText.h"
 #include "Classes/host/JniUtils.h"
 #include "Classes/ui/UIUtils.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
-#include "engine/media/Menu.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/ui/Menu.h"
 
 SettingLayer* SettingLayer::create() {
     auto* layer = new SettingLayer();

@@ -1,8 +1,8 @@
 #include "Classes/host/MobClickCppDelegate.h"
 
 #include "Classes/host/MobClickCpp.h"
-#include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/scene/Director.h"
 
 namespace umeng {
 

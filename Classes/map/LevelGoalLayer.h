@@ -11,7 +11,7 @@
 
 #include "Classes/dialogs/BuyLifeDelegate.h"
 #include "Classes/dialogs/DialogInfo.h"
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Sprite;

@@ -7,12 +7,12 @@
 
 #include "Classes/dialogs/DialogInfo.h"
 #include "Classes/map/MapScene.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Touch.h"
-#include "engine/media/MenuItem.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/MenuItem.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Classes/dialogs/BuyLifeDelegate.h"
-#include "engine/2d/Layer.h"
 #include "engine/base/Touch.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Scene;

@@ -7,10 +7,10 @@
 
 #include "Classes/data/TimeUtils.h"
 #include "Classes/map/MapScene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 
 namespace {
 constexpr float kPressSlop = 8;  // points a finger may wander before a press becomes a drag

@@ -17,11 +17,11 @@
 #include "Classes/play/PlayScene.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Value.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
-#include "engine/media/ProgressTimer.h"
 #include "engine/runtime/Driver.h"
+#include "engine/text/LabelTTF.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
+#include "engine/ui/ProgressTimer.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/dialogs/DialogInfo.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Touch.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "Classes/board/GoalReport.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/text/LabelTTF.h"
+#include "engine/ui/ProgressTimer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "Classes/play/TargetTipLayer.h"
 
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
 
 namespace {
 const char* const kMoveAway = "moveAway";

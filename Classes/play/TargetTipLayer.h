@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "engine/2d/Layer.h"
 #include "engine/base/Types.h"
+#include "engine/nodes/Layer.h"
 
 namespace ze {
 class Sprite;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 
 class GTAnimSprite : public ze::Sprite {
   public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/Touch.h"
-#include "engine/media/Menu.h"
+#include "engine/ui/Menu.h"
 
 class GuardedMenu : public ze::Menu {
   public:

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/2d/Node.h"
-#include "engine/media/LabelProtocol.h"
+#include "engine/nodes/Node.h"
+#include "engine/text/LabelProtocol.h"
 
 NumberChangeTo* NumberChangeTo::create(float duration, int target) {
     NumberChangeTo* action = new NumberChangeTo();

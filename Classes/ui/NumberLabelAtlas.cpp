@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 
 namespace {
 const char* const kTickKey = "NumberLabelAtlas::tick";

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/media/LabelAtlas.h"
+#include "engine/text/LabelAtlas.h"
 
 class NumberLabelAtlas : public ze::LabelAtlas {
   public:

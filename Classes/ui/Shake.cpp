@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/2d/Node.h"
+#include "engine/nodes/Node.h"
 
 Shake* Shake::create(float duration, float strength) {
     Shake* action = new Shake();

@@ -1,7 +1,7 @@
 #include "Classes/ui/UIUtils.h"
 
-#include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Sprite.h"
 
 const ze::Color3B UIUtils::kPressedColor(166, 166, 166);
 

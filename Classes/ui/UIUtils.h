@@ -3,7 +3,7 @@
 // "Sprite frame name cannot be NULL!") for a null frame name, and null when the frame is not in
 // the sprite-frame cache.
 
-#include "engine/media/MenuItem.h"
+#include "engine/ui/MenuItem.h"
 
 class UIUtils {
   public:

@@ -1,7 +1,7 @@
 #include "engine/actions/ActionInstant.h"
 
-#include "engine/2d/Node.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Node.h"
 
 namespace ze {
 

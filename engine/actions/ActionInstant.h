@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "engine/actions/Action.h"
 #include "engine/base/Types.h"
+#include "engine/nodes/Action.h"
 
 namespace ze {
 

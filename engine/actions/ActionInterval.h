@@ -27,8 +27,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/actions/Action.h"
 #include "engine/base/Types.h"
+#include "engine/nodes/Action.h"
 
 namespace ze {
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpTransfer.h"
+#include "engine/scene/Director.h"
 
 namespace ze {
 

@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/2d/Node.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/TextProvider.h"
 #include "engine/base/Touch.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/Clock.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace ze {
 

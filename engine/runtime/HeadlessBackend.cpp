@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/base/Director.h"
 #include "engine/platform/Clock.h"
 #include "engine/runtime/RuntimeBackend.h"
+#include "engine/scene/Director.h"
 
 namespace ze {
 

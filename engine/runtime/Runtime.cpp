@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Touch.h"
@@ -28,6 +27,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/RuntimeBackend.h"
+#include "engine/scene/Director.h"
 
 namespace ze {
 

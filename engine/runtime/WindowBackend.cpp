@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Redraw.h"
@@ -26,6 +25,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/RuntimeBackend.h"
+#include "engine/scene/Director.h"
 
 namespace ze {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "services/host/HostRegistry.h"
 #include "services/host/MessageBox.h"
 #include "services/host/Settings.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Touch.h"
-#include "engine/media/LabelTTF.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/text/LabelTTF.h"
 
 namespace zs {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/2d/Layer.h"
+#include "engine/nodes/Layer.h"
 
 namespace zs {
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <new>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Sqlite.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
 
 namespace zs {
 

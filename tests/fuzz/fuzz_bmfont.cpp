@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/media/LabelBMFont.h"
+#include "engine/text/LabelBMFont.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/render/Texture2D.h"
 #include "tests/fuzz/fuzz_support.h"
 

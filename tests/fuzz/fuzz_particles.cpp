@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Texture2D.h"
 #include "tests/fuzz/fuzz_support.h"

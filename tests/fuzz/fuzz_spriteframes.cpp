@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/2d/Sprite.h"
-#include "engine/2d/SpriteFrame.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
+#include "engine/sprites/SpriteFrameCache.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

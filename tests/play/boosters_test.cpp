@@ -11,8 +11,8 @@
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
 #include "engine/base/NotificationCenter.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 #include "tests/play/MovesTestSupport.h"
 
 using namespace mt;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Classes/dialogs/LevelProgressLayer.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 #include "tests/play/BoardScenario.h"
 
 using namespace bs;

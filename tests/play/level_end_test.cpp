@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ui/NumberLabelAtlas.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 #include "tests/play/BoardScenario.h"
 
 using namespace bs;

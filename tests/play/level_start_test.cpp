@@ -11,7 +11,7 @@
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 #include "tests/play/PlayTestSupport.h"
 
 using namespace pt;

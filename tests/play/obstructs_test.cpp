@@ -7,7 +7,7 @@
 
 #include "Classes/board/Obstruct.h"
 #include "Classes/data/DataManager.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 #include "tests/play/MovesTestSupport.h"
 
 using namespace mt;

@@ -7,7 +7,7 @@
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/LevelFailedLayer.h"
 #include "Classes/dialogs/LevelProgressLayer.h"
-#include "engine/media/LabelTTF.h"
+#include "engine/text/LabelTTF.h"
 #include "tests/play/PlayTestSupport.h"
 
 using namespace pt;

@@ -3,11 +3,11 @@
 // that holds them.
 
 #include "Classes/board/Box.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/actions/Action.h"
-#include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/nodes/Action.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "tests/play/PlayTestSupport.h"
 
 using namespace pt;

@@ -26,10 +26,10 @@
 #include "Classes/play/PlayScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
 #include "engine/platform/Random.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 #include "tests/play/PlayTestSupport.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/2d/Scene.h"
 #include "engine/audio/Audio.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/sprites/SpriteFrameCache.h"
 #include "tests/support/Singletons.h"
 #include "tools/screens/Engine.h"
 

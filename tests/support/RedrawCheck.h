@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/Director.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
 
 namespace testsupport {
 

@@ -12,21 +12,21 @@
 // out what the binary does not link: 1 engine core, 2 + media (sprite sheets, labels,
 // particles, audio, HTTP), 3 + runtime, 4 + services and the game.
 
-#include "engine/base/Director.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Touch.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #if ZESTORIA_TEST_LAYER >= 2
 #include "engine/audio/Audio.h"
-#include "engine/media/Animation.h"
-#include "engine/media/LabelBMFont.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/ParticleSystem.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/network/HttpClient.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/text/LabelBMFont.h"
+#include "engine/text/LabelTTF.h"
 #endif
 #if ZESTORIA_TEST_LAYER >= 4
 #include "Classes/data/DataManager.h"

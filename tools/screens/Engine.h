@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 namespace screens {
 

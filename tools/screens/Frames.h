@@ -16,7 +16,7 @@
 #include "Classes/board/CoverItem.h"
 #include "Classes/board/Obstruct.h"
 #include "engine/base/Ref.h"
-#include "engine/media/RenderTexture.h"
+#include "engine/effects/RenderTexture.h"
 #include "tools/screens/Engine.h"
 
 namespace screens {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "tools/process/GameProcess.h"
 #include "tools/screens/Engine.h"
 #include "tools/screens/Frames.h"

@@ -9,7 +9,7 @@
 #include "Classes/board/Box.h"
 #include "Classes/data/DataManager.h"
 #include "Classes/data/LevelSession.h"
-#include "engine/2d/Sprite.h"
+#include "engine/nodes/Sprite.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "BoardTestSupport.h"
 #include "Classes/board/MyTile.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Sprite.h"
 
 namespace {
 

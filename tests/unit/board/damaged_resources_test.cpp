@@ -5,7 +5,7 @@
 #include "Classes/board/Candy.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Classes/board/CoverItem.h"
 #include "Classes/board/MyTile.h"
 #include "Classes/board/Obstruct.h"
-#include "engine/media/LabelTTF.h"
+#include "engine/text/LabelTTF.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <ostream>
 
-#include "engine/base/Director.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Touch.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "tests/support/Singletons.h"
 
 namespace ze {

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "TestHelpers.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::makeColorTexture;

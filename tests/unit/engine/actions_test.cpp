@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Node.h"
-#include "engine/base/Director.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/Node.h"
+#include "engine/scene/Director.h"
 
 using namespace ze;
 

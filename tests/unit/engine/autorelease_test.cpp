@@ -2,9 +2,9 @@
 // RefPtr and setRetained, and the director draining once per frame.
 
 #include "TestHelpers.h"
-#include "engine/2d/Node.h"
-#include "engine/base/Director.h"
 #include "engine/base/Ref.h"
+#include "engine/nodes/Node.h"
+#include "engine/scene/Director.h"
 
 using namespace ze;
 using ze::test::EngineTest;

@@ -2,7 +2,7 @@
 // convertToGL, scene replacement timing and life cycle, the fade transition (with a
 // screenshot in the middle), end(), the stopped loop, and the log / assertion format.
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 
 #include <SDL.h>
 
@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Transition.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/Touch.h"
+#include "engine/nodes/Layer.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
 
 using namespace ze;
 using ze::test::EngineTest;

@@ -1,7 +1,7 @@
 // Scene graph: child ordering, transforms and space conversions, bounding boxes, opacity and
 // colour cascade, life cycle order, and the action manager (with a tiny test action).
 
-#include "engine/2d/Node.h"
+#include "engine/nodes/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/actions/Action.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Action.h"
+#include "engine/nodes/Layer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::EngineTest;

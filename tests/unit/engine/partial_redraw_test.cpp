@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::EngineTest;

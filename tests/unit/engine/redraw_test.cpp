@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/actions/Actions.h"
-#include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::EngineTest;

@@ -12,14 +12,14 @@
 #include <memory>
 
 #include "TestHelpers.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/2d/SpriteFrame.h"
-#include "engine/base/Director.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::EngineTest;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestHelpers.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
+#include "engine/nodes/Layer.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using ze::test::EngineTest;

@@ -17,12 +17,12 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/data/StoreAssets.h"
 #include "Classes/data/TimeUtils.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
 #include "tests/support/Files.h"
 #include "tests/support/Singletons.h"
 

@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 #include "Classes/data/StringUtils.h"
-#include "engine/2d/SpriteFrame.h"
 #include "engine/audio/Audio.h"
-#include "engine/media/Animation.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/SpriteFrame.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/SpriteFrameCache.h"
 #include "game_test_support.h"
 
 namespace {

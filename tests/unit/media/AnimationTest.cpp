@@ -1,13 +1,13 @@
 // Frame animations: which frame shows when, loops, restoring the original frame.
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Sprite.h"
-#include "engine/2d/SpriteFrame.h"
-#include "engine/actions/Action.h"
 #include "engine/base/Ref.h"
-#include "engine/media/Animation.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/Action.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
 #include "engine/render/Texture2D.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 using namespace ze;
 using namespace mediatest;

@@ -9,11 +9,11 @@
 #include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/TextProvider.h"
-#include "engine/media/LabelAtlas.h"
-#include "engine/media/LabelBMFont.h"
-#include "engine/media/LabelTTF.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
+#include "engine/text/LabelAtlas.h"
+#include "engine/text/LabelBMFont.h"
+#include "engine/text/LabelTTF.h"
 
 using namespace ze;
 using namespace mediatest;

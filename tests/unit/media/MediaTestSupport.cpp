@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/2d/Node.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
-#include "engine/media/LabelBMFont.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/ParticleSystem.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/nodes/Node.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/text/LabelBMFont.h"
+#include "engine/text/LabelTTF.h"
 #include "tests/support/Singletons.h"
 
 namespace mediatest {

@@ -1,15 +1,15 @@
 // Menus through real touches on the touch dispatcher: which image shows, which callback runs.
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Touch.h"
-#include "engine/media/LabelBMFont.h"
-#include "engine/media/Menu.h"
-#include "engine/media/MenuItem.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Scene.h"
+#include "engine/text/LabelBMFont.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
 
 using namespace ze;
 using namespace mediatest;

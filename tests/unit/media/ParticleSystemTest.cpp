@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Node.h"
-#include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
 #include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
-#include "engine/media/ParticleSystem.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/nodes/Node.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 using namespace ze;
 using namespace mediatest;

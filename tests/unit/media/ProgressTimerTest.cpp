@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Ref.h"
-#include "engine/media/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/ProgressTimer.h"
 
 using namespace ze;
 using namespace mediatest;

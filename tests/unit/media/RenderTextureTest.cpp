@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Node.h"
-#include "engine/2d/Sprite.h"
 #include "engine/base/Ref.h"
-#include "engine/media/RenderTexture.h"
+#include "engine/effects/RenderTexture.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
 
 using namespace ze;

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "MediaTestSupport.h"
-#include "engine/2d/Sprite.h"
-#include "engine/2d/SpriteFrame.h"
 #include "engine/base/Ref.h"
-#include "engine/media/SpriteFrameCache.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Texture2D.h"
+#include "engine/sprites/SpriteFrameCache.h"
 
 using namespace ze;
 using namespace mediatest;

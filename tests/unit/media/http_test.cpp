@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpTransfer.h"
+#include "engine/scene/Director.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

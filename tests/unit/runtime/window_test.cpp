@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/2d/Layer.h"
-#include "engine/2d/Scene.h"
-#include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Touch.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace ze {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/ui/NumberLabelAtlas.h"
-#include "engine/2d/Sprite.h"
-#include "engine/media/LabelTTF.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/text/LabelTTF.h"
 #include "support/ArtFixture.h"
 
 namespace {

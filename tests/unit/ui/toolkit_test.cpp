@@ -9,8 +9,8 @@
 #include "Classes/ui/Shake.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/media/LabelTTF.h"
-#include "engine/media/Menu.h"
+#include "engine/text/LabelTTF.h"
+#include "engine/ui/Menu.h"
 #include "support/ArtFixture.h"
 
 namespace {
