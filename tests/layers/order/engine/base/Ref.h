@@ -1,0 +1,2 @@
+#pragma once
+// The lowest folder of the miniature engine (see ../../README.md): never compiled.
