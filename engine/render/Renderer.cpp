@@ -1,3 +1,7 @@
+// The renderer's backend choice (a window's, accelerated or software, or an off-screen
+// surface's), its life, and what it shows. The rest is in the files beside it, one a concern:
+// the texture cache, the draws, prepared copies, partial redraw, the window's own blits, and
+// render targets with clipping.
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
