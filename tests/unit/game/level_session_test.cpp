@@ -7,8 +7,17 @@
 #include "Classes/data/LevelSession.h"
 #include "Classes/dialogs/LevelCompleteLayer.h"
 #include "engine/base/Value.h"
+#include "tests/support/Singletons.h"
 
 namespace {
+
+// Each case starts and ends with fresh singletons and an empty autorelease pool (a case runs
+// alone in its process, and what it autoreleased would otherwise outlive it).
+class LevelSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testsupport::resetSingletons(); }
+    void TearDown() override { testsupport::resetSingletons(); }
+};
 
 ze::Dictionary* entry(int kind, int count) {
     ze::Dictionary* d = ze::Dictionary::create();
@@ -28,7 +37,7 @@ void setGoals(LevelSession& s, std::initializer_list<std::pair<int, int>> goals)
     }
 }
 
-TEST(LevelSession, ALevelOfMovesOrOfSecondsStartsAfresh) {
+TEST_F(LevelSessionTest, ALevelOfMovesOrOfSecondsStartsAfresh) {
     LevelSession s;
     s.setGoalsMet(true);
     s.startLimits(12, 0);
@@ -45,7 +54,7 @@ TEST(LevelSession, ALevelOfMovesOrOfSecondsStartsAfresh) {
     EXPECT_EQ(s.getMovesLeft(), -1);
 }
 
-TEST(LevelSession, CollectingCountsTowardsTheKindAndTheScore) {
+TEST_F(LevelSessionTest, CollectingCountsTowardsTheKindAndTheScore) {
     LevelSession s;
     setGoals(s, {{2, 5}, {4, 3}});
     s.collect(2, 3);
@@ -61,7 +70,7 @@ TEST(LevelSession, CollectingCountsTowardsTheKindAndTheScore) {
     EXPECT_FALSE(s.isTarget(6));
 }
 
-TEST(LevelSession, GoalsAreReachedWhenEveryTargetAndTheIceAre) {
+TEST_F(LevelSessionTest, GoalsAreReachedWhenEveryTargetAndTheIceAre) {
     LevelSession s;
     setGoals(s, {{2, 5}, {4, 3}});
     s.setIceGoal(2);
@@ -76,7 +85,7 @@ TEST(LevelSession, GoalsAreReachedWhenEveryTargetAndTheIceAre) {
     EXPECT_TRUE(empty.allGoalsReached());
 }
 
-TEST(LevelSession, StarsAsTheResultDialogCountsThem) {
+TEST_F(LevelSessionTest, StarsAsTheResultDialogCountsThem) {
     LevelSession s;
     for (unsigned goal : {0u, 1u, 2u, 15u, 100u})
         for (unsigned score : {0u, 1u, 2u, 3u, 14u, 15u, 22u, 23u, 30u, 99u, 100u, 150u, 200u}) {
@@ -88,7 +97,7 @@ TEST(LevelSession, StarsAsTheResultDialogCountsThem) {
         }
 }
 
-TEST(LevelSession, DataManagersGoalCountersAreTheSessions) {
+TEST_F(LevelSessionTest, DataManagersGoalCountersAreTheSessions) {
     DataManager* data = DataManager::getInstance();
     LevelSession& s = data->getLevelSession();
     setGoals(s, {{1, 4}});
