@@ -48,6 +48,13 @@ inline Box* box() {
     return s ? s->getBox() : nullptr;
 }
 
+// The centre of cell (c, r) on the screen.
+inline ze::Vec2 cellCentre(int c, int r) {
+    const ze::Rect rect = box()->getRect();
+    return {rect.origin.x + (c + 0.5f) * board::kCellSize,
+            rect.origin.y + (r + 0.5f) * board::kCellSize};
+}
+
 inline void set(int c, int r, int kind, int bomb = 0, int dirty = 0) {
     char line[64];
     std::snprintf(line, sizeof line, "set %d %d %d %d %d", c, r, kind, bomb, dirty);
