@@ -86,13 +86,15 @@ constexpr float kCellSize = 69.f;
 constexpr float kMargin = 6.f;
 // The centre of cell (x, y) on the board image (computed in double precision).
 inline ze::Vec2 cellCentre(int x, int y) {
-    return ze::Vec2(static_cast<float>(6.0 + (x + 0.5) * 69.0),
-                    static_cast<float>(6.0 + (y + 0.5) * 69.0));
+    const double cell = kCellSize, margin = kMargin;
+    return ze::Vec2(static_cast<float>(margin + (x + 0.5) * cell),
+                    static_cast<float>(margin + (y + 0.5) * cell));
 }
 // The board image's size in points for a grid of columns × rows.
 inline ze::Size boardImageSize(unsigned columns, unsigned rows) {
-    return ze::Size(static_cast<float>(static_cast<int>(12 + columns * 69 + 1)),
-                    static_cast<float>(static_cast<int>(12 + rows * 69)));
+    const unsigned cell = static_cast<unsigned>(kCellSize);
+    return ze::Size(static_cast<float>(static_cast<int>(12 + columns * cell + 1)),
+                    static_cast<float>(static_cast<int>(12 + rows * cell)));
 }
 // z-orders on the board image.
 constexpr int kZCover = 1;

@@ -105,7 +105,7 @@ bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
         ZLOGE("the board frame could not be drawn; the board has no background");
         m_boxBgImage = ze::Sprite::create();
         m_boxBgImage->setContentSize(
-            ze::Size(13 + m_boxWidth * kCellSize, 12 + m_boxHeight * kCellSize));
+            ze::Size(13 + m_boxWidth * board::kCellSize, 12 + m_boxHeight * board::kCellSize));
     } else {
         if (ze::Texture2D* texture = m_boxBgImage->getTexture())
             texture->setFilter(ze::TextureFilter::Nearest);
@@ -144,8 +144,8 @@ MyTile* Box::getTile(int x, int y) const {
 }
 
 ze::Vec2 Box::convertToPosition(int x, int y) const {
-    double cx = kMargin + (x + 0.5) * kCellSize;
-    double cy = kMargin + (y + 0.5) * kCellSize;
+    double cx = board::kMargin + (x + 0.5) * board::kCellSize;
+    double cy = board::kMargin + (y + 0.5) * board::kCellSize;
     return ze::Vec2(static_cast<float>(cx), static_cast<float>(cy));
 }
 
@@ -169,7 +169,8 @@ void Box::initTiles() {
                 ze::Sprite* marker = ze::Sprite::createWithSpriteFrameName("exitIndict.png");
                 if (marker) {
                     ze::Vec2 c = convertToPosition(x, y);
-                    marker->setPosition(c.x, c.y - 34.5f - marker->getContentSize().height * 0.5f);
+                    marker->setPosition(
+                        c.x, c.y - board::kCellSize / 2 - marker->getContentSize().height * 0.5f);
                     m_boxBgImage->addChild(marker);
                     marker->runAction(ze::RepeatForever::create(ze::Sequence::create(
                         {ze::FadeTo::create(1.0f, 125), ze::FadeTo::create(1.0f, 255)})));

@@ -38,8 +38,6 @@ struct BoxGrid;
 
 class Box : public ze::Node {
   public:
-    static constexpr float kCellSize = 69.f;
-    static constexpr float kMargin = 6.f;
     // Draws per cell before the first fill keeps a kind that completes a run.
     static constexpr int kMaxDraws = 51;
 

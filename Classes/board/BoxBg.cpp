@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr double kCell = 69.0;
-constexpr double kMargin = 6.0;
-constexpr float kHalfCell = 34.5f;
+constexpr float kHalfCell = board::kCellSize / 2;
 
 enum Side { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
 
@@ -212,8 +210,9 @@ ze::Vec2 BoxBg::convertToPosition(int x, int y) {
 }
 
 ze::Vec2 BoxBg::convertToPosition2(int x, int y) {
-    return ze::Vec2(static_cast<float>(kMargin + (x + 0.5) * kCell + 0.5),
-                    static_cast<float>(kMargin + (y + 0.5) * kCell - 0.5));
+    const double cell = board::kCellSize, margin = board::kMargin;
+    return ze::Vec2(static_cast<float>(margin + (x + 0.5) * cell + 0.5),
+                    static_cast<float>(margin + (y + 0.5) * cell - 0.5));
 }
 
 bool BoxBg::needCorrectPos() const {

@@ -179,7 +179,7 @@ float Box::addNewCandy(float delay) {
             if (!piece) break;
             const ItemType item = piece->getCandyType() == AnimalCandy ? ItemAnimal : ItemFruit;
             ze::Vec2 start = convertToPosition(e->getX(), e->getY());
-            start.y += count * 69.f;
+            start.y += count * board::kCellSize;
             piece->setVisible(false);
             piece->setPosition(start);
             m_boxBgImage->addChild(piece, 3);

@@ -16,15 +16,9 @@
 #include <utility>
 #include <vector>
 
-namespace boxrules {
+#include "Classes/board/BoardTypes.h"
 
-constexpr int kBombNone = 0, kBombHorn = 1, kBombVert = 2, kBombRect = 3, kBombColor = 4;
-constexpr int kBombCross = 5, kBombBigRect = 6, kBombBigCross = 7;
-// The kind of a colour bomb's fruit: it never continues a run of the cascade scan.
-constexpr int kColorBombKind = 7;
-// Tile types and the obstruction-free value, as the level file stores them.
-constexpr int kTileNone = 0, kTileEntrance = 2, kTileExit = 3;
-constexpr int kObstructNone = 0;
+namespace boxrules {
 
 using Cells = std::vector<std::pair<int, int>>;
 
@@ -52,20 +46,20 @@ void checkMatchedAlong(Grid& g, int lx, int ly, int hx, int hy, int dx, int dy, 
     }
 }
 
-// What a swapped cell becomes: the special it keeps (kBombNone: none) or whether it clears.
+// What a swapped cell becomes: the special it keeps (BombNone: none) or whether it clears.
 struct SwappedCellFate {
     bool cleared = false;
-    int bomb = kBombNone;
+    int bomb = BombNone;
 };
 
 inline SwappedCellFate fateOfSwappedCell(int total, int crossing, bool columnAnalysis) {
     SwappedCellFate f;
     if (total >= 5)
-        f.bomb = kBombColor;
+        f.bomb = BombColor;
     else if (total == 4)
-        f.bomb = crossing == 3 ? kBombRect : (columnAnalysis ? kBombHorn : kBombVert);
+        f.bomb = crossing == 3 ? BombRect : (columnAnalysis ? BombHorn : BombVert);
     else if (total == 3 && crossing == 3)
-        f.bomb = kBombRect;
+        f.bomb = BombRect;
     else if (total == 3 || crossing == 3)
         f.cleared = true;
     return f;
@@ -86,8 +80,8 @@ void analyzeLine(Grid& g, int x, int y, int crossing, bool columnAnalysis) {
     if (total >= 3)
         for (auto [cx, cy] : counted) g.markRun(cx, cy);
     const SwappedCellFate fate = fateOfSwappedCell(total, crossing, columnAnalysis);
-    if (fate.bomb != kBombNone) {
-        if (g.bomb(x, y) != kBombNone)
+    if (fate.bomb != BombNone) {
+        if (g.bomb(x, y) != BombNone)
             g.markOnly(x, y);  // already a special: it goes off instead
         else
             g.makeSpecial(x, y, fate.bomb);
@@ -133,13 +127,13 @@ bool markSpecialPair(Grid& g, int fx, int fy, int sx, int sy) {
     const int kf = g.kind(fx, fy), ks = g.kind(sx, sy);
     if (kf < 0 || ks < 0) return false;
     const int bf = g.bomb(fx, fy), bs = g.bomb(sx, sy);
-    const bool colour = bf == kBombColor || bs == kBombColor;
-    if (!colour && (bf == kBombNone || bs == kBombNone)) return false;
+    const bool colour = bf == BombColor || bs == BombColor;
+    if (!colour && (bf == BombNone || bs == BombNone)) return false;
     g.markOnly(fx, fy);
     g.markOnly(sx, sy);
     if (colour) {
-        const bool both = bf == kBombColor && bs == kBombColor;
-        const int struck = bf == kBombColor ? ks : kf;
+        const bool both = bf == BombColor && bs == BombColor;
+        const int struck = bf == BombColor ? ks : kf;
         for (int y = 0; y < g.height(); ++y)
             for (int x = 0; x < g.width(); ++x) {
                 const int k = g.kind(x, y);
@@ -174,7 +168,8 @@ void scanRuns(const Grid& g, bool rows, Record record) {
         for (int i = 0; i < lineLength; ++i) {
             const int kind = rows ? g.kind(i, line) : g.kind(line, i);
             const bool fruit = kind >= 0;
-            if (fruit && runLength > 0 && kind == runKind && kind != kColorBombKind) {
+            // A colour bomb's fruit never continues a run.
+            if (fruit && runLength > 0 && kind == runKind && kind != ColorBombCandy) {
                 ++runLength;
                 continue;
             }
@@ -237,25 +232,25 @@ inline Cells blastCells(int bomb, int x, int y, int width, int height, int* rowC
     };
     int row = 0;
     switch (bomb) {
-        case kBombHorn:
+        case BombHorn:
             addRow(y);
             row = static_cast<int>(cells.size());
             break;
-        case kBombVert:
+        case BombVert:
             addColumn(x);
             break;
-        case kBombCross:
+        case BombCross:
             addRow(y);
             row = static_cast<int>(cells.size());
             addColumn(x);
             break;
-        case kBombRect:
+        case BombRect:
             addSquare(1);
             break;
-        case kBombBigRect:
+        case BombBigRect:
             addSquare(2);
             break;
-        case kBombBigCross:
+        case BombBigCross:
             for (int r = y - 1; r <= y + 1; ++r)
                 if (r >= 0 && r < height) addRow(r);
             for (int c = x - 1; c <= x + 1; ++c)
@@ -270,22 +265,22 @@ inline Cells blastCells(int bomb, int x, int y, int width, int height, int* rowC
 
 // The special two line or area specials swapped together make (the second cell keeps it):
 // two lines a cross, a line and an area three rows and three columns, two areas a larger
-// area; kBombNone for any other pair (colour bombs have their own rules).
+// area; BombNone for any other pair (colour bombs have their own rules).
 inline int mergedSpecial(int first, int second) {
-    const bool firstLine = first == kBombHorn || first == kBombVert;
-    const bool secondLine = second == kBombHorn || second == kBombVert;
-    if (firstLine && second == kBombRect) return kBombBigCross;
-    if (first == kBombRect && secondLine) return kBombBigCross;
-    if (first == kBombRect && second == kBombRect) return kBombBigRect;
-    if (firstLine && secondLine) return kBombCross;
-    return kBombNone;
+    const bool firstLine = first == BombHorn || first == BombVert;
+    const bool secondLine = second == BombHorn || second == BombVert;
+    if (firstLine && second == BombRect) return BombBigCross;
+    if (first == BombRect && secondLine) return BombBigCross;
+    if (first == BombRect && second == BombRect) return BombBigRect;
+    if (firstLine && secondLine) return BombCross;
+    return BombNone;
 }
 
 // Whether two fruits swapped together set specials off by themselves: a colour bomb with any
 // fruit, or two specials.
 inline bool isSpecialPair(int firstBomb, int secondBomb) {
-    return firstBomb == kBombColor || secondBomb == kBombColor ||
-           (firstBomb != kBombNone && secondBomb != kBombNone);
+    return firstBomb == BombColor || secondBomb == BombColor ||
+           (firstBomb != BombNone && secondBomb != BombNone);
 }
 
 }  // namespace boxrules
@@ -294,18 +289,18 @@ inline bool isSpecialPair(int firstBomb, int secondBomb) {
 // Drop paths
 //
 // A drop grid also offers:
-//   int tileType(int x, int y) const;     // TileType, kTileNone off the board
+//   int tileType(int x, int y) const;     // TileType, TileNone off the board
 //   bool hasItem(int x, int y) const;     // the cell's item is not ItemNone
 //   bool holdsPiece(int x, int y) const;  // a cell holding a fruit or an animal
-//   int obstruct(int x, int y) const;     // ObstructType, kObstructNone off the board
+//   int obstruct(int x, int y) const;     // ObstructType, ObstructNone off the board
 
 namespace boxrules {
 
 // A cell with nothing in it and no obstruction.
 template <class Grid>
 bool isFreeCell(const Grid& g, int x, int y) {
-    return x >= 0 && y >= 0 && x < g.width() && y < g.height() && g.tileType(x, y) != kTileNone &&
-           !g.hasItem(x, y) && g.obstruct(x, y) == kObstructNone;
+    return x >= 0 && y >= 0 && x < g.width() && y < g.height() && g.tileType(x, y) != TileNone &&
+           !g.hasItem(x, y) && g.obstruct(x, y) == ObstructNone;
 }
 
 // Whether the empty cell (x, y) will be filled from above: a free piece sits right above it,
@@ -314,13 +309,13 @@ bool isFreeCell(const Grid& g, int x, int y) {
 template <class Grid>
 bool isFedFromAbove(const Grid& g, int x, int y) {
     if (x < 0 || y < 0 || x >= g.width() || y >= g.height()) return false;
-    if (y + 1 < g.height() && g.tileType(x, y + 1) != kTileNone && g.holdsPiece(x, y + 1) &&
-        g.obstruct(x, y + 1) == kObstructNone)
+    if (y + 1 < g.height() && g.tileType(x, y + 1) != TileNone && g.holdsPiece(x, y + 1) &&
+        g.obstruct(x, y + 1) == ObstructNone)
         return true;
     for (int cy = y; cy < g.height(); ++cy) {
-        if (g.tileType(x, cy) == kTileNone) return false;
-        if (g.obstruct(x, cy) != kObstructNone) return false;
-        if (g.tileType(x, cy) == kTileEntrance) return true;
+        if (g.tileType(x, cy) == TileNone) return false;
+        if (g.obstruct(x, cy) != ObstructNone) return false;
+        if (g.tileType(x, cy) == TileEntrance) return true;
     }
     return false;
 }
@@ -344,7 +339,7 @@ Cells dropPath(const Grid& g, int x, int y) {
         return path;
     path.emplace_back(x, y);
     path.emplace_back(nx, y - 1);
-    if (g.tileType(nx, y - 1) == kTileExit) return path;
+    if (g.tileType(nx, y - 1) == TileExit) return path;
     const Cells rest = dropPath(g, nx, y - 1);
     path.insert(path.end(), rest.begin(), rest.end());
     return path;
@@ -424,8 +419,8 @@ template <class Grid>
 bool holdsMatchAsItLies(Grid& g) {
     bool found = false;
     forEachPair(g, [&](int ax, int ay, int bx, int by) {
-        if (g.kind(ax, ay) < 0 || g.kind(bx, by) < 0 || g.obstruct(ax, ay) != kObstructNone ||
-            g.obstruct(bx, by) != kObstructNone)
+        if (g.kind(ax, ay) < 0 || g.kind(bx, by) < 0 || g.obstruct(ax, ay) != ObstructNone ||
+            g.obstruct(bx, by) != ObstructNone)
             return false;
         found = isMoveAfterSwap(g, ax, ay, bx, by);
         return found;
@@ -441,8 +436,8 @@ bool findMove(Grid& g) {
     g.clearMarks();
     bool found = false;
     auto free = [&g](int x, int y) {
-        return g.tileType(x, y) != kTileNone && g.holdsPiece(x, y) &&
-               g.obstruct(x, y) == kObstructNone;
+        return g.tileType(x, y) != TileNone && g.holdsPiece(x, y) &&
+               g.obstruct(x, y) == ObstructNone;
     };
     forEachPair(g, [&](int ax, int ay, int bx, int by) {
         if (g.kind(ax, ay) < 0 || g.kind(bx, by) < 0 || !free(ax, ay) || !free(bx, by))

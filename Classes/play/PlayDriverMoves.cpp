@@ -68,7 +68,7 @@ bool swapCommand(const Args& args, cJSON* reply, std::string* error) {
         ze::Vec2 p = box->convertToPosition(col, row);
         ze::Rect r = box->getRect();
         // The board image's cell centres are 6 points in from the grid's origin.
-        return ze::Vec2(r.origin.x + p.x - Box::kMargin, r.origin.y + p.y - Box::kMargin);
+        return ze::Vec2(r.origin.x + p.x - board::kMargin, r.origin.y + p.y - board::kMargin);
     };
     const int before = play->getSwapsStarted();
     ze::TouchDispatcher* touches = ze::TouchDispatcher::getInstance();

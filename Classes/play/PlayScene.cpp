@@ -229,7 +229,7 @@ bool PlayScene::init() {
     initBoosters(boosterBar);
 
     // 11. The board between the panels.
-    float boxW = m_nBoxWidth * 69.f, boxH = m_nBoxHeight * 69.f;
+    float boxW = m_nBoxWidth * board::kCellSize, boxH = m_nBoxHeight * board::kCellSize;
     m_fBoxX = (W - boxW) * 0.5f;
     m_fBoxY = B + (H - B - boxH) * 0.5f + 5;
     if (levelConfig) {

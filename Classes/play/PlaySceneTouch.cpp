@@ -13,7 +13,6 @@
 #include "engine/base/Touch.h"
 
 namespace {
-constexpr float kCell = 69.f;
 constexpr float kFallbackReach = 34.f;
 constexpr float kSwapTime = 0.125f;
 constexpr float kSwapPulse = 0.0625f;
@@ -31,8 +30,8 @@ MyTile* PlayScene::tileFromLocation(const ze::Vec2& point) {
     if (!m_pBox) return nullptr;
     const ze::Rect rect = m_pBox->getRect();
     auto lookup = [&](float x, float y) {
-        int column = static_cast<int>(std::floor((x - rect.origin.x) / kCell));
-        int row = static_cast<int>(std::floor((y - rect.origin.y) / kCell));
+        int column = static_cast<int>(std::floor((x - rect.origin.x) / board::kCellSize));
+        int row = static_cast<int>(std::floor((y - rect.origin.y) / board::kCellSize));
         return m_pBox->getTile(column, row);
     };
     if (MyTile* t = lookup(point.x, point.y)) return t;

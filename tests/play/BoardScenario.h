@@ -1,7 +1,7 @@
 #pragma once
-// Scenario helpers for the board's specials and level end: a level without entrances (no new
-// fruits, so what a move clears stays empty until the fall), painted cell by cell with the
-// driver's `set`, and a recorder of the cells a move clears before anything falls.
+// Scenario helpers for the board's specials and level end, on top of the move tests' helpers:
+// a level without entrances (no new fruits, so what a move clears stays empty until the fall),
+// specials set up to go off, and a recorder of the cells a move clears before anything falls.
 
 #include <map>
 #include <set>
@@ -13,25 +13,19 @@
 #include "Classes/board/Candy.h"
 #include "Classes/board/MyTile.h"
 #include "engine/runtime/Runtime.h"
+#include "tests/play/MovesTestSupport.h"
 #include "tests/play/PlayTestSupport.h"
 
-namespace bs {
+namespace mt {
 
-using Cell = std::pair<int, int>;
 using Cells = std::set<Cell>;
 
-// The background kind of a cell: no runs, and a fruit moved one cell never lines up with it.
-inline int backgroundKind(int x, int y) {
-    return (x + 2 * y) % 5;
-}
-
-// Starts level n (w × h, no entrances, goals out of reach unless `targets` says otherwise: by
-// default every fruit of kind 0 that the board's cells and the limit allow),
-// waits for the goal tip to go and paints every cell with the background (obstructed cells
-// keep the fruit the level gave them).
-inline PlayScene* start(int n, int w, int h, int limit = 50, int mode = 1,
-                        const std::string& targets = "", const pt::Grid& lock = {}) {
-    pt::Game& g = pt::Game::get();
+// A level of w × h without entrances, its goals out of reach unless `targets` says otherwise
+// (by default every fruit of kind 0 that the board's cells and the limit allow). Started with
+// Until::TipGone, every cell gets the background (obstructed cells keep the fruit the level
+// gave them).
+inline pt::Level closedLevel(int w, int h, int limit = 50, int mode = 1,
+                             const std::string& targets = "", const pt::Grid& lock = {}) {
     pt::Level level;
     level.mode = mode;
     level.width = w;
@@ -41,27 +35,7 @@ inline PlayScene* start(int n, int w, int h, int limit = 50, int mode = 1,
                         ? targets
                         : R"([{"candyType":0,"candyNum":)" + std::to_string(w * h * limit) + "}]";
     level.lock = lock;
-    g.writeLevel(n, level);
-    PlayScene* s = g.play(n);
-    g.ask("advance 3.7");
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            g.ask("set " + std::to_string(x) + " " + std::to_string(y) + " " +
-                  std::to_string(backgroundKind(x, y)));
-    return s;
-}
-
-inline void set(int x, int y, int kind, int bomb = 0) {
-    pt::Json r = pt::Game::get().ask("set " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                     std::to_string(kind) + " " + std::to_string(bomb));
-    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "ok")))
-        << x << "," << y << ": " << cJSON_PrintUnformatted(r.get());
-}
-
-inline bool swap(int x1, int y1, int x2, int y2) {
-    pt::Json r = pt::Game::get().ask("swap " + std::to_string(x1) + " " + std::to_string(y1) + " " +
-                                     std::to_string(x2) + " " + std::to_string(y2));
-    return cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "started"));
+    return level;
 }
 
 // A special of `bomb` with kind `kind` at (x, y) that a swap will line up: two more fruits of
@@ -148,4 +122,4 @@ inline int countLines(const std::vector<std::string>& log, const std::string& ne
     return n;
 }
 
-}  // namespace bs
+}  // namespace mt

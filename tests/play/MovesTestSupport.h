@@ -29,7 +29,8 @@ inline pt::Grid grid(int w, int h, int fill, const CellValues& cells = {}) {
     return g;
 }
 
-// A kind for every cell that makes no run of three: (x + 2y) mod 5.
+// A kind for every cell that makes no run of three, and a fruit moved one cell never lines up
+// with it: (x + 2y) mod 5.
 inline int backgroundKind(int x, int y) {
     return (x + 2 * y) % 5;
 }
@@ -45,6 +46,13 @@ inline void frames(int n = 1) {
 inline Box* box() {
     PlayScene* s = pt::Game::get().scene();
     return s ? s->getBox() : nullptr;
+}
+
+// The centre of cell (c, r) on the screen.
+inline ze::Vec2 cellCentre(int c, int r) {
+    const ze::Rect rect = box()->getRect();
+    return {rect.origin.x + (c + 0.5f) * board::kCellSize,
+            rect.origin.y + (r + 0.5f) * board::kCellSize};
 }
 
 inline void set(int c, int r, int kind, int bomb = 0, int dirty = 0) {
@@ -68,11 +76,22 @@ inline void paint(const CellValues& kinds = {}) {
         }
 }
 
-// Writes the level, plays it and waits until the board waits for the player.
-inline PlayScene* start(int n, const pt::Level& level) {
+// How `start` lets the level begin.
+enum class Until {
+    Idle,     // until the board waits for the player
+    TipGone,  // 3.7 seconds, past the goal tip; then every cell gets its background kind
+};
+
+// Writes the level and plays it.
+inline PlayScene* start(int n, const pt::Level& level, Until until = Until::Idle) {
     pt::Game& g = pt::Game::get();
     g.writeLevel(n, level);
     PlayScene* s = g.play(n);
+    if (until == Until::TipGone) {
+        g.ask("advance 3.7");
+        paint();
+        return s;
+    }
     pt::Json j = g.ask("wait idle 20");
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(j.get(), "until")), "idle");
     return s;

@@ -20,19 +20,6 @@ std::vector<std::string>& logLines() {
     return lines;
 }
 
-std::string gridJson(const Grid& g, int w, int h, int fill) {
-    std::string s = "[";
-    for (int r = 0; r < h; ++r) {
-        s += r ? ",[" : "[";
-        for (int c = 0; c < w; ++c) {
-            int v = (r < static_cast<int>(g.size()) && c < static_cast<int>(g[r].size())) ? g[r][c]
-                                                                                          : fill;
-            s += (c ? "," : "") + std::to_string(v);
-        }
-        s += "]";
-    }
-    return s + "]";
-}
 constexpr uint64_t kSeed = 11;
 
 // Every test starts from the same random draws, alone or after others. Tests end between
@@ -62,32 +49,6 @@ const bool kListenerAdded = [] {
     return true;
 }();
 }  // namespace
-
-std::string Level::json() const {
-    // Cells default to fruit, except holes and obstructed cells.
-    Grid items = candy;
-    if (items.empty()) {
-        items.assign(height, std::vector<int>(width, 1));
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) {
-                bool hole = r < static_cast<int>(bg.size()) && c < static_cast<int>(bg[r].size()) &&
-                            bg[r][c] == 0;
-                bool locked = r < static_cast<int>(lock.size()) &&
-                              c < static_cast<int>(lock[r].size()) && lock[r][c] != 0 &&
-                              lock[r][c] != 1;
-                if (hole || locked) items[r][c] = 0;
-            }
-    }
-    return "{\"gameModeName\":" + std::to_string(mode) + ",\"boxWidth\":" + std::to_string(width) +
-           ",\"boxHeight\":" + std::to_string(height) +
-           ",\"tile_bg\":" + gridJson(bg, width, height, 1) +
-           ",\"tile_jelly\":" + gridJson(jelly, width, height, 0) +
-           ",\"tile_candy\":" + gridJson(items, width, height, 1) +
-           ",\"tile_lock\":" + gridJson(lock, width, height, 0) +
-           ",\"numberOfColours\":" + std::to_string(colours) +
-           ",\"Limit\":" + std::to_string(limit) + ",\"randomSeed\":1,\"candyTarget\":" + targets +
-           "}";
-}
 
 Game& Game::get() {
     static Game* game = new Game();  // lives to the end of the process

@@ -12,19 +12,15 @@
 
 #include "Classes/play/PlayScene.h"
 #include "tests/support/Files.h"
+#include "tests/support/LevelFile.h"
 
 namespace pt {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-using Grid = std::vector<std::vector<int>>;
+using Grid = testsupport::Grid;
 
 // A level file: grids are given top row first (as in the file); missing grids are filled.
-struct Level {
-    int mode = 1, width = 5, height = 5, colours = 5, limit = 20;
-    Grid bg, jelly, candy, lock;
-    std::string targets = R"([{"candyType":0,"candyNum":10},{"candyType":2,"candyNum":5}])";
-    std::string json() const;
-};
+using Level = testsupport::LevelFile;
 
 // The game: started once, shared by every test of the binary.
 class Game {

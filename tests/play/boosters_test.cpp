@@ -70,11 +70,6 @@ bool boosterMode() {
     return cJSON_IsTrue(pt::at(playState().get(), "play.boosterMode"));
 }
 
-ze::Vec2 cellCentre(int c, int r) {
-    const ze::Rect rect = box()->getRect();
-    return {rect.origin.x + (c + 0.5f) * 69.f, rect.origin.y + (r + 0.5f) * 69.f};
-}
-
 void finger(const char* what, float x, float y) {
     char line[64];
     std::snprintf(line, sizeof line, "%s %d %d", what, static_cast<int>(x), static_cast<int>(y));

@@ -6,14 +6,14 @@
 #include "tests/play/BoardScenario.h"
 #include "tools/artgen/pictures/HelpPictures.h"
 
-using namespace bs;
+using namespace mt;
 namespace help = artgen::pic::help;
 
 TEST(HelpPicture, ThePicturedSwapMakesThePicturedRun) {
     // The board of the picture (a level without entrances, so nothing refills before the check);
     // the picture's top row is the board's top row.
     const int w = help::kBoardCols, h = help::kBoardRows;
-    PlayScene* s = start(241, w, h);
+    PlayScene* s = start(241, closedLevel(w, h), Until::TipGone);
     ASSERT_NE(s, nullptr);
     Box* box = s->getBox();
     auto boardRow = [h](int pictureRow) { return h - 1 - pictureRow; };
@@ -21,7 +21,7 @@ TEST(HelpPicture, ThePicturedSwapMakesThePicturedRun) {
         for (int c = 0; c < w; ++c) set(c, boardRow(r), help::kBoard[r][c]);
     const help::Cell from = help::kSwapFrom, to = help::kSwapTo;
     ASSERT_EQ(std::abs(from.col - to.col) + std::abs(from.row - to.row), 1) << "neighbours";
-    ASSERT_TRUE(swap(from.col, boardRow(from.row), to.col, boardRow(to.row)));
+    ASSERT_TRUE(started(swap(from.col, boardRow(from.row), to.col, boardRow(to.row))));
     Cells expected;
     for (int c = help::kRunFirstCol; c <= help::kRunLastCol; ++c)
         expected.insert({c, boardRow(help::kRunRow)});

@@ -14,7 +14,7 @@
 #include "engine/ui/MenuItem.h"
 #include "tests/play/BoardScenario.h"
 
-using namespace bs;
+using namespace mt;
 
 namespace {
 constexpr int W = 7, H = 7;
@@ -57,7 +57,7 @@ TEST(HudUnderResult, NoHudButtonReactsWhileAResultDialogIsOpen) {
     int level = 140;
     for (const char* dialog : {"playon", "failed", "complete"}) {
         SCOPED_TRACE(dialog);
-        PlayScene* s = start(level++, W, H);
+        PlayScene* s = start(level++, closedLevel(W, H), Until::TipGone);
         setCoins(1000);
         std::vector<Point> buttons;
         for (const char* frame : kHudButtons) buttons.push_back(locate(frame));
@@ -94,7 +94,7 @@ TEST(HudUnderResult, AResultDialogEndsBoosterMode) {
     int level = 150;
     for (const char* dialog : {"playon", "failed", "complete"}) {
         SCOPED_TRACE(dialog);
-        PlayScene* s = start(level++, W, H);
+        PlayScene* s = start(level++, closedLevel(W, H), Until::TipGone);
         setCoins(1000);
         tap(locate("item_removeOne.png"));
         g.ask("advance 0.5");
@@ -127,7 +127,7 @@ TEST(ClockHolds, PauseHelpAndQuitStopTheClockUntilTheyClose) {
     int level = 160;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H, 12, 2);
+        PlayScene* s = start(level++, closedLevel(W, H, 12, 2), Until::TipGone);
         ASSERT_TRUE(s->isClockRunning());
         if (c.button)
             tap(locate(c.button));
@@ -162,10 +162,10 @@ TEST(ClockHolds, HelpClosedInTheBonusPhaseLeavesTheClockStopped) {
     for (const Case& c : {Case{"opened in the bonus phase", false},
                           Case{"opened while the winning move runs", true}}) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H, 60, 2, kReachable);
+        PlayScene* s = start(level++, closedLevel(W, H, 60, 2, kReachable), Until::TipGone);
         Box* box = s->getBox();
         Trigger t = placeToFire(box, 3, 0, K, BombNone);
-        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
         if (c.openBeforeBonus) g.ask("dialog help");
         for (int i = 0; i < 600 && box->getGameState() != StateBonus; ++i) rt->step();
         ASSERT_EQ(box->getGameState(), StateBonus);

@@ -9,7 +9,7 @@
 #include "engine/nodes/Sprite.h"
 #include "tests/play/BoardScenario.h"
 
-using namespace bs;
+using namespace mt;
 
 namespace {
 constexpr int W = 7, H = 7;
@@ -22,7 +22,7 @@ const char* until(const pt::Json& j) {
 
 // A swap that makes nothing on the background (it is swapped back and the move search runs).
 void rejectedSwap() {
-    ASSERT_TRUE(swap(5, 5, 5, 6));
+    ASSERT_TRUE(started(swap(5, 5, 5, 6)));
 }
 
 // The one move of a painted board: K at (1, 2), (2, 2) and (3, 3); (3, 3) comes down.
@@ -76,7 +76,7 @@ Timeline record(double limit, Stop stop) {
 
 TEST(Hints, TheMoveIsHintedCorrectedAndJumpsOnlyWhileFree) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(110, W, H);
+    PlayScene* s = start(110, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     oneMove();
     ASSERT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(g.ask("moves").get(), "moves")), 1);
@@ -101,7 +101,7 @@ TEST(Hints, TheMoveIsHintedCorrectedAndJumpsOnlyWhileFree) {
 
 TEST(Hints, SpecialPairsComeFirstAndAColourBombIsAlwaysAMove) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(111, W, H);
+    PlayScene* s = start(111, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     oneMove();
     set(5, 1, 0, BombHorn);
@@ -118,7 +118,7 @@ TEST(Hints, SpecialPairsComeFirstAndAColourBombIsAlwaysAMove) {
 
 TEST(Shuffle, ADeadBoardIsShuffledIntoOneWithAMoveAndNoRun) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(112, W, H);
+    PlayScene* s = start(112, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     ASSERT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(g.ask("moves").get(), "moves")), 0);
     std::multiset<int> kinds;
@@ -193,7 +193,7 @@ struct BonusRun {
 BonusRun playToResult(PlayScene* s, double limit = 60) {
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 3, 0, K, BombNone);
-    EXPECT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    EXPECT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     BonusRun r;
     r.tl = record(limit, [s] { return s->getChildByTag(PlayScene::kCompleteTag) != nullptr; });
     r.steps = r.tl.times("oncrazyMode");
@@ -203,7 +203,7 @@ BonusRun playToResult(PlayScene* s, double limit = 60) {
 
 TEST(Bonus, EightMovesLeftMakeABatchOfFiveThenThree) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(114, W, H, 9, 1, kReachable);
+    PlayScene* s = start(114, closedLevel(W, H, 9, 1, kReachable), Until::TipGone);
     set(6, 6, 0, BombVert);  // left on the board: it goes off before the bonus
     BonusRun r = playToResult(s);
     ASSERT_NE(s->getChildByTag(PlayScene::kCompleteTag), nullptr);
@@ -237,7 +237,7 @@ TEST(Bonus, EightMovesLeftMakeABatchOfFiveThenThree) {
 }
 
 TEST(Bonus, TwoMovesLeftAccumulateAndGoOffTogether) {
-    PlayScene* s = start(115, W, H, 3, 1, kReachable);
+    PlayScene* s = start(115, closedLevel(W, H, 3, 1, kReachable), Until::TipGone);
     BonusRun r = playToResult(s);
     ASSERT_NE(s->getChildByTag(PlayScene::kCompleteTag), nullptr);
     ASSERT_EQ(r.steps.size(), 2u);
@@ -248,10 +248,10 @@ TEST(Bonus, TwoMovesLeftAccumulateAndGoOffTogether) {
 }
 
 TEST(Bonus, TimedLevelTurnsEveryFiveSecondsLeftIntoASpecial) {
-    PlayScene* s = start(116, W, H, 40, 2, kReachable);
+    PlayScene* s = start(116, closedLevel(W, H, 40, 2, kReachable), Until::TipGone);
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 3, 0, K, BombNone);
-    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     int secondsAtStart = -1;
     std::vector<int> shown;
     Timeline tl = record(90, [&] {
@@ -296,11 +296,12 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
     int level = 120;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H, c.limit, c.mode, c.targets);
+        PlayScene* s =
+            start(level++, closedLevel(W, H, c.limit, c.mode, c.targets), Until::TipGone);
         Box* box = s->getBox();
         const float x = box->getBoxBgImage()->getPositionX();
         Trigger t = placeToFire(box, 3, 0, K, BombNone);
-        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
         record(90, [s] {
             for (int tag : {PlayScene::kCompleteTag, PlayScene::kPlayOnTag, PlayScene::kFailedTag})
                 if (s->getChildByTag(tag)) return true;
@@ -318,11 +319,11 @@ TEST(Result, EachModeAndOutcomeOpensItsDialog) {
 // On a timed level the clock is the only limit: a move counts nothing down and ends nothing.
 TEST(LevelEnd, MovesOnATimedLevelLeaveItPlayingUntilTheClockRunsOut) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(125, W, H, 30, 2);
+    PlayScene* s = start(125, closedLevel(W, H, 30, 2), Until::TipGone);
     Box* box = s->getBox();
     for (int move = 0; move < 2; ++move) {
         Trigger t = placeToFire(box, 3, 0, K, BombNone);
-        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
         EXPECT_STREQ(until(g.ask("wait idle 30")), "idle") << move;
         EXPECT_EQ(box->getGameState(), StatePlaying) << move;
         EXPECT_EQ(s->getLimitLabel()->getString(), std::to_string(s->getTimeLimit())) << move;
@@ -332,7 +333,7 @@ TEST(LevelEnd, MovesOnATimedLevelLeaveItPlayingUntilTheClockRunsOut) {
 }
 
 TEST(Shuffle, AColourBombBesideAFruitOrTwoSpecialsSideBySideCountAsAReadyRun) {
-    PlayScene* s = start(117, W, H);
+    PlayScene* s = start(117, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     EXPECT_FALSE(box->isMatchedAtCurBox());
     set(2, 2, 1, BombHorn);

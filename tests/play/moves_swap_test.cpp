@@ -163,11 +163,6 @@ pt::Level shapedLevel() {
     return l;
 }
 
-ze::Vec2 cellCentre(int c, int r) {
-    ze::Rect rect = box()->getRect();
-    return {rect.origin.x + (c + 0.5f) * 69.f, rect.origin.y + (r + 0.5f) * 69.f};
-}
-
 void touch(const char* what, ze::Vec2 p) {
     char line[80];
     std::snprintf(line, sizeof line, "%s %f %f", what, p.x, p.y);

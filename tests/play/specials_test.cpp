@@ -6,7 +6,7 @@
 
 #include "tests/play/BoardScenario.h"
 
-using namespace bs;
+using namespace mt;
 
 namespace {
 constexpr int W = 7, H = 7;
@@ -36,10 +36,10 @@ TEST(Specials, EachBlastShapeClearsItsAreaOnTheBoard) {
     int level = 60;
     for (const BlastCase& c : kBlasts) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H);
+        PlayScene* s = start(level++, closedLevel(W, H), Until::TipGone);
         Box* box = s->getBox();
         Trigger t = placeToFire(box, c.x, c.y, K, c.bomb);
-        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
         Clears cleared = recordUntilFall(box);
         // The swapped fruit lands in the run; the cell it left keeps the fruit it got.
         Cells expected = c.area(c.x, c.y) + t.run;
@@ -61,14 +61,14 @@ TEST(Specials, ChainsAndSameKindExceptions) {
     pt::Game& g = pt::Game::get();
     // A row bomb's row holds another row bomb (cleared, not set off) and a column bomb (set off
     // in its own turn); the column holds an area bomb, set off in its turn too.
-    PlayScene* s = start(80, W, H);
+    PlayScene* s = start(80, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 1, 3, K, BombHorn);
     set(4, 3, 1, BombHorn);
     set(5, 3, 2, BombVert);
     set(5, 0, 3, BombRect);
     g.takeLog();
-    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     Clears cleared = recordUntilFall(box);
     Cells expected = row(3, W) + column(5, H) + square(5, 0, 1, W, H) + t.run;
     EXPECT_EQ(cleared.cells(), expected) << show(cleared.cells());
@@ -127,13 +127,14 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
     int level = 90;
     for (const ComboCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H);
+        PlayScene* s = start(level++, closedLevel(W, H), Until::TipGone);
         Box* box = s->getBox();
         const int fy = c.y > 0 ? c.y - 1 : c.y + 1;
         set(c.x, fy, 1, c.firstBomb);
         set(c.x, c.y, 2, c.secondBomb);
         g.takeLog();
-        ASSERT_TRUE(swap(c.x, fy, c.x, c.y));  // the touched special and the other trade places
+        ASSERT_TRUE(
+            started(swap(c.x, fy, c.x, c.y)));  // the touched special and the other trade places
         Clears cleared = recordUntilFall(box);
         // The merged special is made in the neighbour's cell.
         EXPECT_EQ(cleared.cells(), c.area(c.x, c.y)) << show(cleared.cells());
@@ -147,7 +148,7 @@ TEST(Specials, TwoSpecialsSwappedTogetherMerge) {
 }
 
 TEST(Specials, ColourBombWithAPlainFruitStrikesItsKind) {
-    PlayScene* s = start(100, W, H);
+    PlayScene* s = start(100, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     Cells kind2;
     for (int y = 0; y < H; ++y)
@@ -155,7 +156,7 @@ TEST(Specials, ColourBombWithAPlainFruitStrikesItsKind) {
             if (backgroundKind(x, y) == 2) kind2.insert({x, y});
     set(3, 3, 0, BombColor);
     ASSERT_EQ(backgroundKind(3, 2), 2);
-    ASSERT_TRUE(swap(3, 3, 3, 2));  // the kind-2 fruit goes up to (3, 3)
+    ASSERT_TRUE(started(swap(3, 3, 3, 2)));  // the kind-2 fruit goes up to (3, 3)
     Clears cleared = recordUntilFall(box);
     // The bomb's cell (now (3, 2)) goes at once; every kind-2 fruit, the swapped one
     // included, 0.925 s after the strike.
@@ -172,7 +173,7 @@ TEST(Specials, ColourBombWithAPlainFruitStrikesItsKind) {
 TEST(Specials, ColourBombWithASpecialTurnsItsKindIntoThatSpecial) {
     for (int bomb : {BombHorn, BombRect}) {
         SCOPED_TRACE(bomb);
-        PlayScene* s = start(bomb == BombHorn ? 101 : 102, W, H);
+        PlayScene* s = start(bomb == BombHorn ? 101 : 102, closedLevel(W, H), Until::TipGone);
         Box* box = s->getBox();
         set(3, 3, 0, BombColor);
         set(4, 3, 2, bomb);
@@ -180,7 +181,7 @@ TEST(Specials, ColourBombWithASpecialTurnsItsKindIntoThatSpecial) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 if (backgroundKind(x, y) == 2 || Cell{x, y} == Cell{4, 3}) struck.insert({x, y});
-        ASSERT_TRUE(swap(4, 3, 3, 3));  // the special moves onto the bomb's cell
+        ASSERT_TRUE(started(swap(4, 3, 3, 3)));  // the special moves onto the bomb's cell
         // The struck cells now hold (3, 3)'s special; the bomb went to (4, 3).
         struck.erase({4, 3});
         struck.insert({3, 3});
@@ -214,12 +215,12 @@ TEST(Specials, ColourBombWithASpecialTurnsItsKindIntoThatSpecial) {
 
 TEST(Specials, TwoColourBombsClearTheBoardKindByKind) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(103, W, H);
+    PlayScene* s = start(103, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     set(3, 3, 0, BombColor);
     set(3, 4, 0, BombColor);
     g.ask("state");
-    ASSERT_TRUE(swap(3, 3, 3, 4));
+    ASSERT_TRUE(started(swap(3, 3, 3, 4)));
     Clears cleared = recordUntilFall(box);
     // Every cell goes; the five kinds in content order of first appearance are struck at 0,
     // 0.6, 1.2, 1.8, 2.4 s and cleared 0.64 s later; both bombs at 3.1 s.
@@ -246,7 +247,7 @@ TEST(Specials, TwoColourBombsClearTheBoardKindByKind) {
 }
 
 TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
-    PlayScene* s = start(104, W, H);
+    PlayScene* s = start(104, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 1, 3, K, BombRect);
     Candy* beside = box->getTile(1, 4)->getCandy();  // straight above the bomb
@@ -256,7 +257,7 @@ TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
     const ze::Vec2 farHome = box->convertToPosition(6, 3);
     const ze::Vec2 edgeHome = box->convertToPosition(5, 3);
     float edgeScale = 1, edgeMove = 0;
-    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     float besideScale = 1, farScale = 1, besideLift = 0, farMove = 0;
     ze::Runtime* rt = ze::Runtime::getInstance();
     for (int frame = 0; frame < 60; ++frame) {
@@ -280,11 +281,11 @@ TEST(Specials, TheShockWavePushesNeighboursAndPulsesFarFruits) {
 }
 
 TEST(Specials, AColourBombSetOffByABlastStrikesTheFirstKind) {
-    PlayScene* s = start(105, W, H);
+    PlayScene* s = start(105, closedLevel(W, H), Until::TipGone);
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 3, 3, K, BombRect);
     set(2, 4, 1, BombColor);  // inside the area bomb's square
-    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     Clears cleared = recordUntilFall(box);
     Cells expected = square(3, 3, 1, W, H) + t.run;
     for (int y = 0; y < H; ++y)
@@ -297,13 +298,14 @@ TEST(Specials, AColourBombSetOffByABlastStrikesTheFirstKind) {
 TEST(Specials, TwoColourBombsBreakCagesAtThreeSecondsAndLeaveTheirFruit) {
     pt::Grid lock(H, std::vector<int>(W, 0));
     lock[0][0] = ObstructCage;  // cell (0, 6)
-    PlayScene* s = start(106, W, H, 50, 1, R"([{"candyType":0,"candyNum":999}])", lock);
+    PlayScene* s = start(106, closedLevel(W, H, 50, 1, R"([{"candyType":0,"candyNum":999}])", lock),
+                         Until::TipGone);
     Box* box = s->getBox();
     ASSERT_EQ(box->getTile(0, 6)->getObstructType(), ObstructCage);
     Candy* caged = box->getTile(0, 6)->getCandy();
     set(3, 3, 0, BombColor);
     set(3, 4, 0, BombColor);
-    ASSERT_TRUE(swap(3, 3, 3, 4));
+    ASSERT_TRUE(started(swap(3, 3, 3, 4)));
     ze::Runtime* rt = ze::Runtime::getInstance();
     const double t0 = rt->getElapsedSeconds();
     double broken = -1, firstClear = -1;

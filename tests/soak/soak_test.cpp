@@ -30,10 +30,13 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
+#include "tests/play/MovesTestSupport.h"
 #include "tests/play/PlayTestSupport.h"
 
 namespace {
 
+using mt::box;
+using mt::cellCentre;
 using Rng = std::mt19937;
 
 // Longest a single action may take to come back to rest (or to the level's result), in
@@ -123,11 +126,6 @@ pt::Level makeLevel(Rng& rng, unsigned index) {
     return l;
 }
 
-Box* box() {
-    PlayScene* s = pt::Game::get().scene();
-    return s ? s->getBox() : nullptr;
-}
-
 std::string cellText(int x, int y) {
     return std::to_string(x) + "," + std::to_string(y);
 }
@@ -214,11 +212,6 @@ void checkAtRest(const std::string& where) {
 std::string until(const pt::Json& j) {
     const char* s = cJSON_GetStringValue(cJSON_GetObjectItem(j.get(), "until"));
     return s ? s : "";
-}
-
-ze::Vec2 cellCentre(int c, int r) {
-    const ze::Rect rect = box()->getRect();
-    return {rect.origin.x + (c + 0.5f) * 69.f, rect.origin.y + (r + 0.5f) * 69.f};
 }
 
 std::string fingerLine(const char* what, const ze::Vec2& p) {

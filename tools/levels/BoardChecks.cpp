@@ -43,7 +43,8 @@ void removeLab() {
 // A board of the current level, off screen and outside any scene.
 ze::RefPtr<Box> makeBox() {
     DataManager* data = DataManager::getInstance();
-    const float w = data->getBoxWidth() * Box::kCellSize, h = data->getBoxHeight() * Box::kCellSize;
+    const float w = data->getBoxWidth() * board::kCellSize,
+                h = data->getBoxHeight() * board::kCellSize;
     return ze::RefPtr<Box>(Box::create(ze::Rect(0, 0, w, h), nullptr, 0));
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/board/BoardTypes.h"
 #include "tools/monkey/GameProcess.h"
 
 namespace {
@@ -426,10 +427,11 @@ class Monkey {
 
     // The centre of board cell (c, r) on screen.
     void cellPoint(int c, int r, double* x, double* y) {
-        double w = snap_.boardW * 69.0, h = snap_.boardH * 69.0, B = snap_.bannerHeight;
+        const double cell = board::kCellSize;
+        double w = snap_.boardW * cell, h = snap_.boardH * cell, B = snap_.bannerHeight;
         double bx = (kDesignW - w) * 0.5, by = B + (kDesignH - B - h) * 0.5 + 5;
-        *x = bx + (c + 0.5) * 69.0;
-        *y = by + (r + 0.5) * 69.0;
+        *x = bx + (c + 0.5) * cell;
+        *y = by + (r + 0.5) * cell;
     }
 
     bool randomEvent() {
@@ -458,11 +460,12 @@ class Monkey {
                 const int* dir = d[rng_.below(4)];
                 if (!doCmd(xy("down", x, y))) return false;
                 if (!advance(1 / 60.0)) return false;
+                const double cell = board::kCellSize, third = cell / 3;
                 for (int step = 1; step <= 3; ++step)
-                    if (!doCmd(xy("move", x + dir[0] * 23.0 * step, y + dir[1] * 23.0 * step)) ||
+                    if (!doCmd(xy("move", x + dir[0] * third * step, y + dir[1] * third * step)) ||
                         !advance(1 / 60.0))
                         return false;
-                if (!doCmd(xy("up", x + dir[0] * 69.0, y + dir[1] * 69.0))) return false;
+                if (!doCmd(xy("up", x + dir[0] * cell, y + dir[1] * cell))) return false;
             }
             return advance(rng_.range(1, 60) / 20.0);
         }

@@ -24,6 +24,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "tests/support/Files.h"
+#include "tests/support/LevelFile.h"
 #include "tests/support/Singletons.h"
 
 namespace gt {
@@ -58,38 +59,13 @@ class LogCapture {
     }
 };
 
-// A level file's JSON, with every grid W x H and the given overrides.
-struct LevelSpec {
-    int mode = 1, width = 3, height = 3, colours = 5, limit = 20;
-    std::string widthText, heightText;  // raw JSON for the size, when set
-    std::vector<std::vector<int>> bg, jelly, candy, lock;
-    std::string targets = R"([{"candyType":2,"candyNum":10}])";
-
-    static std::string grid(const std::vector<std::vector<int>>& g, int w, int h, int fill) {
-        std::string s = "[";
-        for (int r = 0; r < h; ++r) {
-            s += r ? ",[" : "[";
-            for (int c = 0; c < w; ++c) {
-                int v = (r < static_cast<int>(g.size()) && c < static_cast<int>(g[r].size()))
-                            ? g[r][c]
-                            : fill;
-                s += (c ? "," : "") + std::to_string(v);
-            }
-            s += "]";
-        }
-        return s + "]";
-    }
-    std::string json() const {
-        return std::string("{\"gameModeName\":") + std::to_string(mode) +
-               ",\"boxWidth\":" + (widthText.empty() ? std::to_string(width) : widthText) +
-               ",\"boxHeight\":" + (heightText.empty() ? std::to_string(height) : heightText) +
-               ",\"tile_bg\":" + grid(bg, width, height, 1) +
-               ",\"tile_jelly\":" + grid(jelly, width, height, 0) +
-               ",\"tile_candy\":" + grid(candy, width, height, 1) +
-               ",\"tile_lock\":" + grid(lock, width, height, 0) +
-               ",\"numberOfColours\":" + std::to_string(colours) +
-               ",\"Limit\":" + std::to_string(limit) + ",\"randomSeed\":7" +
-               ",\"candyTarget\":" + targets + "}";
+// A level file of 3 × 3 fruits by default, with the given overrides.
+struct LevelSpec : testsupport::LevelFile {
+    LevelSpec() {
+        width = height = 3;
+        seed = 7;
+        targets = R"([{"candyType":2,"candyNum":10}])";
+        emptyHolesAndLocks = false;
     }
 };
 
