@@ -117,7 +117,9 @@ bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
     else
         addChild(m_boxBgImage, 0);
     m_boxBgImage->setPosition(-rect.size.width / 2, rect.origin.y + rect.size.height / 2);
-    m_fruitLayer = ze::ClipNode::create(ze::Rect(ze::Vec2(0, 0), m_boxBgImage->getContentSize()));
+    // The cells' area: a piece falling in passes under the frame's top edge.
+    m_fruitLayer = ze::ClipNode::create(
+        ze::Rect(kMargin, kMargin, m_boxWidth * kCellSize, m_boxHeight * kCellSize));
     m_fruitLayer->setContentSize(m_boxBgImage->getContentSize());
     m_boxBgImage->addChild(m_fruitLayer, board::kZCandy);
 

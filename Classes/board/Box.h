@@ -7,8 +7,8 @@
 // board image (the rendered frame of BoxBg) belongs to the host's layer as its child; all
 // fruits, covers, obstructions and effects of the board are the image's children, placed at
 // cell centres in its space (convertToPosition). A new piece falls in on the fruit layer, a
-// child of the image in the same space that draws only inside the image, so that it shows as it
-// enters the board and never above it; it moves to the image when its fall ends. Effects,
+// child of the image in the same space that draws only inside the cells' area, so that it shows as
+// it enters the board and never above it; it moves to the image when its fall ends. Effects,
 // particles and jumps stay on the image, unclipped.
 //
 // Cell (x, y) is content[x + y * boxWidth]; column 0 is at the left and row 0 at the bottom.

@@ -34,10 +34,10 @@ void PlayScene::initFeedback() {
                                              static_cast<unsigned>(86 / csf), '0');
     if (m_pScoreLabel && m_pProgress) {
         m_pScoreLabel->setAnchorPoint(ze::Vec2(0.5f, 0.5f));
-        m_pScoreLabel->setScale(0.55f * m_pScoreLabel->getScaleX());
+        m_pScoreLabel->setScale(0.8f * m_pScoreLabel->getScaleX());
         const ze::Size g = m_pProgress->getContentSize();
         const ze::Vec2 c = m_pProgress->getPosition();
-        m_pScoreLabel->setPosition(c.x, c.y - g.height * 0.5f - 14.f);
+        m_pScoreLabel->setPosition(c.x, c.y - g.height * 0.5f - 20.f);
         addChild(m_pScoreLabel, kScoreZ);
     }
     schedule([this](float) { updateFeedback(); }, 0.f, kFeedbackKey);

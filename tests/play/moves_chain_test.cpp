@@ -400,13 +400,13 @@ TEST(NewFruits, NumberPlacesAndTimes) {
     frames(40);
     for (int r : {1, 2, 3})
         EXPECT_EQ(box()->getTile(0, r)->getCandy()->getPosition(), box()->convertToPosition(0, r));
-    // While they fell in they were drawn only inside the board image (the fruit layer clips to
-    // it); landed, they lie on the image with the other pieces, at the fruits' z.
+    // While they fell in they were drawn only inside the board's cells (the fruit layer clips
+    // to them); landed, they lie on the image with the other pieces, at the fruits' z.
     ze::ClipNode* layer = box()->getFruitLayer();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getParent(), box()->getBoxBgImage());
     EXPECT_EQ(layer->getClipRect(),
-              ze::Rect(ze::Vec2(0, 0), box()->getBoxBgImage()->getContentSize()));
+              ze::Rect(6, 6, box()->getBoxWidth() * 69.f, box()->getBoxHeight() * 69.f));
     EXPECT_EQ(layer->getChildrenCount(), 0u);
     for (Candy* c : added) {
         EXPECT_EQ(c->getParent(), box()->getBoxBgImage());
