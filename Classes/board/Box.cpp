@@ -12,6 +12,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/ClipNode.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Texture2D.h"
@@ -116,6 +117,11 @@ bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
     else
         addChild(m_boxBgImage, 0);
     m_boxBgImage->setPosition(-rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+    // The cells' area: a piece falling in passes under the frame's top edge.
+    m_fruitLayer = ze::ClipNode::create(
+        ze::Rect(kMargin, kMargin, m_boxWidth * kCellSize, m_boxHeight * kCellSize));
+    m_fruitLayer->setContentSize(m_boxBgImage->getContentSize());
+    m_boxBgImage->addChild(m_fruitLayer, board::kZCandy);
 
     // 4. Cells and the first fill.
     initTiles();
@@ -141,6 +147,23 @@ bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
 MyTile* Box::getTile(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_boxWidth || y >= m_boxHeight || !m_content) return nullptr;
     return m_content->at<MyTile>(static_cast<size_t>(x + y * m_boxWidth));
+}
+
+void Box::addEnteringPiece(ze::Node* piece, int z) {
+    if (!piece) return;
+    if (m_fruitLayer)
+        m_fruitLayer->addChild(piece, z);
+    else if (m_boxBgImage)
+        m_boxBgImage->addChild(piece, z);
+}
+
+void Box::settlePiece(ze::Node* piece) {
+    if (!piece || !m_fruitLayer || !m_boxBgImage || piece->getParent() != m_fruitLayer) return;
+    // The layer shares the image's space: the piece keeps its place, its z and its actions.
+    ze::RefPtr<ze::Node> keep(piece);
+    const int z = piece->getZOrder();
+    m_fruitLayer->removeChild(piece, false);
+    m_boxBgImage->addChild(piece, z);
 }
 
 ze::Vec2 Box::convertToPosition(int x, int y) const {

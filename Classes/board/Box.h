@@ -6,7 +6,10 @@
 // are written once over a grid view (BoxRules.h), so that they also run on a model board. The
 // board image (the rendered frame of BoxBg) belongs to the host's layer as its child; all
 // fruits, covers, obstructions and effects of the board are the image's children, placed at
-// cell centres in its space (convertToPosition).
+// cell centres in its space (convertToPosition). A new piece falls in on the fruit layer, a
+// child of the image in the same space that draws only inside the cells' area, so that it shows as
+// it enters the board and never above it; it moves to the image when its fall ends. Effects,
+// particles and jumps stay on the image, unclipped.
 //
 // Cell (x, y) is content[x + y * boxWidth]; column 0 is at the left and row 0 at the bottom.
 // The set-up lives in Box.cpp; the rules of play are split by concern into further files.
@@ -25,6 +28,7 @@
 
 namespace ze {
 class Array;
+class ClipNode;
 class Set;
 class Sprite;
 }  // namespace ze
@@ -72,6 +76,11 @@ class Box : public ze::Node {
     ze::Vec2 convertToPosition(int x, int y) const;
     ze::Sprite* getBoxBg() const { return m_boxBgImage; }
     ze::Sprite* getBoxBgImage() const { return m_boxBgImage; }
+    // Where new pieces fall in (see above); z kZCandy on the image.
+    ze::ClipNode* getFruitLayer() const { return m_fruitLayer; }
+    // Puts a new piece on the fruit layer at z, and moves one from it to the image.
+    void addEnteringPiece(ze::Node* piece, int z);
+    void settlePiece(ze::Node* piece);
     int getBoxWidth() const { return m_boxWidth; }
     int getBoxHeight() const { return m_boxHeight; }
     unsigned getNumberOfColours() const { return m_numberOfColours; }
@@ -246,6 +255,7 @@ class Box : public ze::Node {
     int m_praiseCount = 0;
     int m_comboCount = 0;
     ze::Sprite* m_boxBgImage = nullptr;
+    ze::ClipNode* m_fruitLayer = nullptr;  // a child of the image, not retained
     int m_boxWidth = 0, m_boxHeight = 0;
     int m_gameMode = 0;
     unsigned m_numberOfColours = 0;

@@ -7,6 +7,7 @@
 #include "Classes/data/DataManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/ClipNode.h"
 #include "engine/nodes/Sprite.h"
 
 using ze::RefPtr;
@@ -44,6 +45,9 @@ bool Box::hasMovingPiece() const {
     if (!m_boxBgImage) return false;
     for (ze::Node* child : m_boxBgImage->getChildren())
         if (child->getActionByTag(kDropActionTag)) return true;
+    if (m_fruitLayer)
+        for (ze::Node* child : m_fruitLayer->getChildren())
+            if (child->getActionByTag(kDropActionTag)) return true;
     return false;
 }
 

@@ -80,6 +80,8 @@ void Box::runDropActions(Candy* piece, std::vector<ze::FiniteTimeAction*>& actio
     piece->stopActionByTag(kDropActionTag);
     piece->stopActionByTag(kPushActionTag);  // a blast's push must not offset the fall
     piece->setScale(1.f);
+    // A piece that fell in over the board's edge lies on the image once it has landed.
+    actions.push_back(ze::CallFuncN::create([this](ze::Node* n) { settlePiece(n); }));
     ze::Action* drop = ze::Sequence::create(actions);
     drop->setTag(kDropActionTag);
     piece->runAction(drop);
@@ -182,7 +184,7 @@ float Box::addNewCandy(float delay) {
             start.y += count * board::kCellSize;
             piece->setVisible(false);
             piece->setPosition(start);
-            m_boxBgImage->addChild(piece, 3);
+            addEnteringPiece(piece, board::kZCandy);
 
             float t = delay + (count - 1) * kNewCandyStagger;
             std::vector<ze::FiniteTimeAction*> actions{

@@ -10,6 +10,7 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/ui/Shake.h"
 #include "engine/actions/Actions.h"
+#include "engine/nodes/ClipNode.h"
 #include "engine/platform/Random.h"
 #include "engine/sprites/Animation.h"
 #include "engine/text/LabelTTF.h"
@@ -128,6 +129,14 @@ void Candy::changeToOtherCandy(CandyType type) {
     setSpriteFrame(format("fruit_%d_%d.png", type, 0));
 }
 
+ze::Node* Candy::effectParent() const {
+    ze::Node* parent = getParent();
+    // A piece on the board lies on its clipping fruit layer, which shares the board image's
+    // space: effects go on the image itself, unclipped.
+    if (parent && dynamic_cast<ze::ClipNode*>(parent)) return parent->getParent();
+    return parent;
+}
+
 void Candy::disappear() {
     DataManager* data = DataManager::getInstance();
     disappear(data->getBoxWidth(), data->getBoxHeight());
@@ -135,7 +144,7 @@ void Candy::disappear() {
 
 void Candy::disappear(int columns, int rows) {
     ze::RefPtr<Candy> keep(this);  // removing it from its parent may release the last hold
-    if (ze::Node* parent = getParent()) {
+    if (ze::Node* parent = effectParent()) {
         if (ze::Sprite* burst = ze::Sprite::createWithSpriteFrameName("candy_explode0.png")) {
             auto snap = [](float p, int count) {
                 int i = static_cast<int>(std::floor((p - board::kMargin) / board::kCellSize));
@@ -165,7 +174,7 @@ void Candy::explode(int columns, int rows) {
     if (const ExplodeLook* look = explodeLook(m_bombType)) {
         DataManager::getInstance()->playEffect(look->sound);
         for (const char* plist : look->effects)
-            if (plist) board::addEffect(getParent(), plist, look->scale, getPosition());
+            if (plist) board::addEffect(effectParent(), plist, look->scale, getPosition());
     }
     m_bombType = BombNone;
     disappear(columns, rows);
@@ -174,7 +183,7 @@ void Candy::explode(int columns, int rows) {
 void Candy::changeToBomb(BombType type, bool playSound) {
     stopActionByTag(kDirtyTag);
     stopActionByTag(kCleanTag);
-    board::addEffect(getParent(), "disappear.plist", 2, getPosition());
+    board::addEffect(effectParent(), "disappear.plist", 2, getPosition());
     m_bombType = type;
     setCandyAdd(0);
     m_isDirty = false;

@@ -37,6 +37,8 @@ class Candy : public ze::Sprite {
 
     // A clean fruit of another kind.
     void changeToOtherCandy(CandyType type);
+    // Where its effects go: the board image for a piece on the board, else its parent.
+    ze::Node* effectParent() const;
     // Bursts in its cell and goes away (removed from its parent after 0.12 s). The cell is
     // the one under the piece, within a board of `columns` × `rows` (its board's size; without
     // them, the current level's).

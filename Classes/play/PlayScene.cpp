@@ -240,6 +240,7 @@ bool PlayScene::init() {
     // 12. Goals and the star gauge.
     initLevelGoals(levelConfig);
     initLevelProgress();
+    initFeedback();
 
     // 13. Observers.
     auto* centre = ze::NotificationCenter::getInstance();

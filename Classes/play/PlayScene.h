@@ -12,6 +12,7 @@
 
 #include "Classes/board/BoardHost.h"
 #include "Classes/dialogs/HelpLayerDelegate.h"
+#include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/nodes/Layer.h"
 
@@ -187,6 +188,18 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     void onCandyNumberUpdateEnd(ze::Node* piece);
     void updateProgressBar();
 
+    // --- feedback on the board (PlaySceneFeedback.cpp) ---
+    static constexpr int kScoreGainTag = 31;  // a floating gain of score
+    // The score label under the gauge and the per-frame sync of it and the selection mark.
+    void initFeedback();
+    void updateFeedback();
+    // The mark follows the selection (none while a swap runs or a booster aims).
+    void showSelectionMark();
+    // A gain of score floating up from a world position.
+    void showScoreGain(int gain, const ze::Vec2& worldPos);
+    NumberLabelAtlas* getScoreLabel() const { return m_pScoreLabel; }
+    ze::Sprite* getSelectionMark() const { return m_pSelectionMark.get(); }
+
     // --- for the driver and tests ---
     Box* getBox() const { return m_pBox; }
     int getGameMode() const { return m_nGameMode; }
@@ -267,5 +280,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     bool m_bIsSwapping = false;
     int m_nSwapsStarted = 0;
     void stopFruitAnimation(MyTile* tile);
+    // Feedback: the selected cell that shows the mark (or null), the mark, the score label.
+    MyTile* markedTile() const;
+    ze::RefPtr<ze::Sprite> m_pSelectionMark;
+    NumberLabelAtlas* m_pScoreLabel = nullptr;
     void runSwapMoves(Candy* moving, const ze::Vec2& to, Candy* other, const ze::Vec2& back);
 };

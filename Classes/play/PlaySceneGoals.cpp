@@ -186,6 +186,7 @@ void PlayScene::updateCandySum(ze::Ref* payload) {
     // 6, 7. Counters and the gauge move now.
     level.collect(t, s);
     updateProgressBar();
+    showScoreGain(s, P);
 
     // 8, 9. The flight.
     float c = std::max(0.8f, (Q - P).length() / 1000.f);

@@ -53,7 +53,7 @@ std::vector<ResourceName> buildList() {
     l.add(K::Frame, {"fruit_7_0.png", "fruit_8_0.png"});
     l.grid(K::Frame, "fruit_%d_b_%d.png", 0, 6, 0, 2);
     l.range(K::Frame, "candy_explode%d.png", 0, 14);
-    l.add(K::Frame, {"valueboard.png", "light.png", "light3.png"});
+    l.add(K::Frame, {"valueboard.png", "light.png", "light3.png", "select_ring.png"});
     l.range(K::Frame, "rectbomb_effect%d.png", 1, 2);
 
     // Covers and obstructions: machines show their count 0-2; the flower grows through 12

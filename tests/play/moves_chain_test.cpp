@@ -6,6 +6,7 @@
 
 #include "Classes/board/CoverItem.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/ClipNode.h"
 #include "tests/play/MovesTestSupport.h"
 
 using namespace mt;
@@ -369,10 +370,10 @@ TEST(NewFruits, NumberPlacesAndTimes) {
     pt::Game::get().play(34);
     pt::Game::get().ask("advance 3.7");
     // Column 1's entrance holds a fruit; column 2's is caged, with a free cell below it.
-    const size_t before = box()->getBoxBgImage()->getChildrenCount();
+    const size_t before = box()->getFruitLayer()->getChildrenCount();
     const float end = box()->addNewCandy(0.f);
     EXPECT_FLOAT_EQ(end, 0.15f + 3 * 0.125f);
-    EXPECT_EQ(box()->getBoxBgImage()->getChildrenCount(), before + 3);
+    EXPECT_EQ(box()->getFruitLayer()->getChildrenCount(), before + 3);
     std::vector<Candy*> added;
     for (int r : {1, 2, 3}) {
         MyTile* t = box()->getTile(0, r);
@@ -399,6 +400,18 @@ TEST(NewFruits, NumberPlacesAndTimes) {
     frames(40);
     for (int r : {1, 2, 3})
         EXPECT_EQ(box()->getTile(0, r)->getCandy()->getPosition(), box()->convertToPosition(0, r));
+    // While they fell in they were drawn only inside the board's cells (the fruit layer clips
+    // to them); landed, they lie on the image with the other pieces, at the fruits' z.
+    ze::ClipNode* layer = box()->getFruitLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getParent(), box()->getBoxBgImage());
+    EXPECT_EQ(layer->getClipRect(),
+              ze::Rect(6, 6, box()->getBoxWidth() * 69.f, box()->getBoxHeight() * 69.f));
+    EXPECT_EQ(layer->getChildrenCount(), 0u);
+    for (Candy* c : added) {
+        EXPECT_EQ(c->getParent(), box()->getBoxBgImage());
+        EXPECT_EQ(c->getZOrder(), board::kZCandy);
+    }
 }
 
 // The chain of a plain match in virtual time: decision (combo_1) -> clear 0.125 s later ->

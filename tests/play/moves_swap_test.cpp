@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
+#include "Classes/data/DataManager.h"
+#include "Classes/data/LevelSession.h"
+#include "Classes/ui/NumberLabelAtlas.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/text/LabelAtlas.h"
 #include "tests/play/MovesTestSupport.h"
 
 using namespace mt;
@@ -332,4 +339,94 @@ TEST(SwapAccepted, CostsOneMoveAndCountsTheGoalFruits) {
     // Each cleared goal fruit was reported ("CandySumChanged") and counted.
     pt::Json after = pt::Game::get().ask("state");
     EXPECT_EQ(pt::num(after.get(), "play.goals.0.collected"), 3);
+}
+
+// The mark on the selected fruit: shown while a fruit is selected (by a press or the start of a
+// slide), on that fruit's cell, moving with the selection; gone when the selection ends or a
+// swap takes the fruits.
+TEST(SelectionMark, FollowsTheSelectionAndGoesWithIt) {
+    start(22, plainLevel());
+    paint();
+    set(6, 6, 0, BombColor);  // a move of its own, so that the board frees after a swap
+    PlayScene* s = pt::Game::get().scene();
+    auto markAt = [&](int c, int r) -> ::testing::AssertionResult {
+        frames();
+        ze::Sprite* mark = s->getSelectionMark();
+        if (!mark) return ::testing::AssertionFailure() << "no mark";
+        if (!mark->isVisible()) return ::testing::AssertionFailure() << "the mark is hidden";
+        if (mark->getParent() != box()->getBoxBgImage())
+            return ::testing::AssertionFailure() << "the mark is not on the board";
+        if (mark->getPosition() != box()->convertToPosition(c, r))
+            return ::testing::AssertionFailure()
+                   << "the mark is at " << mark->getPositionX() << "," << mark->getPositionY();
+        return ::testing::AssertionSuccess();
+    };
+    auto noMark = [&] {
+        frames();
+        return !s->getSelectionMark() || !s->getSelectionMark()->isVisible();
+    };
+    EXPECT_TRUE(noMark());
+    touch("tap", cellCentre(2, 2));
+    EXPECT_TRUE(markAt(2, 2));
+    frames(120);  // long after the pulse has ended, the mark stays
+    EXPECT_TRUE(markAt(2, 2));
+    touch("tap", cellCentre(4, 4));  // a press away moves the selection
+    EXPECT_TRUE(markAt(4, 4));
+    touch("tap", cellCentre(4, 4));  // a press on it ends it
+    EXPECT_TRUE(noMark());
+    // The start of a slide selects silently; the mark shows all the same, and goes with the swap.
+    touch("down", cellCentre(1, 1));
+    EXPECT_TRUE(markAt(1, 1));
+    touch("move", cellCentre(2, 1));
+    EXPECT_TRUE(s->getIsSwapping());
+    EXPECT_TRUE(noMark());
+    touch("up", cellCentre(2, 1));
+    pt::Game::get().ask("wait idle 5");
+    EXPECT_TRUE(noMark());
+    // Sliding off the board ends a selection, and the mark with it.
+    touch("down", cellCentre(0, 3));
+    EXPECT_TRUE(markAt(0, 3));
+    touch("move", cellCentre(0, 3) - ze::Vec2(120, 0));
+    EXPECT_TRUE(noMark());
+    touch("up", cellCentre(0, 3) - ze::Vec2(120, 0));
+}
+
+// The score under the gauge rolls up to the session's score; each gain floats up where it was
+// made, showing its amount.
+TEST(ScoreFeedback, TheLabelFollowsTheSessionsScoreAndGainsFloat) {
+    pt::Level l = plainLevel();
+    l.targets = R"([{"candyType":6,"candyNum":10}])";
+    start(23, l);
+    paint({{{2, 1}, K}, {{2, 2}, K}, {{3, 3}, K}});
+    PlayScene* s = pt::Game::get().scene();
+    NumberLabelAtlas* label = s->getScoreLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "0");
+    ASSERT_TRUE(started(swap(3, 3, 2, 3)));
+    std::set<ze::Node*> gains;
+    bool sawMore = false;
+    for (int i = 0; i < 90; ++i) {
+        frames();
+        for (ze::Node* n : s->getChildren())
+            if (n->getTag() == PlayScene::kScoreGainTag) {
+                gains.insert(n);
+                auto* g = dynamic_cast<ze::LabelAtlas*>(n);
+                ASSERT_NE(g, nullptr);
+                EXPECT_EQ(g->getString(), "1");  // one goal fruit each
+                // It rises above the board's cell where the fruit went.
+                EXPECT_GT(n->getPositionY(), box()->getRect().origin.y + 69.f);
+            }
+        const int score =
+            static_cast<int>(DataManager::getInstance()->getLevelSession().getScore());
+        if (label->getNumber() < score) sawMore = true;  // rolling up, not jumping
+    }
+    EXPECT_EQ(gains.size(), 3u);
+    EXPECT_TRUE(sawMore);
+    pt::Game::get().ask("wait idle 10");
+    frames(30);
+    const unsigned score = DataManager::getInstance()->getLevelSession().getScore();
+    EXPECT_EQ(score, 3u);
+    EXPECT_EQ(label->getString(), std::to_string(score));
+    // Floating gains go away.
+    for (ze::Node* n : s->getChildren()) EXPECT_NE(n->getTag(), PlayScene::kScoreGainTag);
 }

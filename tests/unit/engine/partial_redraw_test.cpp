@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestHelpers.h"
+#include "engine/nodes/ClipNode.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/render/Renderer.h"
@@ -533,3 +534,87 @@ TEST_F(PartialRedrawTest, APictureChangedWhileTheFrameIsDrawnLeavesItsKeptDrawsW
 }
 
 }  // namespace
+
+// A clipping node over a board that slides in: pieces falling in from above it show only inside
+// it, a piece beside it (an effect) shows wherever it is; redrawing what changed gives the
+// pictures of whole frames, in both drawing paths.
+class ClipNodeRedrawTest : public PartialRedrawTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    // The colour the whole-frame renderer shows at design point p.
+    Color4B wholeAt(Vec2 p) {
+        SurfacePtr s(m_whole->readPixels());
+        if (!s) return {};
+        const int x = static_cast<int>(p.x * kW / 852.f),
+                  y = static_cast<int>((1136 - p.y) * kH / 1136.f);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+        Color4B c;
+        SDL_GetRGBA(pixel, s->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+};
+
+TEST_P(ClipNodeRedrawTest, PiecesShowOnlyInsideTheBoardAsItSlides) {
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(useWindowFormat());
+    }
+    m_scene->addChild(LayerColor::create(Color4B(20, 20, 20, 255)), -100);
+    Texture2D* flat = Texture2D::createEmpty(300, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 300; ++x) setPixel(flat, x, y, Color4B(0, 160, 0, 255));
+    Sprite* board = Sprite::createWithTexture(flat);
+    board->setAnchorPoint(Vec2(0, 0));
+    board->setPosition(-100, 300);
+    m_scene->addChild(board);
+    ClipNode* clip = ClipNode::create(Rect(0, 0, 300, 400));
+    ASSERT_NE(clip, nullptr);
+    board->addChild(clip, 3);
+    Texture2D* red = Texture2D::createEmpty(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) setPixel(red, x, y, Color4B(230, 20, 20, 255));
+    std::vector<Sprite*> pieces;
+    for (int i = 0; i < 4; ++i) {
+        Sprite* p = Sprite::createWithTexture(red);
+        p->setPosition(40.f + 70.f * static_cast<float>(i), 440.f + 50.f * static_cast<float>(i));
+        clip->addChild(p);
+        pieces.push_back(p);
+    }
+    Sprite* effect = Sprite::createWithTexture(red);
+    effect->setPosition(150, 470);  // above the board, on the board itself: not clipped
+    board->addChild(effect, 10);
+
+    ASSERT_EQ(drawBoth(), "");
+    int partialFrames = 0, straddling = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        // The board slides in over the first 10 frames; the pieces fall all along.
+        if (frame < 10) board->setPosition(board->getPosition() + Vec2(20.25f, 0));
+        for (Sprite* p : pieces) p->setPosition(p->getPosition() - Vec2(0, 3.5f));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+        const Renderer::FrameStats& stats = m_partial->getLastFrameStats();
+        if (!stats.whole && stats.rects > 0) ++partialFrames;
+        // The first piece, once it is half across the board's top edge: red inside, nothing
+        // above it; the effect shows above the board.
+        const Vec2 boardOrigin = board->getPosition();
+        const Vec2 p0 = boardOrigin + pieces[0]->getPosition();
+        if (p0.y + 20 > boardOrigin.y + 400 + 6 && p0.y - 20 < boardOrigin.y + 400 - 6 &&
+            boardOrigin.x > 0) {
+            EXPECT_EQ(wholeAt(Vec2(p0.x, boardOrigin.y + 400 - 4)).r, 230) << frame;
+            EXPECT_EQ(wholeAt(Vec2(p0.x, boardOrigin.y + 400 + 4)).r, 20) << frame;
+            ++straddling;
+        }
+        if (boardOrigin.x > 0) {
+            EXPECT_EQ(wholeAt(boardOrigin + Vec2(150, 470)).r, 230) << frame;
+        }
+    }
+    EXPECT_GT(partialFrames, 20);
+    EXPECT_GT(straddling, 2);  // the piece was seen across the edge
+    // Moved out of the way, everything of the clipped pieces goes with the board.
+    board->setPosition(900, 300);
+    ASSERT_EQ(drawBoth(), "");
+    EXPECT_EQ(wholeAt(Vec2(400, 600)).r, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingPaths, ClipNodeRedrawTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WindowBlits") : std::string("Sdl");
+                         });

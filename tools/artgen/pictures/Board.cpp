@@ -405,6 +405,23 @@ Image valueBoard() {
     return img;
 }
 
+// The mark around the selected fruit: a warm glow and a bright rounded ring just inside the
+// cell's edge (the cell is 69 points; the picture has room for the glow around it).
+Image selectionRing() {
+    Image img = draw(80, 80, [&](cairo_t* cr) {
+        roundRect(cr, 8, 8, 64, 64, 15);
+        setColor(cr, alpha(pal::kGold, 0.95));
+        cairo_set_line_width(cr, 6);
+        cairo_stroke(cr);
+        roundRect(cr, 8, 8, 64, 64, 15);
+        setColor(cr, alpha(pal::kWhite, 0.95));
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+    });
+    addGlow(img, 3.5, alpha(hex(0xFFB030), 0.9), 1.4);
+    return img;
+}
+
 }  // namespace
 
 Image coverPicture(int type) {
@@ -465,6 +482,7 @@ FrameList effectFrames() {
     out.push_back({"rectbomb_effect2.png", starBurst()});
     out.push_back({"exitIndict.png", exitMarker()});
     out.push_back({"valueboard.png", valueBoard()});
+    out.push_back({"select_ring.png", selectionRing()});
     return out;
 }
 
