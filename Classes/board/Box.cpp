@@ -118,8 +118,9 @@ bool Box::init(const ze::Rect& rect, BoardHost* layer, int) {
         addChild(m_boxBgImage, 0);
     m_boxBgImage->setPosition(-rect.size.width / 2, rect.origin.y + rect.size.height / 2);
     // The cells' area: a piece falling in passes under the frame's top edge.
-    m_fruitLayer = ze::ClipNode::create(
-        ze::Rect(kMargin, kMargin, m_boxWidth * kCellSize, m_boxHeight * kCellSize));
+    m_fruitLayer =
+        ze::ClipNode::create(ze::Rect(board::kMargin, board::kMargin, m_boxWidth * board::kCellSize,
+                                      m_boxHeight * board::kCellSize));
     m_fruitLayer->setContentSize(m_boxBgImage->getContentSize());
     m_boxBgImage->addChild(m_fruitLayer, board::kZCandy);
 
