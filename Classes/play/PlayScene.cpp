@@ -317,6 +317,7 @@ void PlayScene::onEnter() {
 }
 
 void PlayScene::onExit() {
+    endLevelEndSkip();
     if (m_pBox) m_pBox->stopTipsTimer();
     unschedule(kUpdateTime);
     auto* centre = ze::NotificationCenter::getInstance();
@@ -395,7 +396,10 @@ void PlayScene::updateTime(float) {
     if (level.getSecondsLeft() <= 0) {
         stopLevelClock();
         if (!m_pBox) return;
-        if (m_pBox->getGameState() == StatePlaying) m_pBox->setGameState(StateLimitReached);
+        if (m_pBox->getGameState() == StatePlaying) {
+            m_pBox->setGameState(StateLimitReached);
+            onPlayEnded();
+        }
         if (!m_pBox->getIsLocked()) {
             m_pBox->stopTipsTimer();
             m_pBox->haveMore(0);
@@ -429,8 +433,10 @@ void PlayScene::updateMoveStep() {
     if (isTimedLevel()) return;
     const int moves = getMoveLimit();
     if (moves >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moves));
-    if (moves <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
+    if (moves <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying) {
         m_pBox->setGameState(StateLimitReached);
+        onPlayEnded();
+    }
 }
 
 void PlayScene::showTimeLimit() {
@@ -465,15 +471,16 @@ bool PlayScene::isShowingResult(LevelResult result) {
     return getChildByTag(resultTag(result)) != nullptr;
 }
 
-void PlayScene::onLevelResult(LevelResult result) {
+void PlayScene::onLevelResult(LevelResult result, LevelEndReason reason) {
+    endLevelEndSkip();
     const int tag = resultTag(result);
     ze::Node* dialog = nullptr;
     if (result == LevelResult::Complete)
         dialog = LevelCompleteLayer::create();
     else if (result == LevelResult::PlayOn)
-        dialog = LevelProgressLayer::create();
+        dialog = LevelProgressLayer::create(reason);
     else
-        dialog = LevelFailedLayer::create();
+        dialog = LevelFailedLayer::create(reason);
     if (!dialog) {
         ZLOGI("Box::completeLevel: the result dialog %d could not be made", tag);
         return;

@@ -114,8 +114,23 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // The level complete (tag 109), play-on (108) or failed (107) dialog is open.
     bool isShowingResult(LevelResult result) override;
     // Opens the result's dialog on this layer (z-order 50, its tag), a chosen booster dropped.
-    void onLevelResult(LevelResult result) override;
+    void onLevelResult(LevelResult result, LevelEndReason reason) override;
     static int resultTag(LevelResult result);
+
+    // --- skipping the level's end (PlaySceneSkip.cpp) ---
+    // From the board leaving play until the result dialog opens, a tap anywhere but on the
+    // pause button fast-forwards: every displayed frame runs kSkipStepsPerFrame more steps of
+    // the game, undrawn. Only the frames drawn change, nothing the game does; headless, where
+    // no step is drawn, nothing changes at all.
+    static constexpr unsigned kSkipStepsPerFrame = 8;
+    static constexpr int kSkipHintTag = 120;  // "Tap to skip", under the bonus banner
+    void onPlayEnded() override;
+    bool canSkipLevelEnd() const;
+    // Starts the fast-forward; false when there is nothing to skip (or it already runs).
+    bool skipLevelEnd();
+    bool isSkippingLevelEnd() const { return m_bSkipping; }
+    // Whether a point of the scene lies on the pause button.
+    bool isOnPauseButton(const ze::Vec2& location) const;
     void onPause();
     void onHelp();
     void onPauseLayerClose();
@@ -214,6 +229,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     void holdClock();
     void releaseClock();
     int m_nClockHolds = 0;
+    bool m_bSkipping = false;
+    void endLevelEndSkip();
+    void removeSkipHint();
     bool m_bClockResumes = false;
     // The current level's session (the data layer's).
     static LevelSession& session();
