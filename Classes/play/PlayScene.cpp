@@ -452,7 +452,12 @@ ze::Vec2 PlayScene::getCrazyPoint() {
 // Dialogs and the back key
 
 std::function<bool(ze::Touch*)> PlayScene::hudRefusal() {
-    return [this](ze::Touch*) { return hasResultDialog(); };
+    // At the level's end a touch on the HUD (but on the pause button) goes on to the scene,
+    // where it skips to the result.
+    return [this](ze::Touch* touch) {
+        return hasResultDialog() ||
+               (touch && canSkipLevelEnd() && !isOnPauseButton(touch->getLocation()));
+    };
 }
 
 int PlayScene::resultTag(LevelResult result) {

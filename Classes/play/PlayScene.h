@@ -86,7 +86,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // A level complete, level failed or play-on dialog is open: none of the HUD's buttons
     // (pause, help, boosters) nor the board takes a touch.
     bool hasResultDialog() const;
-    // The refusal test of the HUD's menus: every touch while a result dialog is open.
+    // The refusal test of the HUD's menus: every touch while a result dialog is open, and at
+    // the level's end every touch but on the pause button (it skips to the result).
     std::function<bool(ze::Touch*)> hudRefusal();
 
     // --- virtual operations of the play scene ---
@@ -123,7 +124,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // the game, undrawn. Only the frames drawn change, nothing the game does; headless, where
     // no step is drawn, nothing changes at all.
     static constexpr unsigned kSkipStepsPerFrame = 8;
-    static constexpr int kSkipHintTag = 120;  // "Tap to skip", under the bonus banner
+    static constexpr int kSkipHintTag = 120;    // "Tap to skip", under the bonus banner
+    static constexpr int kSkipHintTextTag = 1;  // its words, a child of it
     void onPlayEnded() override;
     bool canSkipLevelEnd() const;
     // Starts the fast-forward; false when there is nothing to skip (or it already runs).

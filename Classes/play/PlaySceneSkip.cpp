@@ -5,6 +5,7 @@
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/base/Log.h"
+#include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/sprites/SpriteFrameCache.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr const char* kSkipStep = "levelEndSkip";
 constexpr const char* kSkipHintText = "Tap to skip";
-constexpr float kSkipHintGap = 16.f;  // between the bonus banner's lower edge and the text
+constexpr float kSkipHintGap = 4.f;       // between the bonus banner's lower edge and the strip
+constexpr float kSkipHintPadding = 14.f;  // around the words on their strip
 
 // The height of the bonus banner as it holds at the window's centre.
 float bonusBannerHeight() {
@@ -39,14 +41,25 @@ bool PlayScene::isOnPauseButton(const ze::Vec2& location) const {
 
 void PlayScene::onPlayEnded() {
     if (!canSkipLevelEnd() || getChildByTag(kSkipHintTag)) return;
-    ze::LabelTTF* hint = ze::LabelTTF::create(kSkipHintText, "DR_Agu.ttf", 40);
-    if (!hint) return;
+    ze::LabelTTF* text = ze::LabelTTF::create(kSkipHintText, "DR_Agu.ttf", 40);
+    if (!text) return;
     ze::Director* director = ze::Director::getInstance();
     const ze::Size visible = director->getVisibleSize();
     const ze::Vec2 origin = director->getVisibleOrigin();
-    const float below = bonusBannerHeight() / 2 + kSkipHintGap + hint->getContentSize().height / 2;
+    const ze::Size size = text->getContentSize();
+    // The words on a dark, see-through strip, readable over the fruits.
+    const ze::Size strip(size.width + 2 * kSkipHintPadding, size.height + kSkipHintPadding);
+    ze::Node* hint = ze::Node::create();
+    hint->setContentSize(strip);
+    hint->setAnchorPoint(ze::Vec2(0.5f, 0.5f));
+    const float below = bonusBannerHeight() / 2 + kSkipHintGap + strip.height / 2;
     hint->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2 - below);
-    hint->setColor(ze::Color3B(255, 255, 255));
+    if (ze::LayerColor* back =
+            ze::LayerColor::create(ze::Color4B(40, 15, 0, 150), strip.width, strip.height))
+        hint->addChild(back, 0);
+    text->setColor(ze::Color3B(255, 255, 255));
+    text->setPosition(strip.width / 2, strip.height / 2);
+    hint->addChild(text, 1, kSkipHintTextTag);
     addChild(hint, 10, kSkipHintTag);
 }
 

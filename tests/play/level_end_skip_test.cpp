@@ -10,8 +10,10 @@
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/dialogs/LevelFailedLayer.h"
 #include "Classes/dialogs/LevelProgressLayer.h"
+#include "engine/base/Touch.h"
 #include "engine/scene/Director.h"
 #include "engine/text/LabelTTF.h"
+#include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "tests/play/BoardScenario.h"
 
@@ -128,7 +130,9 @@ TEST(LevelEndSkip, NothingToSkipWhilePlayingOrOnceTheResultIsShown) {
     // The only move is used: the board leaves play, and the hint says a tap skips.
     g.ask("advance 0.5");
     EXPECT_TRUE(s->canSkipLevelEnd());
-    auto* hint = dynamic_cast<ze::LabelTTF*>(s->getChildByTag(PlayScene::kSkipHintTag));
+    ze::Node* strip = s->getChildByTag(PlayScene::kSkipHintTag);
+    ASSERT_NE(strip, nullptr);
+    auto* hint = dynamic_cast<ze::LabelTTF*>(strip->getChildByTag(PlayScene::kSkipHintTextTag));
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->getString(), "Tap to skip");
     EXPECT_EQ(hint->getFontName(), "DR_Agu.ttf");
@@ -138,6 +142,23 @@ TEST(LevelEndSkip, NothingToSkipWhilePlayingOrOnceTheResultIsShown) {
     const ze::Vec2 onPause = pause->getParent()->convertToWorldSpace(pause->getPosition());
     EXPECT_TRUE(s->isOnPauseButton(onPause));
     EXPECT_FALSE(s->isOnPauseButton(ze::Vec2(10, 10)));
+    // The HUD's menus let every other touch through to the scene, the boosters' too.
+    auto refuses = s->hudRefusal();
+    ze::Touch touch;
+    touch.setTouchInfo(0, onPause);
+    EXPECT_FALSE(refuses(&touch));
+    ze::Node* booster = nullptr;
+    if (s->getItemMenu())
+        for (ze::Node* item : s->getItemMenu()->getChildren()) booster = booster ? booster : item;
+    ASSERT_NE(booster, nullptr);
+    touch.setTouchInfo(0, booster->getParent()->convertToWorldSpace(booster->getPosition()));
+    EXPECT_TRUE(refuses(&touch));
+    // A tap on a booster skips.
+    const ze::Vec2 b = touch.getLocation();
+    g.ask("tap " + std::to_string(b.x) + " " + std::to_string(b.y));
+    EXPECT_TRUE(s->isSkippingLevelEnd());
+    EXPECT_EQ(s->getChildByTag(PlayScene::kSkipHintTag), nullptr);
+    EXPECT_EQ(s->getSelectedTool(), 0);
     g.ask("wait idle 30");
     ASSERT_NE(s->getChildByTag(PlayScene::kPlayOnTag), nullptr);
     EXPECT_FALSE(s->canSkipLevelEnd());
