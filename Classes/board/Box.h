@@ -223,6 +223,8 @@ class Box : public ze::Node {
     bool getBonusStarted() const { return m_bonusStarted; }
 
     // --- for the driver, tests and the level bot ---
+    // The shuffle's failed attempts (above kShuffleAttempts: it gave up).
+    void setShuffleTries(int tries) { m_shuffleTries = tries; }
     // The action tag of a piece's fall (its moves, landing and shake).
     static constexpr int kDropActionTag = 260;
     using MoveSpecial = ModelSpecial;
@@ -314,7 +316,7 @@ class Box : public ze::Node {
     bool isBonusCandidate(MyTile* tile) const;
     void enterBonus();
     void flyBonusStar(MyTile* tile);
-    void openResult(LevelResult result);
+    void openResult(LevelResult result, LevelEndReason reason);
 
     static void emptySet(ze::Set* set);
 

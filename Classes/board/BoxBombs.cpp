@@ -113,6 +113,7 @@ void Box::clearBombInBox(float) {
     stopTipsTimer();
     emptySet(m_readyToRemoveTiles);
     m_gameState = StateClearingBombs;
+    if (m_layer) m_layer->onPlayEnded();
     for (const auto& o : *m_content) {
         auto* t = static_cast<MyTile*>(o.get());
         if (isFruitTile(t) && t->getCandy()->getBombType() != BombNone)

@@ -363,7 +363,7 @@ void Box::completeLevel() {
         if (m_layer->isShowingResult(LevelResult::Complete)) return;
         moveToOutside();
         data->playEffect("last_fling_start.mp3");
-        openResult(LevelResult::Complete);
+        openResult(LevelResult::Complete, LevelEndReason::None);
         return;
     }
     // A failed level shows one result, however often it is reached.
@@ -371,14 +371,18 @@ void Box::completeLevel() {
         m_layer->isShowingResult(LevelResult::Failed))
         return;
     data->playEffect("fail.mp3");
-    if (!isTimedMode(m_gameMode) && m_shuffleTries <= kShuffleAttempts) {
-        openResult(LevelResult::PlayOn);
+    const bool shuffleGaveUp = m_shuffleTries > kShuffleAttempts;
+    const LevelEndReason reason = shuffleGaveUp             ? LevelEndReason::NoMoves
+                                  : isTimedMode(m_gameMode) ? LevelEndReason::OutOfTime
+                                                            : LevelEndReason::OutOfMoves;
+    if (!isTimedMode(m_gameMode) && !shuffleGaveUp) {
+        openResult(LevelResult::PlayOn, reason);
     } else {
         moveToOutside();
-        openResult(LevelResult::Failed);
+        openResult(LevelResult::Failed, reason);
     }
 }
 
-void Box::openResult(LevelResult result) {
-    m_layer->onLevelResult(result);
+void Box::openResult(LevelResult result, LevelEndReason reason) {
+    m_layer->onLevelResult(result, reason);
 }

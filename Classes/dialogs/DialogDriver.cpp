@@ -38,8 +38,8 @@ bool parseCount(const std::string& s, unsigned* out) {
 
 bool cmdDialog(const std::vector<std::string>& a, cJSON* reply, std::string* error) {
     static const char* kUsage =
-        "dialog: NAME is complete [SCORE GOAL], failed, playon, pause, quit, help, gift or "
-        "settings";
+        "dialog: NAME is complete [SCORE GOAL], failed [REASON], playon [REASON], pause, quit, "
+        "help, gift or settings; REASON is moves, time or nomoves";
     if (a.empty()) {
         *error = kUsage;
         return false;
@@ -54,9 +54,24 @@ bool cmdDialog(const std::vector<std::string>& a, cJSON* reply, std::string* err
     if (!parent) parent = scene;
     auto* play = dynamic_cast<PlayScene*>(parent);
     const std::string& name = a[0];
-    if (name != "complete" && a.size() > 1) {
+    const bool withReason = name == "failed" || name == "playon";
+    if ((name != "complete" && !withReason && a.size() > 1) || (withReason && a.size() > 2)) {
         *error = kUsage;
         return false;
+    }
+    // Why the level ended, for the failed and play-on dialogs (none said by default).
+    LevelEndReason reason = LevelEndReason::None;
+    if (withReason && a.size() == 2) {
+        if (a[1] == "moves") {
+            reason = LevelEndReason::OutOfMoves;
+        } else if (a[1] == "time") {
+            reason = LevelEndReason::OutOfTime;
+        } else if (a[1] == "nomoves") {
+            reason = LevelEndReason::NoMoves;
+        } else {
+            *error = kUsage;
+            return false;
+        }
     }
     struct Entry {
         const char* name;
@@ -100,9 +115,9 @@ bool cmdDialog(const std::vector<std::string>& a, cJSON* reply, std::string* err
         }
         dialog = LevelCompleteLayer::create();
     } else if (name == "failed") {
-        dialog = LevelFailedLayer::create();
+        dialog = LevelFailedLayer::create(reason);
     } else if (name == "playon") {
-        dialog = LevelProgressLayer::create();
+        dialog = LevelProgressLayer::create(reason);
     } else if (name == "pause" && play) {
         play->onPause();  // the pause button's own path (refused while the board is busy)
         dialog = parent->getChildByTag(entry->tag);

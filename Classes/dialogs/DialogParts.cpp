@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/GameText.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "Classes/ui/UIUtils.h"
 #include "engine/actions/Actions.h"
@@ -207,4 +208,13 @@ void DialogParts::slideOut(ze::LayerColor* layer, ze::Node* panel, float moveDur
         layer->runAction(ze::Sequence::create({fade, ze::CallFunc::create(std::move(then))}));
     else
         layer->runAction(fade);
+}
+
+ze::Node* DialogParts::addReasonLine(ze::Node* panel, const std::string& text, float y) {
+    if (!panel || text.empty()) return nullptr;
+    ze::Node* line = dialogs::gameText(text, 34, 120, 30, 10);
+    if (!line) return nullptr;
+    line->setPosition({panel->getContentSize().width * 0.5f, y});
+    panel->addChild(line, 1, kTagReason);
+    return line;
 }

@@ -25,6 +25,7 @@ class DialogParts {
     static constexpr int kTagInner = 3;
     static constexpr int kTagTitle = 4;
     static constexpr int kTagTick = 11;
+    static constexpr int kTagReason = 5;  // the line saying why a level ended
 
     // The "common_bg.png" panel as tag kTagPanel of `layer`, off screen to the left, ready to
     // slide in. A missing picture is logged under `owner` and an empty sprite stands in.
@@ -38,6 +39,10 @@ class DialogParts {
     // (plus the ice cover in game modes 3 and 4). With `withProgress`, each shows
     // "gathered/wanted" and a tick once reached; otherwise the wanted count.
     static void addTargets(ze::Node* inner, float rowY, bool withProgress);
+
+    // `text` in one line of the game's font on `panel`, centred at height `y` of the panel
+    // (where it covers none of the target counters). Nothing for "".
+    static ze::Node* addReasonLine(ze::Node* panel, const std::string& text, float y);
 
     // A button of `frameName` whose pressed image is a copy scaled 1.05, tinted
     // (166, 166, 166) when `tinted`. Null when the frame is missing.

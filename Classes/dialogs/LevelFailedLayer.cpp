@@ -13,8 +13,9 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
 
-LevelFailedLayer* LevelFailedLayer::create() {
+LevelFailedLayer* LevelFailedLayer::create(LevelEndReason reason) {
     auto* layer = new LevelFailedLayer();
+    layer->m_reason = reason;
     if (layer->init()) {
         layer->autorelease();
         return layer;
@@ -34,15 +35,25 @@ bool LevelFailedLayer::init() {
     m_pBg = DialogParts::addPanel(this, "LevelFailedLayer");
     ze::Size p = m_pBg->getContentSize();
 
-    if (ze::Sprite* words = ze::Sprite::createWithSpriteFrameName("level_fail_words.png")) {
+    ze::Sprite* words = ze::Sprite::createWithSpriteFrameName("level_fail_words.png");
+    if (words) {
         words->setPosition({p.width * 0.5f, p.height * 0.75f});
         m_pBg->addChild(words, 1);
     }
     DialogParts::addLevelTitle(m_pBg, data->getCurLevel());
-    if (ze::Sprite* inner = ze::Sprite::createWithSpriteFrameName("common_inner_bg.png")) {
+    ze::Sprite* inner = ze::Sprite::createWithSpriteFrameName("common_inner_bg.png");
+    if (inner) {
         inner->setPosition({p.width * 0.5f, p.height * 0.43f});
         m_pBg->addChild(inner, 0, DialogParts::kTagInner);
         DialogParts::addTargets(inner, 0.58f, true);
+    }
+    // Why the level ended, between the words and the targets: in the lower part of the gap
+    // from the words' middle (their picture has room around the letters) to the inner panel.
+    {
+        const float bottom = inner ? inner->getBoundingBox().getMaxY() : p.height * 0.6f;
+        const float top = words ? words->getPositionY() : p.height * 0.75f;
+        DialogParts::addReasonLine(m_pBg, levelEndReasonText(m_reason),
+                                   bottom + (top - bottom) * 0.4f);
     }
 
     auto* menu = ze::Menu::create();

@@ -3,6 +3,7 @@
 // level's targets with the progress reached, a retry (one life; the lives dialog when there is
 // none) and the way back to the map.
 
+#include "Classes/board/BoardHost.h"
 #include "Classes/dialogs/DialogInfo.h"
 #include "engine/nodes/Layer.h"
 
@@ -18,7 +19,9 @@ class LevelFailedLayer : public ze::LayerColor, public DialogInfo {
     static constexpr int kTagClose = 1, kTagRetry = 2;  // menu items
     static constexpr int kTagBuyLife = 101;             // the lives dialog, a child
 
-    static LevelFailedLayer* create();
+    // `reason` is said in one line on the panel (none for None).
+    static LevelFailedLayer* create(LevelEndReason reason = LevelEndReason::None);
+    LevelEndReason getEndReason() const { return m_reason; }
     bool init() override;
     const char* getClassName() const override { return "LevelFailedLayer"; }
     void onExit() override;
@@ -33,4 +36,5 @@ class LevelFailedLayer : public ze::LayerColor, public DialogInfo {
 
     ze::Sprite* m_pBg = nullptr;
     bool m_bClosing = false;
+    LevelEndReason m_reason = LevelEndReason::None;
 };

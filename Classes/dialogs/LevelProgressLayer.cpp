@@ -11,8 +11,9 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Menu.h"
 
-LevelProgressLayer* LevelProgressLayer::create() {
+LevelProgressLayer* LevelProgressLayer::create(LevelEndReason reason) {
     auto* layer = new LevelProgressLayer();
+    layer->m_reason = reason;
     if (layer->init()) {
         layer->autorelease();
         return layer;
@@ -34,7 +35,8 @@ bool LevelProgressLayer::init() {
         m_pBg->addChild(words, 1);
     }
     DialogParts::addLevelTitle(m_pBg, data->getCurLevel());
-    if (ze::Sprite* inner = ze::Sprite::createWithSpriteFrameName("common_inner_bg.png")) {
+    ze::Sprite* inner = ze::Sprite::createWithSpriteFrameName("common_inner_bg.png");
+    if (inner) {
         inner->setPosition({p.width * 0.5f, p.height * 0.48f});
         m_pBg->addChild(inner, 0, DialogParts::kTagInner);
         DialogParts::addTargets(inner, 0.58f, true);
@@ -43,10 +45,18 @@ bool LevelProgressLayer::init() {
     auto* menu = ze::Menu::create();
     menu->setPosition({0, 0});
     m_pBg->addChild(menu, 2, DialogParts::kTagMenu);
-    if (auto* playOn = DialogParts::button("button_playon.png", true,
-                                           ze::menuCallback(this, &LevelProgressLayer::onPlayOn))) {
+    auto* playOn = DialogParts::button("button_playon.png", true,
+                                       ze::menuCallback(this, &LevelProgressLayer::onPlayOn));
+    if (playOn) {
         playOn->setPosition({p.width * 0.5f, p.height * 0.15f});
         menu->addChild(playOn, 0, kTagPlayOn);
+    }
+    // Why the level ended, between the targets and the play-on button (the two lines of the
+    // words leave no room above the targets).
+    {
+        const float top = inner ? inner->getBoundingBox().getMinY() : p.height * 0.3f;
+        const float bottom = playOn ? playOn->getBoundingBox().getMaxY() : p.height * 0.2f;
+        DialogParts::addReasonLine(m_pBg, levelEndReasonText(m_reason), (top + bottom) / 2);
     }
     if (auto* close = DialogParts::button("button_close.png", false,
                                           ze::menuCallback(this, &LevelProgressLayer::onGiveUp))) {
@@ -103,7 +113,7 @@ void LevelProgressLayer::onGiveUp(ze::Ref*) {
     runAction(ze::Sequence::create(
         {ze::DelayTime::create(0.5f), ze::CallFunc::create([this] {
              ze::Node* parent = getParent();
-             if (LevelFailedLayer* failed = LevelFailedLayer::create(); failed && parent) {
+             if (LevelFailedLayer* failed = LevelFailedLayer::create(m_reason); failed && parent) {
                  failed->setPosition({0, 0});
                  parent->addChild(failed, LevelFailedLayer::kZOrder, LevelFailedLayer::kTag);
              }

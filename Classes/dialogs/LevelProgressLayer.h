@@ -4,6 +4,7 @@
 // (which leads to the level failed dialog). It dims from the start and claims no touches.
 // With too few coins it says so and stays open.
 
+#include "Classes/board/BoardHost.h"
 #include "Classes/dialogs/DialogInfo.h"
 #include "engine/nodes/Layer.h"
 
@@ -19,7 +20,9 @@ class LevelProgressLayer : public ze::LayerColor, public DialogInfo {
     static constexpr int kTagMessage = 20;  // the "Not enough coins" label, on the layer
     static constexpr unsigned kPlayOnPrice = 300;
 
-    static LevelProgressLayer* create();
+    // `reason` is said in one line on the panel, and by the failed dialog a give-up opens.
+    static LevelProgressLayer* create(LevelEndReason reason = LevelEndReason::OutOfMoves);
+    LevelEndReason getEndReason() const { return m_reason; }
     bool init() override;
     const char* getClassName() const override { return "LevelProgressLayer"; }
     void keyBackClicked() override;
@@ -33,4 +36,5 @@ class LevelProgressLayer : public ze::LayerColor, public DialogInfo {
 
     ze::Sprite* m_pBg = nullptr;
     bool m_bClosing = false;
+    LevelEndReason m_reason = LevelEndReason::OutOfMoves;
 };

@@ -3,6 +3,9 @@
 
 #include <cJSON.h>
 
+#include <string>
+#include <vector>
+
 #include "Classes/board/Box.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/runtime/Driver.h"
@@ -32,10 +35,31 @@ void addLevelEnd(cJSON* state) {
     cJSON_AddBoolToObject(o, "bonusStarted", box->getBonusStarted());
     cJSON_AddNumberToObject(o, "bonusBatch", box->getBonusBatch());
     cJSON_AddNumberToObject(o, "shuffleTries", box->getShuffleTries());
+    cJSON_AddBoolToObject(o, "canSkip", play->canSkipLevelEnd());
+    cJSON_AddBoolToObject(o, "skipping", play->isSkippingLevelEnd());
+}
+
+// `skip`: what a tap on the play scene does at the level's end. The answer says whether the
+// fast-forward runs (false when the board is still in play or the result is already shown).
+bool skipCommand(const std::vector<std::string>& args, cJSON* reply, std::string* error) {
+    if (!args.empty()) {
+        *error = "usage: skip";
+        return false;
+    }
+    PlayScene* play = PlayScene::running();
+    if (!play || !play->getBox()) {
+        *error = "skip: no level is being played";
+        return false;
+    }
+    const bool started = play->skipLevelEnd();
+    cJSON_AddBoolToObject(reply, "skipped", started);
+    cJSON_AddBoolToObject(reply, "skipping", play->isSkippingLevelEnd());
+    return true;
 }
 
 }  // namespace
 
 void PlayScene::installLevelEndDriver() {
     ze::Driver::getInstance()->addStateProvider("levelEnd", addLevelEnd);
+    ze::Driver::getInstance()->addCommand("skip", skipCommand);
 }

@@ -318,6 +318,7 @@ void PlayScene::onEnter() {
 }
 
 void PlayScene::onExit() {
+    endLevelEndSkip();
     if (m_pBox) m_pBox->stopTipsTimer();
     unschedule(kUpdateTime);
     auto* centre = ze::NotificationCenter::getInstance();
@@ -396,7 +397,10 @@ void PlayScene::updateTime(float) {
     if (level.getSecondsLeft() <= 0) {
         stopLevelClock();
         if (!m_pBox) return;
-        if (m_pBox->getGameState() == StatePlaying) m_pBox->setGameState(StateLimitReached);
+        if (m_pBox->getGameState() == StatePlaying) {
+            m_pBox->setGameState(StateLimitReached);
+            onPlayEnded();
+        }
         if (!m_pBox->getIsLocked()) {
             m_pBox->stopTipsTimer();
             m_pBox->haveMore(0);
@@ -430,8 +434,10 @@ void PlayScene::updateMoveStep() {
     if (isTimedLevel()) return;
     const int moves = getMoveLimit();
     if (moves >= 0 && m_pLimitLabel) m_pLimitLabel->setString(number(moves));
-    if (moves <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying)
+    if (moves <= 0 && m_pBox && m_pBox->getGameState() == StatePlaying) {
         m_pBox->setGameState(StateLimitReached);
+        onPlayEnded();
+    }
 }
 
 void PlayScene::showTimeLimit() {
@@ -447,7 +453,12 @@ ze::Vec2 PlayScene::getCrazyPoint() {
 // Dialogs and the back key
 
 std::function<bool(ze::Touch*)> PlayScene::hudRefusal() {
-    return [this](ze::Touch*) { return hasResultDialog(); };
+    // At the level's end a touch on the HUD (but on the pause button) goes on to the scene,
+    // where it skips to the result.
+    return [this](ze::Touch* touch) {
+        return hasResultDialog() ||
+               (touch && canSkipLevelEnd() && !isOnPauseButton(touch->getLocation()));
+    };
 }
 
 int PlayScene::resultTag(LevelResult result) {
@@ -466,15 +477,16 @@ bool PlayScene::isShowingResult(LevelResult result) {
     return getChildByTag(resultTag(result)) != nullptr;
 }
 
-void PlayScene::onLevelResult(LevelResult result) {
+void PlayScene::onLevelResult(LevelResult result, LevelEndReason reason) {
+    endLevelEndSkip();
     const int tag = resultTag(result);
     ze::Node* dialog = nullptr;
     if (result == LevelResult::Complete)
         dialog = LevelCompleteLayer::create();
     else if (result == LevelResult::PlayOn)
-        dialog = LevelProgressLayer::create();
+        dialog = LevelProgressLayer::create(reason);
     else
-        dialog = LevelFailedLayer::create();
+        dialog = LevelFailedLayer::create(reason);
     if (!dialog) {
         ZLOGI("Box::completeLevel: the result dialog %d could not be made", tag);
         return;

@@ -87,7 +87,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // A level complete, level failed or play-on dialog is open: none of the HUD's buttons
     // (pause, help, boosters) nor the board takes a touch.
     bool hasResultDialog() const;
-    // The refusal test of the HUD's menus: every touch while a result dialog is open.
+    // The refusal test of the HUD's menus: every touch while a result dialog is open, and at
+    // the level's end every touch but on the pause button (it skips to the result).
     std::function<bool(ze::Touch*)> hudRefusal();
 
     // --- virtual operations of the play scene ---
@@ -115,8 +116,24 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // The level complete (tag 109), play-on (108) or failed (107) dialog is open.
     bool isShowingResult(LevelResult result) override;
     // Opens the result's dialog on this layer (z-order 50, its tag), a chosen booster dropped.
-    void onLevelResult(LevelResult result) override;
+    void onLevelResult(LevelResult result, LevelEndReason reason) override;
     static int resultTag(LevelResult result);
+
+    // --- skipping the level's end (PlaySceneSkip.cpp) ---
+    // From the board leaving play until the result dialog opens, a tap anywhere but on the
+    // pause button fast-forwards: every displayed frame runs kSkipStepsPerFrame more steps of
+    // the game, undrawn. Only the frames drawn change, nothing the game does; headless, where
+    // no step is drawn, nothing changes at all.
+    static constexpr unsigned kSkipStepsPerFrame = 8;
+    static constexpr int kSkipHintTag = 120;    // "Tap to skip", under the bonus banner
+    static constexpr int kSkipHintTextTag = 1;  // its words, a child of it
+    void onPlayEnded() override;
+    bool canSkipLevelEnd() const;
+    // Starts the fast-forward; false when there is nothing to skip (or it already runs).
+    bool skipLevelEnd();
+    bool isSkippingLevelEnd() const { return m_bSkipping; }
+    // Whether a point of the scene lies on the pause button.
+    bool isOnPauseButton(const ze::Vec2& location) const;
     void onPause();
     void onHelp();
     void onPauseLayerClose();
@@ -227,6 +244,9 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     void holdClock();
     void releaseClock();
     int m_nClockHolds = 0;
+    bool m_bSkipping = false;
+    void endLevelEndSkip();
+    void removeSkipHint();
     bool m_bClockResumes = false;
     // The current level's session (the data layer's).
     static LevelSession& session();

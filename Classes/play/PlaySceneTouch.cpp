@@ -49,6 +49,11 @@ void PlayScene::stopFruitAnimation(MyTile* tile) {
 }
 
 bool PlayScene::ccTouchBegan(ze::Touch* touch, ze::Event*) {
+    // At the level's end a tap anywhere but on the pause button skips to the result.
+    if (canSkipLevelEnd()) {
+        if (!isOnPauseButton(touch->getLocation())) skipLevelEnd();
+        return false;
+    }
     if (m_bIsSwapping || (m_pFirstTile && m_pSecondTile) || !m_pBox || m_pBox->getIsLocked())
         return false;
     // Under a result dialog the board takes no touch (the play-on dialog claims none itself; a

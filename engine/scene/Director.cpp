@@ -169,6 +169,16 @@ void Director::stopAnimation() {
     m_animating = false;
 }
 
+void Director::runStepsBeforeNextDraw(unsigned steps) {
+    if (!m_drawing) return;
+    m_stepsBeforeDraw = steps;
+}
+
+void Director::cancelStepsBeforeDraw() {
+    m_stepsBeforeDraw = 0;
+    m_cancelSteps = true;
+}
+
 void Director::mainLoop(float dt) {
     if (m_endPending) {
         m_endPending = false;
@@ -178,6 +188,17 @@ void Director::mainLoop(float dt) {
     if (!m_animating) {
         AutoreleasePool::getInstance()->clear();
         return;
+    }
+    if (unsigned steps = m_stepsBeforeDraw; steps > 0) {
+        m_stepsBeforeDraw = 0;
+        m_cancelSteps = false;
+        for (unsigned i = 0; i < steps && !m_cancelSteps && !m_endPending && m_animating; ++i) {
+            if (m_nextScene) setNextScene();
+            m_scheduler->update(static_cast<float>(m_interval));
+            AutoreleasePool::getInstance()->clear();
+            ++m_undrawnSteps;
+        }
+        m_cancelSteps = false;
     }
     if (m_nextScene) setNextScene();
     m_scheduler->update(dt);
@@ -309,6 +330,9 @@ void Director::reset() {
     m_displayStats = false;
     m_interval = 1.0 / 60.0;
     m_totalFrames = 0;
+    m_stepsBeforeDraw = 0;
+    m_undrawnSteps = 0;
+    m_cancelSteps = false;
     m_frameSize = Size(852, 1136);
     m_designSize = Size(852, 1136);
     m_policy = ResolutionPolicy::NoBorder;

@@ -53,6 +53,17 @@ class Director : public Stage {
     void setAnimationInterval(double seconds) { m_interval = seconds; }
     double getAnimationInterval() const { return m_interval; }
     unsigned getTotalFrames() const { return m_totalFrames; }
+    // Fast-forward: the next frame first runs `steps` more steps of the animation interval
+    // (scene change, scheduler, pool) without drawing them, then its own step, which draws.
+    // A request made during those steps is for the frame after. With drawing off (headless)
+    // every step is undrawn and already runs as fast as it can: the request is dropped.
+    void runStepsBeforeNextDraw(unsigned steps);
+    // Drops a pending request and stops the undrawn steps of the current frame after the one
+    // running (the rest of the frame then runs as usual).
+    void cancelStepsBeforeDraw();
+    unsigned getStepsBeforeNextDraw() const { return m_stepsBeforeDraw; }
+    // Undrawn steps run so far (not counted in getTotalFrames()).
+    unsigned getUndrawnSteps() const { return m_undrawnSteps; }
     // Drawing on/off (headless runs with it off and draws only for screenshots).
     void setDrawingEnabled(bool on) { m_drawing = on; }
     bool isDrawingEnabled() const { return m_drawing; }
@@ -127,6 +138,9 @@ class Director : public Stage {
     unsigned m_drawnFrames = 0;
     double m_interval = 1.0 / 60.0;
     unsigned m_totalFrames = 0;
+    unsigned m_stepsBeforeDraw = 0;
+    unsigned m_undrawnSteps = 0;
+    bool m_cancelSteps = false;
     Size m_frameSize{852, 1136};
     Size m_designSize{852, 1136};
     ResolutionPolicy m_policy = ResolutionPolicy::NoBorder;

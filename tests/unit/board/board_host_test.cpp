@@ -26,12 +26,16 @@ class RecordingHost : public BoardHost {
     void stopLevelClock() override {}
     ze::Vec2 getCrazyPoint() override { return ze::Vec2(); }
     bool isShowingResult(LevelResult r) override { return showing.count(r) != 0; }
-    void onLevelResult(LevelResult r) override { results.push_back(r); }
+    void onLevelResult(LevelResult r, LevelEndReason why) override {
+        results.push_back(r);
+        reasons.push_back(why);
+    }
 
     ze::RefPtr<ze::Node> m_layer{ze::Node::create()};
     int moves = 0, seconds = 0, moveStepShown = 0;
     std::set<LevelResult> showing;
     std::vector<LevelResult> results;
+    std::vector<LevelEndReason> reasons;
 };
 
 class BoardHostTest : public boardtest::BoardTest {
@@ -90,22 +94,36 @@ TEST_F(BoardHostTest, TheLimitLeftIsTheHosts) {
 }
 
 TEST_F(BoardHostTest, TheLevelsResultIsReportedToTheHostOnce) {
+    using R = LevelResult;
+    using Why = LevelEndReason;
+    constexpr int kGaveUp = Box::kShuffleAttempts + 1;
     struct Case {
         const char* name;
         int mode;
         int collected;
         std::set<LevelResult> showing;
         std::vector<LevelResult> reported;
+        std::vector<LevelEndReason> reasons;
+        int shuffleTries = 0;
     } cases[] = {
-        {"goals reached", 1, 5, {}, {LevelResult::Complete}},
-        {"goals reached on a timed level", 2, 6, {}, {LevelResult::Complete}},
-        {"out of moves", 1, 4, {}, {LevelResult::PlayOn}},
-        {"out of time", 2, 4, {}, {LevelResult::Failed}},
-        {"complete already shown", 1, 5, {LevelResult::Complete}, {}},
-        {"play-on already shown", 1, 0, {LevelResult::PlayOn}, {}},
-        {"failed already shown", 2, 0, {LevelResult::Failed}, {}},
+        {"goals reached", 1, 5, {}, {R::Complete}, {Why::None}},
+        {"goals reached on a timed level", 2, 6, {}, {R::Complete}, {Why::None}},
+        {"out of moves", 1, 4, {}, {R::PlayOn}, {Why::OutOfMoves}},
+        {"out of time", 2, 4, {}, {R::Failed}, {Why::OutOfTime}},
+        {"the shuffle gave up", 1, 4, {}, {R::Failed}, {Why::NoMoves}, kGaveUp},
+        {"the shuffle gave up on a timed level", 4, 0, {}, {R::Failed}, {Why::NoMoves}, kGaveUp},
+        {"the last shuffle attempt still offers more moves",
+         1,
+         0,
+         {},
+         {R::PlayOn},
+         {Why::OutOfMoves},
+         Box::kShuffleAttempts},
+        {"complete already shown", 1, 5, {R::Complete}, {}, {}},
+        {"play-on already shown", 1, 0, {R::PlayOn}, {}, {}},
+        {"failed already shown", 2, 0, {R::Failed}, {}, {}},
         // A level that failed does not look at a complete dialog, and the other way round.
-        {"failed after a complete dialog", 1, 0, {LevelResult::Complete}, {LevelResult::PlayOn}},
+        {"failed after a complete dialog", 1, 0, {R::Complete}, {R::PlayOn}, {Why::OutOfMoves}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,9 +132,18 @@ TEST_F(BoardHostTest, TheLevelsResultIsReportedToTheHostOnce) {
         ze::RefPtr<Box> box = makeBox(&host, c.mode);
         ASSERT_TRUE(box);
         goal(c.collected);
+        box->setShuffleTries(c.shuffleTries);
         box->completeLevel();
         EXPECT_EQ(host.results, c.reported);
+        EXPECT_EQ(host.reasons, c.reasons);
     }
+}
+
+TEST(LevelEndReasonText, SaysWhyInOneLine) {
+    EXPECT_STREQ(levelEndReasonText(LevelEndReason::OutOfMoves), "Out of moves");
+    EXPECT_STREQ(levelEndReasonText(LevelEndReason::OutOfTime), "Out of time");
+    EXPECT_STREQ(levelEndReasonText(LevelEndReason::NoMoves), "No more moves could be made");
+    EXPECT_STREQ(levelEndReasonText(LevelEndReason::None), "");
 }
 
 }  // namespace

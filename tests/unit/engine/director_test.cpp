@@ -405,6 +405,66 @@ TEST_F(DirectorTest, DrawsWhenARendererIsSet) {
     SDL_FreeSurface(s);
 }
 
+// --- steps before the next draw ---
+
+TEST_F(DirectorTest, StepsBeforeTheNextDrawRunUndrawnThenTheFrameDraws) {
+    d()->runWithScene(Scene::create());
+    d()->setRenderer(Renderer::createOffscreen(64, 64));
+    d()->setAnimationInterval(1.0 / 60.0);
+    std::vector<float> steps;
+    d()->getRunningScene()->schedule([&](float dt) { steps.push_back(dt); }, 0.f, "t");
+    ze::test::step();
+    ASSERT_EQ(steps.size(), 1u);
+    const unsigned drawn = d()->getDrawnFrames(), frames = d()->getTotalFrames();
+
+    d()->runStepsBeforeNextDraw(3);
+    EXPECT_EQ(d()->getStepsBeforeNextDraw(), 3u);
+    steps.clear();
+    d()->mainLoop(0.05f);
+    // Three undrawn steps of the animation interval, then the frame's own step, drawn once.
+    ASSERT_EQ(steps.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(steps[i], 1.f / 60.f);
+    EXPECT_FLOAT_EQ(steps[3], 0.05f);
+    EXPECT_EQ(d()->getDrawnFrames(), drawn + 1);
+    EXPECT_EQ(d()->getTotalFrames(), frames + 1);
+    EXPECT_EQ(d()->getUndrawnSteps(), 3u);
+    // The request was for one frame only.
+    steps.clear();
+    d()->mainLoop(0.05f);
+    EXPECT_EQ(steps.size(), 1u);
+}
+
+TEST_F(DirectorTest, StepsBeforeTheNextDrawCanBeCancelledFromInsideOne) {
+    d()->runWithScene(Scene::create());
+    d()->setRenderer(Renderer::createOffscreen(64, 64));
+    int ticks = 0;
+    d()->getRunningScene()->schedule(
+        [&](float) {
+            // A step asking again asks for the next frame; the second one stops the run.
+            d()->runStepsBeforeNextDraw(10);
+            if (++ticks == 2) d()->cancelStepsBeforeDraw();
+        },
+        0.f, "t");
+    d()->runStepsBeforeNextDraw(10);
+    d()->mainLoop(1.f / 60.f);
+    // Two undrawn steps (the second cancels), then the frame's own step.
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(d()->getUndrawnSteps(), 2u);
+    EXPECT_EQ(d()->getStepsBeforeNextDraw(), 10u);  // asked again by the frame's own step
+}
+
+TEST_F(DirectorTest, StepsBeforeTheNextDrawAreDroppedWithDrawingOff) {
+    d()->runWithScene(Scene::create());
+    d()->setDrawingEnabled(false);
+    int ticks = 0;
+    d()->getRunningScene()->schedule([&](float) { ++ticks; }, 0.f, "t");
+    d()->runStepsBeforeNextDraw(5);
+    EXPECT_EQ(d()->getStepsBeforeNextDraw(), 0u);
+    d()->mainLoop(1.f / 60.f);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(d()->getUndrawnSteps(), 0u);
+}
+
 // --- log ---
 
 namespace {
