@@ -17,7 +17,7 @@
 #include "engine/ui/MenuItem.h"
 #include "tests/play/BoardScenario.h"
 
-using namespace bs;
+using namespace mt;
 
 namespace {
 constexpr int W = 7, H = 7;
@@ -47,13 +47,13 @@ Outcome playToResult(bool tap) {
     ze::Director* d = ze::Director::getInstance();
     ze::Runtime* rt = ze::Runtime::getInstance();
     g.ask("seed 31");
-    PlayScene* s = start(131, W, H, 9, 1, kReachable);
+    PlayScene* s = start(131, closedLevel(W, H, 9, 1, kReachable), Until::TipGone);
     set(6, 6, 0, BombVert);
     Box* box = s->getBox();
     Trigger t = placeToFire(box, 3, 0, K, BombNone);
     d->getRenderer();  // frames are drawn from here on, off screen
     d->setDrawingEnabled(true);
-    EXPECT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    EXPECT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     Outcome o;
     const unsigned frames0 = d->getTotalFrames(), undrawn0 = d->getUndrawnSteps(),
                    drawn0 = d->getDrawnFrames();
@@ -120,13 +120,13 @@ TEST(LevelEndSkip, ATapFastForwardsToTheSameEndOfTheLevel) {
 
 TEST(LevelEndSkip, NothingToSkipWhilePlayingOrOnceTheResultIsShown) {
     pt::Game& g = pt::Game::get();
-    PlayScene* s = start(132, W, H, 1, 1);
+    PlayScene* s = start(132, closedLevel(W, H, 1, 1), Until::TipGone);
     EXPECT_FALSE(s->canSkipLevelEnd());
     EXPECT_EQ(s->getChildByTag(PlayScene::kSkipHintTag), nullptr);
     pt::Json r = g.ask("skip");
     EXPECT_FALSE(cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "skipped"))) << print(r.get());
     Trigger t = placeToFire(s->getBox(), 3, 0, K, BombNone);
-    ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+    ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     // The only move is used: the board leaves play, and the hint says a tap skips.
     g.ask("advance 0.5");
     EXPECT_TRUE(s->canSkipLevelEnd());
@@ -181,9 +181,9 @@ TEST(LevelEndReason, ThePlayOnAndFailedDialogsSayWhyTheLevelEnded) {
     int level = 133;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayScene* s = start(level++, W, H, c.limit, c.mode);
+        PlayScene* s = start(level++, closedLevel(W, H, c.limit, c.mode), Until::TipGone);
         Trigger t = placeToFire(s->getBox(), 3, 0, K, BombNone);
-        ASSERT_TRUE(swap(t.x1, t.y1, t.x2, t.y2));
+        ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
         pt::Json w = g.ask("wait idle 30");
         ze::Node* dialog = s->getChildByTag(c.tag);
         ASSERT_NE(dialog, nullptr) << print(w.get());
