@@ -111,7 +111,71 @@ bool Renderer::PreparedKey::operator<(const PreparedKey& o) const {
 
 namespace {
 constexpr size_t kPreparedBudget = 24u << 20;  // bytes of prepared copies kept at most
+
+// A prepared copy made straight into a streaming texture from the source's own pixels, with
+// SDL's surface blits (the ones its software renderer draws a scaled copy with), then mirrored
+// in place (its software renderer mirrors the resampled picture too). Drawing it into a render
+// target and reading that back held the target, SDL's resampled and mirrored pictures and the
+// copy at once, each the copy's size. Null when the source's pixels cannot be reached (a
+// render target) or a step fails; the caller then draws the copy through SDL.
+SDL_Texture* resampleDirect(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect& src, int flip,
+                            int outW, int outH, int scale, const uint32_t** pixels, int* pitch) {
+    Uint32 format = 0;
+    int access = 0, texW = 0, texH = 0;
+    if (SDL_QueryTexture(tex, &format, &access, &texW, &texH) != 0 ||
+        format != SDL_PIXELFORMAT_RGBA32 || access != SDL_TEXTUREACCESS_STREAMING)
+        return nullptr;
+    void* from = nullptr;
+    int fromPitch = 0;
+    if (SDL_LockTexture(tex, nullptr, &from, &fromPitch) != 0) return nullptr;
+    SDL_UnlockTexture(tex);  // the software renderer's lock hands out the texture's own pixels
+    SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                          SDL_TEXTUREACCESS_STREAMING, outW, outH);
+    if (!copy) return nullptr;
+    void* to = nullptr;
+    int toPitch = 0;
+    bool ok = SDL_LockTexture(copy, nullptr, &to, &toPitch) == 0;
+    SDL_Surface* source = ok ? SDL_CreateRGBSurfaceWithFormatFrom(from, texW, texH, 32, fromPitch,
+                                                                  SDL_PIXELFORMAT_RGBA32)
+                             : nullptr;
+    SDL_Surface* target =
+        ok ? SDL_CreateRGBSurfaceWithFormatFrom(to, outW, outH, 32, toPitch, SDL_PIXELFORMAT_RGBA32)
+           : nullptr;
+    ok = source && target;
+    if (ok) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect part = src, whole{0, 0, outW, outH};
+        if (outW == src.w && outH == src.h)
+            ok = SDL_BlitSurface(source, &part, target, &whole) == 0;
+        else if (scale == SDL_ScaleModeNearest)
+            ok = SDL_BlitScaled(source, &part, target, &whole) == 0;
+        else
+            ok = SDL_SoftStretchLinear(source, &part, target, &whole) == 0;
+    }
+    if (ok && (flip & SDL_FLIP_HORIZONTAL)) {
+        for (int y = 0; y < outH; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to) + y * toPitch);
+            std::reverse(row, row + outW);
+        }
+    }
+    if (ok && (flip & SDL_FLIP_VERTICAL)) {
+        for (int y = 0; y < outH / 2; ++y)
+            std::swap_ranges(static_cast<uint8_t*>(to) + y * toPitch,
+                             static_cast<uint8_t*>(to) + y * toPitch + outW * 4,
+                             static_cast<uint8_t*>(to) + (outH - 1 - y) * toPitch);
+    }
+    if (source) SDL_FreeSurface(source);
+    if (target) SDL_FreeSurface(target);
+    if (to) SDL_UnlockTexture(copy);
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    *pixels = static_cast<const uint32_t*>(to);
+    *pitch = toPitch;
+    return copy;
 }
+}  // namespace
 
 const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rect& src, int flip,
                                                  int outW, int outH, int scale) {
@@ -149,13 +213,23 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
         m_preparedBytes -= oldest->second.bytes;
         m_prepared.erase(oldest);
     }
+    const uint32_t* pixels = nullptr;
+    int pixelsPitch = 0;
+    if (m_direct) {
+        if (SDL_Texture* copy = resampleDirect(m_renderer, tex, src, flip, outW, outH, scale,
+                                               &pixels, &pixelsPitch)) {
+            Prepared& made = m_prepared[key];
+            made = Prepared{copy,   bytes,       m_frame,
+                            pixels, pixelsPitch, rowSpans(pixels, pixelsPitch, outW, outH)};
+            m_preparedBytes += bytes;
+            return &made;
+        }
+    }
     SDL_Texture* copy =
         SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, outW, outH);
     if (!copy) return nullptr;
     // The picture copied as it is (no blending, no colour), mirrored and resampled.
     SDL_Texture* previousTarget = SDL_GetRenderTarget(m_renderer);
-    const uint32_t* pixels = nullptr;
-    int pixelsPitch = 0;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(tex, &blend);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);

@@ -13,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/ReportOnce.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 
 namespace ze {
@@ -71,8 +72,15 @@ bool headerSize(SDL_RWops* rw, bool png, uint32_t* w, uint32_t* h) {
     return found;
 }
 
-// Decodes a PNG or JPEG (closing `rw`); null with a reason in *why otherwise.
-SDL_Surface* decodePicture(SDL_RWops* rw, std::string* why) {
+// Whether a picture file lies in the game's resource folder (a PNG there that carries the art
+// generator's mark is read without its checksum checks).
+bool inResources(const std::string& fullPath) {
+    return isInsideFolder(fullPath, FileUtils::getInstance()->getResourceRoot());
+}
+
+// Decodes a PNG or JPEG (closing `rw`); null with a reason in *why otherwise. `inResources`:
+// the picture is a file in the resource folder.
+SDL_Surface* decodePicture(SDL_RWops* rw, std::string* why, bool inResources = false) {
     if (!rw) {
         *why = SDL_GetError();
         return nullptr;
@@ -87,6 +95,8 @@ SDL_Surface* decodePicture(SDL_RWops* rw, std::string* why) {
         *why = "truncated picture header";
     } else if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
         *why = "picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range";
+    } else if (png && inResources && hasBuildPngMark(rw)) {
+        s = decodeBuildPng(rw, why);
     } else {
         s = toRGBA32(IMG_LoadTyped_RW(rw, 0, png ? "PNG" : "JPG"));
         if (!s) *why = IMG_GetError();
@@ -98,7 +108,8 @@ SDL_Surface* decodePicture(SDL_RWops* rw, std::string* why) {
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath) {
     std::string why;
-    SDL_Surface* s = decodePicture(SDL_RWFromFile(fullPath.c_str(), "rb"), &why);
+    SDL_Surface* s =
+        decodePicture(SDL_RWFromFile(fullPath.c_str(), "rb"), &why, inResources(fullPath));
     if (!s) {
         ZLOGW("Texture2D: cannot decode '%s': %s", fullPath.c_str(), why.c_str());
         return nullptr;
@@ -156,7 +167,7 @@ bool Texture2D::restorePixels() {
     if (m_surface) return true;
     if (m_path.empty()) return false;
     std::string why;
-    SDL_Surface* s = decodePicture(SDL_RWFromFile(m_path.c_str(), "rb"), &why);
+    SDL_Surface* s = decodePicture(SDL_RWFromFile(m_path.c_str(), "rb"), &why, inResources(m_path));
     if (!s || s->w != m_width || s->h != m_height) {
         ZLOGW("Texture2D: cannot decode '%s' again: %s", m_path.c_str(),
               s ? "its size changed" : why.c_str());
@@ -218,6 +229,8 @@ void TextureCache::preloadImages(const std::vector<std::string>& names) {
         std::string full;
         SDL_Surface* surface = nullptr;
         std::string why;
+        uint64_t pixels = 0;  // from the header; the decode time goes with it
+        bool inResources = false;
     };
     std::vector<Job> jobs;
     for (const std::string& name : names) {
@@ -226,15 +239,32 @@ void TextureCache::preloadImages(const std::vector<std::string>& names) {
         if (full.empty() || m.count(full)) continue;  // addImage below reports a missing file
         bool queued = false;
         for (const Job& j : jobs) queued = queued || j.full == full;
-        if (!queued) jobs.push_back(Job{full, nullptr, ""});
+        if (!queued) jobs.push_back(Job{full, nullptr, "", 0, inResources(full)});
     }
     if (jobs.size() > 1) {
+        // The largest pictures first, so that no worker starts a long decode when the others
+        // are nearly done (the cache and the reports below keep the caller's order).
+        for (Job& j : jobs) {
+            uint32_t w = 0, h = 0;
+            SDL_RWops* rw = SDL_RWFromFile(j.full.c_str(), "rb");
+            if (!rw) continue;
+            bool png = IMG_isPNG(rw) != 0;
+            if ((png || IMG_isJPG(rw) != 0) && headerSize(rw, png, &w, &h))
+                j.pixels = uint64_t(w) * h;
+            SDL_RWclose(rw);
+        }
+        std::vector<size_t> order(jobs.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return jobs[a].pixels > jobs[b].pixels; });
         unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t i = next++; i < jobs.size(); i = next++)
-                jobs[i].surface =
-                    decodePicture(SDL_RWFromFile(jobs[i].full.c_str(), "rb"), &jobs[i].why);
+            for (size_t i = next++; i < jobs.size(); i = next++) {
+                Job& j = jobs[order[i]];
+                j.surface =
+                    decodePicture(SDL_RWFromFile(j.full.c_str(), "rb"), &j.why, j.inResources);
+            }
         };
         std::vector<std::thread> threads;
         for (unsigned i = 1; i < workers && i < jobs.size(); ++i) threads.emplace_back(work);

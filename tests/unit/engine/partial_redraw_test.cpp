@@ -376,11 +376,13 @@ TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
     EXPECT_TRUE(m_partial->getLastFrameStats().whole);
 }
 
-TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
-    // Scaled and mirrored pictures are drawn from copies made at the size they are drawn at;
-    // whole on the output, those give the pixels SDL's own scaled draws give, to within two
-    // steps of a colour channel (SDL blends its resampled copy in another pixel order).
-    m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
+// Scaled and mirrored pictures are drawn from copies made at the size they are drawn at;
+// whole on the output, those give the pixels SDL's own scaled draws give, to within two
+// steps of a colour channel (SDL blends its resampled copy in another pixel order). The
+// window's own renderer makes its copies from the pictures' pixels with SDL's surface blits,
+// the others by drawing them through SDL.
+void preparedCopiesDrawAsTheDirectDraws(Scene* scene, Renderer* partial, Renderer* whole) {
+    scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
     struct Case {
         float x, y, scale;
         bool flipX, flipY;
@@ -394,6 +396,7 @@ TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
         {700.6f, 200.4f, 1.2f, false, true, 128, false},
         {100.2f, 600.6f, 2.3f, true, true, 255, true},
         {400.9f, 600.1f, 0.45f, false, false, 60, true},
+        {650.4f, 700.3f, 1.f, true, false, 255, false},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -403,20 +406,29 @@ TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
         s->setFlipX(c.flipX);
         s->setFlipY(c.flipY);
         s->setOpacity(c.opacity);
-        m_scene->addChild(s);
+        scene->addChild(s);
     }
-    m_whole->setPreparedCopies(false);
+    whole->setPreparedCopies(false);
     // The first frame makes the mirrored copies, the second the resampled ones.
     for (int frame = 0; frame < 3; ++frame) {
-        Director::getInstance()->drawScene(m_partial.get());
-        m_partial->present();
-        Director::getInstance()->drawScene(m_whole.get());
-        m_whole->present();
+        Director::getInstance()->drawScene(partial);
+        partial->present();
+        Director::getInstance()->drawScene(whole);
+        whole->present();
     }
-    SurfacePtr a(m_partial->readPixels()), b(m_whole->readPixels());
+    SurfacePtr a(partial->readPixels()), b(whole->readPixels());
     EXPECT_EQ(difference(a.get(), b.get(), 2), "");
     // The copies are in use: without them the pictures are not quite the same.
     EXPECT_NE(difference(a.get(), b.get()), "");
+}
+
+TEST_F(PartialRedrawTest, PreparedCopiesDrawAsTheDirectDraws) {
+    preparedCopiesDrawAsTheDirectDraws(m_scene, m_partial.get(), m_whole.get());
+}
+
+TEST_F(PartialRedrawTest, WindowPreparedCopiesDrawAsTheDirectDraws) {
+    useWindowFormat();
+    preparedCopiesDrawAsTheDirectDraws(m_scene, m_partial.get(), m_whole.get());
 }
 
 TEST_F(PartialRedrawTest, OpaqueRowsAreCopiedAsTheyWouldBeBlended) {
