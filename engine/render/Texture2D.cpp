@@ -258,6 +258,16 @@ void TextureCache::preloadImages(const std::vector<std::string>& names) {
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return jobs[a].pixels > jobs[b].pixels; });
         unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        // SDL shares one pixel-format description between the surfaces of a format, kept in a
+        // list behind a lock of its own. The formats the decoders make are taken here, before
+        // the workers start, so that a worker only adds a reference to one made on this
+        // thread, and never reads one another worker has just made (a race checker does not
+        // see SDL's lock).
+        std::vector<SDL_PixelFormat*> shared;
+        for (Uint32 f : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_BGRA32, SDL_PIXELFORMAT_ARGB32,
+                         SDL_PIXELFORMAT_ABGR32, SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24,
+                         SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888})
+            if (SDL_PixelFormat* format = SDL_AllocFormat(f)) shared.push_back(format);
         std::atomic<size_t> next{0};
         auto work = [&] {
             for (size_t i = next++; i < jobs.size(); i = next++) {
@@ -270,6 +280,7 @@ void TextureCache::preloadImages(const std::vector<std::string>& names) {
         for (unsigned i = 1; i < workers && i < jobs.size(); ++i) threads.emplace_back(work);
         work();
         for (std::thread& t : threads) t.join();
+        for (SDL_PixelFormat* format : shared) SDL_FreeFormat(format);
         for (Job& j : jobs) {
             if (!j.surface) {
                 ZLOGW("Texture2D: cannot decode '%s': %s", j.full.c_str(), j.why.c_str());
