@@ -36,7 +36,7 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
             value = arg.substr(eq + 1);
             inlineValue = true;
         }
-        if (i == 0 || (name != "--play" && name != "--levels")) {
+        if (i == 0 || (name != "--play" && name != "--levels" && name != "--record")) {
             rest.push_back(arg);
             continue;
         }
@@ -54,10 +54,10 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
             }
         } else {
             if (value.empty()) {
-                *error = "--levels needs a directory";
+                *error = name + " needs a directory";
                 return false;
             }
-            o.levelsDir = value;
+            (name == "--record" ? o.recordDir : o.levelsDir) = value;
         }
     }
     *args = std::move(rest);
@@ -67,5 +67,6 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
 const char* GameOptions::helpText() {
     return "Level options:\n"
            "  --play N                start straight in level N (1 to 250)\n"
-           "  --levels DIR            read the level files from DIR\n";
+           "  --levels DIR            read the level files from DIR\n"
+           "  --record DIR            write a replay of every level played into DIR\n";
 }

@@ -3,6 +3,7 @@
 // the rest:
 //   --play N      start straight in level N (1-250) once the sprite sheets are loaded
 //   --levels DIR  read the level files from DIR instead of the resources' level folder
+//   --record DIR  write a replay of every level played into DIR
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 struct GameOptions {
     int playLevel = 0;  // 0: none
     std::string levelsDir;
+    std::string recordDir;
 
     static GameOptions& get();
 

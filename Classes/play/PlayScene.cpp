@@ -15,6 +15,7 @@
 #include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/TargetTipLayer.h"
+#include "Classes/replay/Recorder.h"
 #include "Classes/ui/GuardedMenu.h"
 #include "Classes/ui/NumberChangeTo.h"
 #include "Classes/ui/NumberLabelAtlas.h"
@@ -104,7 +105,9 @@ void PlayScene::primeLevelGoals() {
 
 ze::Scene* PlayScene::createScene() {
     ze::Scene* scene = ze::Scene::create();
+    Recorder::getInstance()->levelStarting();
     PlayScene* layer = PlayScene::create();
+    Recorder::getInstance()->setScene(layer);
     if (!layer) return scene;
     layer->setTag(kLayerTag);
     scene->addChild(layer);
@@ -317,6 +320,7 @@ void PlayScene::onEnter() {
 }
 
 void PlayScene::onExit() {
+    Recorder::getInstance()->sceneLeft(this);
     if (m_pBox) m_pBox->stopTipsTimer();
     unschedule(kUpdateTime);
     auto* centre = ze::NotificationCenter::getInstance();
@@ -481,6 +485,9 @@ void PlayScene::onLevelResult(LevelResult result) {
     dialog->setPosition(0, 0);
     onBoosterTips(nullptr);  // a booster chosen during the last move is not used
     addChild(dialog, kResultZ, tag);
+    Recorder::getInstance()->levelResult(result == LevelResult::Complete ? "complete"
+                                         : result == LevelResult::PlayOn ? "playon"
+                                                                         : "failed");
 }
 
 bool PlayScene::hasResultDialog() const {

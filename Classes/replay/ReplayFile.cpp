@@ -1,6 +1,6 @@
 #include "Classes/replay/ReplayFile.h"
 
-#include <cjson/cJSON.h>
+#include <cJSON.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -63,7 +63,8 @@ bool kindFromName(const char* name, InputKind* out) {
 }
 
 bool isTouch(InputKind k) {
-    return k == InputKind::Down || k == InputKind::Move || k == InputKind::Up;
+    return k == InputKind::Down || k == InputKind::Move || k == InputKind::Up ||
+           k == InputKind::Cancel;
 }
 
 // A whole number in [lo, hi] from a JSON number.
@@ -90,6 +91,8 @@ const char* inputKindName(InputKind kind) {
             return "move";
         case InputKind::Up:
             return "up";
+        case InputKind::Cancel:
+            return "cancel";
         case InputKind::Back:
             return "back";
         case InputKind::Background:
@@ -121,8 +124,8 @@ std::string toJson(const Replay& r) {
     cJSON* start = cJSON_AddObjectToObject(root, "start");
     cJSON_AddNumberToObject(start, "coins", static_cast<double>(r.coins));
     cJSON* boosters = cJSON_AddObjectToObject(start, "boosters");
-    for (const auto& [kind, count] : r.boosters)
-        cJSON_AddNumberToObject(boosters, std::to_string(kind).c_str(), static_cast<double>(count));
+    for (const auto& [item, count] : r.boosters)
+        cJSON_AddNumberToObject(boosters, item.c_str(), static_cast<double>(count));
     cJSON* inputs = cJSON_AddArrayToObject(root, "inputs");
     for (const Input& in : r.inputs) {
         cJSON* item = cJSON_CreateArray();
@@ -184,12 +187,10 @@ bool parse(const std::string& text, Replay* out, std::string* error) {
     const cJSON* boosters = cJSON_GetObjectItemCaseSensitive(start, "boosters");
     if (!cJSON_IsObject(boosters)) return fail(error, "replay: \"start\" has no boosters");
     for (const cJSON* b = boosters->child; b; b = b->next) {
-        char* endp = nullptr;
-        long kind = std::strtol(b->string, &endp, 10);
-        if (!b->string[0] || *endp || kind < 0 || kind > 1000000 ||
-            !wholeNumber(b, 0, 2147483647.0, &v))
-            return fail(error, std::string("replay: booster \"") + b->string + "\" is not a count");
-        r.boosters[static_cast<int>(kind)] = static_cast<long long>(v);
+        std::string item = b->string ? b->string : "";
+        if (item.empty() || item.size() > 64 || !wholeNumber(b, 0, 2147483647.0, &v))
+            return fail(error, "replay: booster \"" + item + "\" is not a count");
+        r.boosters[item] = static_cast<long long>(v);
     }
 
     const cJSON* end = cJSON_GetObjectItemCaseSensitive(root, "end");
@@ -246,7 +247,7 @@ bool parse(const std::string& text, Replay* out, std::string* error) {
                 return fail(error,
                             where + "out of order (" + inputKindName(in.kind) +
                                 (down ? " while a finger is down)" : " with no finger down)"));
-            if (down || in.kind == InputKind::Up) fingerDown = down;
+            if (in.kind != InputKind::Move) fingerDown = down;
         } else if (size != 2) {
             return fail(error, where + inputKindName(in.kind) + " takes no point");
         }

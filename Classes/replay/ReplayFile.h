@@ -5,7 +5,7 @@
 // the play scene with the step it arrived before, and how the level ended.
 //
 //   {"zestoriaReplay": 1, "build": "<commit>", "level": 3, "levelHash": "fnv1a64:<16 hex>",
-//    "random": ["<16 hex>", "<16 hex>"], "start": {"coins": 120, "boosters": {"21": 2}},
+//    "random": ["<16 hex>", "<16 hex>"], "start": {"coins": 120, "boosters": {"<item id>": 2}},
 //    "inputs": [[12, "down", 320.5, 410], [15, "move", 400, 410], [18, "up", 400, 410],
 //               [90, "back"], [200, "background"], [201, "foreground"]],
 //    "end": {"step": 1200, "result": "complete", "score": 5400, "stars": 2, "coins": 150,
@@ -13,7 +13,8 @@
 //
 // A file is read whole or refused: a file cut short (no end, broken JSON), inputs whose steps
 // go backwards or past the end, touches out of order (a move or up with no finger down, a
-// second down) are errors, so that a replay is never half-played.
+// second down; a cancel ends a touch as an up does) are errors, so that a replay is never
+// half-played.
 
 #include <cstdint>
 #include <map>
@@ -22,7 +23,7 @@
 
 namespace replay {
 
-enum class InputKind { Down, Move, Up, Back, Background, Foreground };
+enum class InputKind { Down, Move, Up, Cancel, Back, Background, Foreground };
 
 const char* inputKindName(InputKind kind);
 
@@ -47,7 +48,7 @@ struct Replay {
     std::string levelHash;
     uint64_t random[2] = {0, 0};
     long long coins = 0;
-    std::map<int, long long> boosters;  // booster kind → count at the start
+    std::map<std::string, long long> boosters;  // good's item id → balance at the start
     std::vector<Input> inputs;
     End end;
 };

@@ -18,7 +18,7 @@ Replay sample() {
     r.random[0] = 0xfedcba9876543210ull;  // beyond a double's 53 bits: kept exactly
     r.random[1] = 1;
     r.coins = 120;
-    r.boosters = {{21, 2}, {23, 0}};
+    r.boosters = {{"prop_hammer", 2}, {"prop_refresh", 0}};
     r.inputs = {{12, InputKind::Down, 320.5f, 410}, {15, InputKind::Move, 400, 410},
                 {18, InputKind::Up, 400, 410},      {90, InputKind::Back},
                 {200, InputKind::Background},       {200, InputKind::Foreground},
@@ -79,7 +79,7 @@ TEST(ReplayFile, BrokenFilesAreRefusedWithTheirReason) {
          "out of order (down while a finger is down)"},
         {"an up with no finger", "[12,\"down\",320.5,410]", "[12,\"back\"]",
          "out of order (move with no finger down)"},
-        {"an input after the end", "[301,\"up\",10,20]", "[1301,\"up\",10,20]",
+        {"an input after the end", "[401,\"cancel\",30,40]", "[1401,\"cancel\",30,40]",
          "after the level's end"},
         {"no end", ",\"end\":{", ",\"ending\":{", "cut short"},
         {"a touch without its point", "[18,\"up\",400,410]", "[18,\"up\",400]",
