@@ -49,9 +49,9 @@ bool parseHex64(const char* s, uint64_t* out) {
 }
 
 bool kindFromName(const char* name, InputKind* out) {
-    static const InputKind kinds[] = {InputKind::Down,       InputKind::Move,
-                                      InputKind::Up,         InputKind::Back,
-                                      InputKind::Background, InputKind::Foreground};
+    static const InputKind kinds[] = {InputKind::Down,      InputKind::Move, InputKind::Up,
+                                      InputKind::Cancel,    InputKind::Back, InputKind::Background,
+                                      InputKind::Foreground};
     if (!name) return false;
     for (InputKind k : kinds) {
         if (std::string(inputKindName(k)) == name) {

@@ -22,7 +22,8 @@ Replay sample() {
     r.inputs = {{12, InputKind::Down, 320.5f, 410}, {15, InputKind::Move, 400, 410},
                 {18, InputKind::Up, 400, 410},      {90, InputKind::Back},
                 {200, InputKind::Background},       {200, InputKind::Foreground},
-                {300, InputKind::Down, 10, 20},     {301, InputKind::Up, 10, 20}};
+                {300, InputKind::Down, 10, 20},     {301, InputKind::Up, 10, 20},
+                {400, InputKind::Down, 30, 40},     {401, InputKind::Cancel, 30, 40}};
     r.end = {1200, "complete", 5400, 2, 150, "1110000111000000---00"};
     return r;
 }
