@@ -19,6 +19,7 @@
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/replay/Recorder.h"
+#include "Classes/replay/Replayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -76,6 +77,7 @@ bool GameApp::applicationDidFinishLaunching() {
         std::string error;
         if (!PlayScene::startLevel(level, &error)) ZLOGE("--play %d: %s", level, error.c_str());
     }
+    Replayer::install(GameOptions::get().replayFile, GameOptions::get().force);
     return true;
 }
 

@@ -134,6 +134,10 @@ void Recorder::levelStarting() {
     if (m_active) finish();  // a retry makes the next scene before the last one leaves
     DataManager* data = DataManager::getInstance();
     ze::Dictionary* config = data->getCurLevelConfig();
+    if (m_haveStartRandom) {
+        m_haveStartRandom = false;
+        ze::Random::getInstance()->setState({m_startRandom[0], m_startRandom[1]});
+    }
     if (!config) return;
     m_replay = replay::Replay();
     m_replay.build = ze::buildId();
@@ -194,6 +198,16 @@ void Recorder::captureEnd() {
     cJSON_Delete(view);
     m_replay.end.coins = DataManager::peekBalance("currency_coin");
     m_replay.end.step = frameNow() - m_startFrame;
+}
+
+const replay::Replay& Recorder::current() {
+    if (m_active) {
+        if (m_result.empty()) captureEnd();
+        m_replay.end.result = m_result.empty() ? "quit" : m_result;
+        uint64_t now = frameNow() - m_startFrame;
+        if (m_replay.end.step < now) m_replay.end.step = now;
+    }
+    return m_replay;
 }
 
 void Recorder::sceneLeft(const PlayScene* scene) {

@@ -28,7 +28,22 @@ class Recorder {
     const std::string& getDirectory() const { return m_dir; }
     // Also keep them in `dir` (the data directory's replays/), the newest kKept; "" stops.
     void setKeptDirectory(const std::string& dir);
-    bool isOn() const { return !m_dir.empty() || !m_keptDir.empty(); }
+    bool isOn() const { return m_capture || !m_dir.empty() || !m_keptDir.empty(); }
+    // Records levels in memory even with no directory (a replay compares its end so).
+    void setCapture(bool on) {
+        m_capture = on;
+        installObserver();
+    }
+    // The next level starts from this random state (a replay's), once.
+    void setStartRandom(uint64_t s0, uint64_t s1) {
+        m_startRandom[0] = s0;
+        m_startRandom[1] = s1;
+        m_haveStartRandom = true;
+    }
+    // The level recorded now (or last): its start, inputs, and end as it stands (the last
+    // result, or "quit" with the board and score of this moment when there was none).
+    const replay::Replay& current();
+    unsigned getStartFrame() const { return m_startFrame; }
 
     // The play scene is being made for the current level (before it draws anything).
     void levelStarting();
@@ -54,6 +69,9 @@ class Recorder {
 
     std::string m_dir, m_keptDir, m_lastFile;
     bool m_active = false;
+    bool m_capture = false;
+    bool m_haveStartRandom = false;
+    uint64_t m_startRandom[2] = {0, 0};
     const PlayScene* m_scene = nullptr;
     unsigned m_startFrame = 0;
     std::string m_result;
