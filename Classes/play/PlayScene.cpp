@@ -114,7 +114,14 @@ ze::Scene* PlayScene::createScene() {
     return scene;
 }
 
+namespace {
+// The play scene that is leaving, while the recorder takes its end: the director may no longer
+// hold it as the running scene then (a shutdown purges it first).
+PlayScene* s_leaving = nullptr;
+}  // namespace
+
 PlayScene* PlayScene::running() {
+    if (s_leaving) return s_leaving;
     ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
     return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(kLayerTag)) : nullptr;
 }
@@ -320,7 +327,9 @@ void PlayScene::onEnter() {
 }
 
 void PlayScene::onExit() {
+    s_leaving = this;
     Recorder::getInstance()->sceneLeft(this);
+    s_leaving = nullptr;
     if (m_pBox) m_pBox->stopTipsTimer();
     unschedule(kUpdateTime);
     auto* centre = ze::NotificationCenter::getInstance();
