@@ -267,3 +267,31 @@ TEST(Replay, AReplayThatDoesNotFitIsRefusedAndNothingIsPlayed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Replay, KeepReplaysKeepsEachLevelInTheDataDirectory) {
+    testsupport::TempDir dir("zreplay");
+    testsupport::writeFile(dir / "levels/level003.txt", level());
+    testsupport::writeFile(dir / "k-data/settings.json", R"({"keepReplays":true})");
+    {
+        Game g(dir, "k", "4");
+        setUp(g);
+        g.ok("play 3");
+        g.ok("advance 2");
+        g.ok("wait idle 60");
+        g.ok("swap 0 0 1 0");
+        g.ok("advance 1");
+        EXPECT_EQ(g.quit(), 0);  // the level leaves with the game: written as "quit"
+    }
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "k-data/replays"))
+        files.push_back(e.path().filename().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("level-3-", 0), 0u) << files[0];
+    EXPECT_NE(files[0].find("-quit.json"), std::string::npos) << files[0];
+    std::string text = testsupport::readFile(dir / ("k-data/replays/" + files[0]));
+    EXPECT_NE(text.find("\"down\""), std::string::npos) << "the swap's touches are in it";
+}
+
+}  // namespace
