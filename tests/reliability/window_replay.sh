@@ -34,7 +34,7 @@ kill -TERM \$pid
 wait \$pid
 SH
 chmod +x "$work/session.sh"
-xvfb-run -a "$work/session.sh"
+xvfb-run -a "$work/session.sh" || { echo "the window session failed"; cat "$work/stderr.txt"; exit 1; }
 
 files=("$work"/replays/level-1-*.json)
 if [ ! -f "${files[0]}" ]; then
