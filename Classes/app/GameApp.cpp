@@ -18,6 +18,8 @@
 #include "Classes/map/MapDriver.h"
 #include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/replay/Recorder.h"
+#include "Classes/replay/Replayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -64,11 +66,18 @@ bool GameApp::applicationDidFinishLaunching() {
     ConfigManager::getInstanse()->setupConfigFile();
 
     PlayScene::installDriver();
+    {
+        std::string kept = zs::Settings::get().keepReplays
+                               ? ze::FileUtils::getInstance()->getWritablePath() + "replays"
+                               : std::string();
+        Recorder::install(GameOptions::get().recordDir, kept);
+    }
     // --play N: straight into the level (the sprite sheets are loaded by now).
     if (int level = GameOptions::get().playLevel) {
         std::string error;
         if (!PlayScene::startLevel(level, &error)) ZLOGE("--play %d: %s", level, error.c_str());
     }
+    Replayer::install(GameOptions::get().replayFile, GameOptions::get().force);
     return true;
 }
 
@@ -120,6 +129,7 @@ void GameApp::initLifeWhenFirstLaunch() {
 }
 
 void GameApp::applicationDidEnterBackground() {
+    Recorder::getInstance()->input(replay::InputKind::Background);
     auto* director = ze::Director::getInstance();
     director->stopAnimation();
     umeng::MobClickCpp::applicationDidEnterBackground();
@@ -129,6 +139,7 @@ void GameApp::applicationDidEnterBackground() {
 }
 
 void GameApp::applicationWillEnterForeground() {
+    Recorder::getInstance()->input(replay::InputKind::Foreground);
     ze::Director::getInstance()->startAnimation();
     ConfigManager::getInstanse()->update();
     ze::Audio::getInstance()->resumeBackgroundMusic();

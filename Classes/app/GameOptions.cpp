@@ -36,7 +36,12 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
             value = arg.substr(eq + 1);
             inlineValue = true;
         }
-        if (i == 0 || (name != "--play" && name != "--levels")) {
+        if (i > 0 && arg == "--force") {
+            o.force = true;
+            continue;
+        }
+        if (i == 0 ||
+            (name != "--play" && name != "--levels" && name != "--record" && name != "--replay")) {
             rest.push_back(arg);
             continue;
         }
@@ -54,10 +59,12 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
             }
         } else {
             if (value.empty()) {
-                *error = "--levels needs a directory";
+                *error = name + " needs a directory";
                 return false;
             }
-            o.levelsDir = value;
+            (name == "--record"   ? o.recordDir
+             : name == "--replay" ? o.replayFile
+                                  : o.levelsDir) = value;
         }
     }
     *args = std::move(rest);
@@ -67,5 +74,9 @@ bool GameOptions::take(std::vector<std::string>* args, std::string* error) {
 const char* GameOptions::helpText() {
     return "Level options:\n"
            "  --play N                start straight in level N (1 to 250)\n"
-           "  --levels DIR            read the level files from DIR\n";
+           "  --levels DIR            read the level files from DIR\n"
+           "  --record DIR            write a replay of every level played into DIR\n"
+           "  --replay FILE           play a replay back; exit 0 when it ends the same, 1 when "
+           "not\n"
+           "  --force                 with --replay: play a replay of another build\n";
 }

@@ -3,6 +3,8 @@
 // the rest:
 //   --play N      start straight in level N (1-250) once the sprite sheets are loaded
 //   --levels DIR  read the level files from DIR instead of the resources' level folder
+//   --record DIR  write a replay of every level played into DIR
+//   --replay FILE play a replay back and compare its end; --force plays one from another build
 
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 struct GameOptions {
     int playLevel = 0;  // 0: none
     std::string levelsDir;
+    std::string recordDir;
+    std::string replayFile;
+    bool force = false;
 
     static GameOptions& get();
 

@@ -221,6 +221,7 @@ ze::Dictionary* DataManager::getCurLevelConfig() {
     m_levelError.clear();
     std::string error;
     ze::Dictionary* config = loadLevel(level, &error);
+    m_curLevelBytes = config ? m_loadedLevelBytes : std::string();
     if (!config) {
         m_levelError = error;
         ZLOGE("%s: %s", levelUnavailableText(static_cast<int>(level)).c_str(), error.c_str());
@@ -254,6 +255,7 @@ ze::Dictionary* DataManager::loadLevel(unsigned level, std::string* error) {
                       (problems.size() > 2 ? "problems)" : "problem)");
         return nullptr;
     }
+    m_loadedLevelBytes = std::move(bytes);
     return config;
 }
 

@@ -84,6 +84,8 @@ class DataManager {
 
     // "" when the current level loaded; otherwise why it did not.
     const std::string& getLevelLoadError() const { return m_levelError; }
+    // The bytes of the current level's file as they were read (empty when it was refused).
+    const std::string& getCurLevelBytes() const { return m_curLevelBytes; }
     bool isCurLevelAvailable() { return getCurLevelConfig() != nullptr; }
     // "Level N could not be loaded".
     static std::string levelUnavailableText(int level);
@@ -218,6 +220,7 @@ class DataManager {
     ze::Array* m_boosters = nullptr;  // retained
     int m_curCoins = 0;
     std::string m_levelError;
+    std::string m_curLevelBytes, m_loadedLevelBytes;
 
     // The level number whose file m_curLevelConfig holds (0: none yet).
     static unsigned s_cacheLevel;

@@ -15,6 +15,7 @@
 #include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/play/TargetTipLayer.h"
+#include "Classes/replay/Recorder.h"
 #include "Classes/ui/GuardedMenu.h"
 #include "Classes/ui/NumberChangeTo.h"
 #include "Classes/ui/NumberLabelAtlas.h"
@@ -104,14 +105,23 @@ void PlayScene::primeLevelGoals() {
 
 ze::Scene* PlayScene::createScene() {
     ze::Scene* scene = ze::Scene::create();
+    Recorder::getInstance()->levelStarting();
     PlayScene* layer = PlayScene::create();
+    Recorder::getInstance()->setScene(layer);
     if (!layer) return scene;
     layer->setTag(kLayerTag);
     scene->addChild(layer);
     return scene;
 }
 
+namespace {
+// The play scene that is leaving, while the recorder takes its end: the director may no longer
+// hold it as the running scene then (a shutdown purges it first).
+PlayScene* s_leaving = nullptr;
+}  // namespace
+
 PlayScene* PlayScene::running() {
+    if (s_leaving) return s_leaving;
     ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
     return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(kLayerTag)) : nullptr;
 }
@@ -319,6 +329,9 @@ void PlayScene::onEnter() {
 
 void PlayScene::onExit() {
     endLevelEndSkip();
+    s_leaving = this;
+    Recorder::getInstance()->sceneLeft(this);
+    s_leaving = nullptr;
     if (m_pBox) m_pBox->stopTipsTimer();
     unschedule(kUpdateTime);
     auto* centre = ze::NotificationCenter::getInstance();
@@ -494,6 +507,9 @@ void PlayScene::onLevelResult(LevelResult result, LevelEndReason reason) {
     dialog->setPosition(0, 0);
     onBoosterTips(nullptr);  // a booster chosen during the last move is not used
     addChild(dialog, kResultZ, tag);
+    Recorder::getInstance()->levelResult(result == LevelResult::Complete ? "complete"
+                                         : result == LevelResult::PlayOn ? "playon"
+                                                                         : "failed");
 }
 
 bool PlayScene::hasResultDialog() const {

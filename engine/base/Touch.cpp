@@ -92,6 +92,7 @@ void TouchDispatcher::endDispatch() {
 }
 
 void TouchDispatcher::touchBegan(int id, Vec2 p) {
+    if (m_observer) m_observer(InputKind::Began, id, p);
     if (!m_enabled) return;
     for (auto& t : m_active)
         if (t->id == id) {
@@ -124,6 +125,7 @@ void TouchDispatcher::touchBegan(int id, Vec2 p) {
 }
 
 void TouchDispatcher::touchMoved(int id, Vec2 p) {
+    if (m_observer) m_observer(InputKind::Moved, id, p);
     if (!m_enabled) return;
     ActiveTouch* at = nullptr;
     for (auto& t : m_active)
@@ -134,11 +136,13 @@ void TouchDispatcher::touchMoved(int id, Vec2 p) {
 }
 
 void TouchDispatcher::touchEnded(int id, Vec2 p) {
+    if (m_observer) m_observer(InputKind::Ended, id, p);
     if (!m_enabled) return;
     finishTouch(id, p, false);
 }
 
 void TouchDispatcher::touchCancelled(int id, Vec2 p) {
+    if (m_observer) m_observer(InputKind::Cancelled, id, p);
     if (!m_enabled) return;
     finishTouch(id, p, true);
 }
@@ -179,6 +183,7 @@ void TouchDispatcher::removeKeypadDelegate(KeypadDelegate* d) {
 }
 
 void TouchDispatcher::dispatchKeyBackClicked() {
+    if (m_observer) m_observer(InputKind::Back, 0, Vec2());
     if (m_keypadHolder) {
         m_keypadHolder->keyBackClicked();
         return;

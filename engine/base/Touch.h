@@ -16,6 +16,7 @@
 //  - A "began" for an id that is still active first cancels the old touch for its claimers.
 //  - While dispatching is off (a scene transition), every touch event is dropped.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,13 @@ class TouchDispatcher {
     void touchEnded(int id, Vec2 p);
     void touchCancelled(int id, Vec2 p);
 
+    // Sees every touch and back key that reaches the dispatcher (whether it is then dispatched
+    // or dropped), before the delegates do: a recorder of what the player did. One at a time;
+    // an empty function removes it.
+    enum class InputKind { Began, Moved, Ended, Cancelled, Back };
+    using InputObserver = std::function<void(InputKind kind, int id, Vec2 p)>;
+    void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
+
     void addKeypadDelegate(KeypadDelegate* d);
     void removeKeypadDelegate(KeypadDelegate* d);
     void dispatchKeyBackClicked();
@@ -137,6 +145,7 @@ class TouchDispatcher {
         Touch touch;
         std::vector<TouchDelegate*> claimed;
     };
+    InputObserver m_observer;
     std::vector<Handler> m_handlers;     // sorted: priority, then most recent first
     std::vector<Handler> m_pendingAdds;  // added while dispatching
     int m_dispatching = 0;

@@ -27,6 +27,13 @@ Random* Random::effects() {
     return &instance;
 }
 
+bool Random::setState(const State& state) {
+    if (state.s0 == 0 && state.s1 == 0) return false;
+    m_state[0] = state.s0;
+    m_state[1] = state.s1;
+    return true;
+}
+
 void Random::seed(uint64_t s) {
     uint64_t x = s;
     m_state[0] = splitmix64(x);

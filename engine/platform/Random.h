@@ -13,6 +13,13 @@ class Random {
     static Random* getInstance();
     static Random* effects();
     void seed(uint64_t s);
+    // The whole state, to put the source back exactly where it was (a replay starts from it).
+    struct State {
+        uint64_t s0 = 0, s1 = 0;
+    };
+    State getState() const { return {m_state[0], m_state[1]}; }
+    // The all-zero state (a fixed point of the generator) is refused: false, nothing changes.
+    bool setState(const State& state);
     uint32_t next();  // uniform in [0, 2^32)
     // Convenience: next() % n (n > 0), as the game rules state it.
     uint32_t nextMod(uint32_t n) { return n ? next() % n : 0; }

@@ -205,6 +205,10 @@ bool Runtime::screenshot(const std::string& path, std::string* error) {
     return true;
 }
 
+void Runtime::setExitCode(int code) {
+    if (m_impl) m_impl->exitCode = code;
+}
+
 void Runtime::enterBackground() {
     if (!m_impl || m_impl->background) return;
     m_impl->background = true;

@@ -75,6 +75,9 @@ class Runtime {
     // Writes a PNG of the current frame; false on failure.
     bool screenshot(const std::string& path, std::string* error);
     void requestQuit() { m_quit = true; }
+    // The process's exit code when the run ends without another failure (a replay that ended
+    // differently sets 1).
+    void setExitCode(int code);
     bool isQuitRequested() const { return m_quit; }
     // Background/foreground handling as the platform would trigger it.
     void enterBackground();

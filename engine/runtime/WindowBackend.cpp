@@ -24,6 +24,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/Clock.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/FixedStep.h"
 #include "engine/runtime/RuntimeBackend.h"
 #include "engine/scene/Director.h"
 
@@ -33,7 +34,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr double kMaxFrameDt = 0.1;  // a stall (debugger, window drag) is not a time jump
 // Longest sleep with nothing pending; waking this rarely costs nothing and keeps the loop
 // looking at the few things that have no event (the audio device check).
 constexpr double kIdleWakeSeconds = 1.0;
@@ -65,7 +65,10 @@ class WindowBackend final : public RuntimeBackend {
 
     bool open(const RuntimeOptions& options, const AppDescription& app) override;
     Frame frame(Runtime& runtime, double wakeWithin) override;
-    void resumed() override { m_lastFrame = m_deadline = SteadyClock::now(); }
+    void resumed() override {
+        m_lastFrame = SteadyClock::now();
+        m_steps.restart();
+    }
     void close() override;
 
   private:
@@ -73,7 +76,8 @@ class WindowBackend final : public RuntimeBackend {
     bool m_sdlStarted = false;
     bool m_mouseDown = false;
     bool m_fullscreen = false;
-    SteadyClock::time_point m_lastFrame, m_deadline, m_nextAudioCheck;
+    SteadyClock::time_point m_lastFrame, m_nextAudioCheck;
+    FixedStep m_steps;
 
     void handle(Runtime& runtime, const SDL_Event& e);
     void updateFrameSize();
@@ -164,7 +168,8 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
     requestRedraw();
     ZLOGI("window %dx%d, %s renderer: %s; %s", w, h, renderer->getName().c_str(), why.c_str(),
           renderer->isPartialRedraw() ? "redrawing what changed" : "redrawing whole frames");
-    m_lastFrame = m_deadline = m_nextAudioCheck = SteadyClock::now();
+    m_lastFrame = m_nextAudioCheck = SteadyClock::now();
+    m_steps = FixedStep(frameInterval());
     return true;
 }
 
@@ -312,45 +317,47 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
         auto begin = SteadyClock::now();
         if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0))) == 1)
             handle(runtime, e);
-        now = SteadyClock::now();
         if (!runtime.isInBackground())
-            out.seconds = std::chrono::duration<double>(now - begin).count();
-        // The next frame's step counts from here: waiting is not a frame's worth of time.
-        auto interval = std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double>(frameInterval()));
-        m_lastFrame = now - interval;
-        m_deadline = now;
+            out.seconds = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+        // The steps owed count again from here: waiting is not time the game owes.
+        m_lastFrame = SteadyClock::now();
+        m_steps.restart();
     }
     while (SDL_PollEvent(&e)) handle(runtime, e);
     if (runtime.isQuitRequested()) return out;
 
     if (runtime.isInBackground() || !director->isAnimating()) {
         if (!director->isAnimating()) director->mainLoop(0);  // drains the pool
-        m_lastFrame = m_deadline = SteadyClock::now();
+        m_lastFrame = SteadyClock::now();
+        m_steps.restart();
         return out;
     }
 
+    // As many fixed steps as the real time since the last frame asks for (a few when the loop
+    // fell behind, capped), then one drawing of the result: only the last step draws and
+    // presents what changed. A frame that no step is due for yet would show nothing new: the
+    // loop sleeps until the next step is due instead (this is the pacing).
     now = SteadyClock::now();
-    double dt = std::chrono::duration<double>(now - m_lastFrame).count();
+    m_steps.setStep(frameInterval());
+    int steps = m_steps.advance(std::chrono::duration<double>(now - m_lastFrame).count());
     m_lastFrame = now;
-    if (!(dt >= 0)) dt = 0;
-    if (dt > kMaxFrameDt) dt = kMaxFrameDt;
-    bool busy = hasPendingWork();
-    director->mainLoop(static_cast<float>(dt));  // draws and presents only what changed
-    out.stepped = true;
-    if (!idle) out.seconds = dt;
-
-    if (busy || hasPendingWork()) {
-        // Pacing: sleep what is left of the frame interval when vsync has not used it up.
-        auto interval = std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double>(frameInterval()));
-        m_deadline += interval;
+    if (steps == 0) {
+        std::this_thread::sleep_until(now +
+                                      std::chrono::duration_cast<SteadyClock::duration>(
+                                          std::chrono::duration<double>(m_steps.untilNextStep())));
         now = SteadyClock::now();
-        if (now < m_deadline)
-            std::this_thread::sleep_until(m_deadline);
-        else if (now - m_deadline > interval)
-            m_deadline = now;  // far behind: do not try to catch up
+        steps = m_steps.advance(std::chrono::duration<double>(now - m_lastFrame).count());
+        m_lastFrame = now;
+        if (steps == 0) steps = m_steps.advance(m_steps.untilNextStep());  // woke a hair early
     }
+    double step = m_steps.step();
+    for (int i = 0; i < steps; ++i) {
+        director->setDrawingEnabled(i + 1 == steps);
+        director->mainLoop(static_cast<float>(step));
+    }
+    director->setDrawingEnabled(true);
+    out.stepped = steps > 0;
+    out.seconds += steps * step;
     return out;
 }
 

@@ -138,6 +138,11 @@ bool Settings::loadFromString(const std::string& json, const std::string& origin
                 s.videosPerDay = static_cast<int>(v);
             else
                 warnValue(origin, "videosPerDay", "a whole number from 0 to 1000");
+        } else if (key == "keepReplays") {
+            if (cJSON_IsBool(item))
+                s.keepReplays = cJSON_IsTrue(item);
+            else
+                warnValue(origin, "keepReplays", "true or false");
         } else {
             ZLOGW("settings %s: unknown member \"%s\" ignored", origin.c_str(), key.c_str());
         }

@@ -13,6 +13,8 @@
 //   "interstitial"     bool: "displayInterstitial" shows a short overlay (default true).
 //   "videosPerDay"     integer 0..1000: rewarded videos the desktop host plays a day; beyond
 //                      them "showRewardedVideo" answers false (default 5).
+//   "keepReplays"      bool: the game keeps the replays of the last 50 levels played in the
+//                      data directory's replays/ (default false).
 //
 // A value of the wrong type or out of range is logged (without its content) and the default
 // kept; a file that is not JSON leaves every default.
@@ -28,6 +30,7 @@ struct Settings {
     int bannerHeight = 0;
     bool interstitial = true;
     int videosPerDay = 5;
+    bool keepReplays = false;
 
     // The process-wide settings (defaults until load).
     static Settings& get();

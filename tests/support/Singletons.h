@@ -30,6 +30,7 @@
 #endif
 #if ZESTORIA_TEST_LAYER >= 4
 #include "Classes/data/DataManager.h"
+#include "Classes/replay/Recorder.h"
 #include "services/analytics/Analytics.h"
 #include "services/host/HostRegistry.h"
 #include "services/inventory/Inventory.h"
@@ -55,6 +56,7 @@ inline void resetSingletons() {
     touch->removeAllDelegates();
     touch->removeAllKeypadDelegates();
     touch->setDispatchEvents(true);
+    touch->setInputObserver(nullptr);
 #if ZESTORIA_TEST_LAYER >= 2
     ze::SpriteFrameCache::destroyInstance();
     ze::AnimationCache::getInstance()->removeAllAnimations();
@@ -80,6 +82,7 @@ inline void resetSingletons() {
     host->clearAllScripts();
     host->clearCalls();
     zs::Analytics::getInstance()->clearRecent();
+    Recorder::getInstance()->reset();
     // The inventory first: the data manager's constructor listens to it.
     zs::Inventory::renewForTests();
 #endif

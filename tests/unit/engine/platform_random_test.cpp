@@ -35,6 +35,27 @@ TEST(PlatformRandom, KnownSequenceForSeed42) {
               (std::vector<uint32_t>{0xe6c71559u, 0x13b69ac9u, 0x879006cbu, 0x52d5476eu}));
 }
 
+// A replay puts the source back at the state a level started from: the draws after it are the
+// draws that followed the state then, whatever was drawn in between.
+TEST(PlatformRandom, StateTakenAndRestoredRepeatsTheSequence) {
+    Random r;
+    r.seed(7);
+    draw(r, 13);
+    Random::State at = r.getState();
+    auto after = draw(r, 100);
+    draw(r, 57);
+    ASSERT_TRUE(r.setState(at));
+    EXPECT_EQ(draw(r, 100), after);
+    Random other;
+    ASSERT_TRUE(other.setState(at));
+    EXPECT_EQ(draw(other, 100), after);
+    // The all-zero state would draw zeros for ever: refused, and the state is kept.
+    Random::State before = r.getState();
+    EXPECT_FALSE(r.setState(Random::State{0, 0}));
+    EXPECT_EQ(r.getState().s0, before.s0);
+    EXPECT_EQ(r.getState().s1, before.s1);
+}
+
 TEST(PlatformRandom, SeedZeroIsNotStuck) {
     Random r;
     r.seed(0);

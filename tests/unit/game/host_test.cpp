@@ -619,6 +619,11 @@ TEST(HostSettings, ValuesAreCheckedAndTheKeyIsNeverLogged) {
          [](const zs::Settings& s) { return s.videosPerDay == 5; }},
         {"a video cap that is text", R"({"videosPerDay":"9"})",
          [](const zs::Settings& s) { return s.videosPerDay == 5; }},
+        {"replays not kept by default", "{}", [](const zs::Settings& s) { return !s.keepReplays; }},
+        {"replays kept", R"({"keepReplays":true})",
+         [](const zs::Settings& s) { return s.keepReplays; }},
+        {"a keepReplays that is not true or false", R"({"keepReplays":1})",
+         [](const zs::Settings& s) { return !s.keepReplays; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
