@@ -2,8 +2,11 @@
 // The game for benchmarks: started headless as the real program starts it, on a level file of
 // the benchmark's own, and driven through the automation driver.
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Classes/app/GameApp.h"
@@ -29,6 +32,33 @@ inline void startGame(const testsupport::TempDir& dir, const std::string& level,
     options.resourcesDir = res ? res : ZESTORIA_BENCH_RESOURCES;
     options.logLevel = ze::LogLevel::Error;
     ze::Runtime::getInstance()->init(new GameApp(), options);
+}
+
+// The whole game started headless once per process, on a fresh data folder of its own (named
+// after `tag`), seed 1, and run to the map (loading, fade); false when it did not start.
+// `dataDir`, when given, receives the folder.
+inline bool startGameToMap(const char* tag, std::string* dataDir = nullptr) {
+    static bool started = false, ok = false;
+    static std::string dir;
+    if (!started) {
+        started = true;
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / (std::string("ze-bench-") + tag + "-XXXXXX"))
+                .string();
+        dir = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+        ze::RuntimeOptions o;
+        o.headless = true;
+        o.seedSet = true;
+        o.seed = 1;
+        o.dataDir = dir;
+        const char* env = std::getenv("ZESTORIA_RESOURCES");
+        o.resourcesDir = env && env[0] ? env : ZESTORIA_BENCH_RESOURCES;
+        o.logLevel = ze::LogLevel::Error;
+        ok = ze::Runtime::getInstance()->init(new GameApp(), o);
+        if (ok) ze::Runtime::getInstance()->advance(4);  // loading, fade, the map
+    }
+    if (dataDir) *dataDir = dir;
+    return ok;
 }
 
 // One driver command; its reply.

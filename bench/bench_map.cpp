@@ -20,6 +20,7 @@
 
 #include "Classes/app/GameApp.h"
 #include "Classes/map/MapScene.h"
+#include "bench/BenchGame.h"
 #include "engine/base/Touch.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Runtime.h"
@@ -36,22 +37,7 @@ std::string g_dir;
 
 // One runtime for the whole program: the real launch (sheets loaded), then the map.
 bool startGame() {
-    static bool started = false, ok = false;
-    if (started) return ok;
-    started = true;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ze-bench-map-XXXXXX").string();
-    g_dir = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
-    ze::RuntimeOptions o;
-    o.headless = true;
-    o.seedSet = true;
-    o.seed = 1;
-    o.dataDir = g_dir;
-    const char* env = std::getenv("ZESTORIA_RESOURCES");
-    o.resourcesDir = env && env[0] ? env : ZESTORIA_RESOURCES_DIR;
-    o.logLevel = ze::LogLevel::Error;
-    ok = ze::Runtime::getInstance()->init(new GameApp(), o);
-    if (ok) ze::Runtime::getInstance()->advance(4);  // loading, fade, the map
-    return ok;
+    return benchgame::startGameToMap("map", &g_dir);
 }
 
 void BM_MapSceneCreate(benchmark::State& state) {

@@ -25,6 +25,7 @@
 
 #include "Classes/app/GameApp.h"
 #include "Classes/map/MapScene.h"
+#include "bench/BenchGame.h"
 #include "engine/base/Redraw.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
@@ -40,22 +41,7 @@
 namespace {
 
 bool startGame() {
-    static bool started = false, ok = false;
-    if (started) return ok;
-    started = true;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ze-bench-rest-XXXXXX").string();
-    std::string dir = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
-    ze::RuntimeOptions o;
-    o.headless = true;
-    o.seedSet = true;
-    o.seed = 1;
-    o.dataDir = dir;
-    const char* env = std::getenv("ZESTORIA_RESOURCES");
-    o.resourcesDir = env && env[0] ? env : ZESTORIA_RESOURCES_DIR;
-    o.logLevel = ze::LogLevel::Error;
-    ok = ze::Runtime::getInstance()->init(new GameApp(), o);
-    if (ok) ze::Runtime::getInstance()->advance(4);  // loading, fade, the map
-    return ok;
+    return benchgame::startGameToMap("rest");
 }
 
 bool run(const std::string& line) {

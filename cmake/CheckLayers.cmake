@@ -25,15 +25,22 @@ set(engine_layers
   "runtime")                        # application, runtime, driver, backends
 
 set(problems "")
-function(check_files files forbidden_regex)
+# Every line of the files that matches `regex`, listed as a problem.
+function(check_lines files regex)
   foreach(f ${files})
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden_regex})/")
+    file(STRINGS ${f} lines REGEX "${regex}")
     foreach(line ${lines})
       file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
       string(STRIP "${line}" line)
       set(problems "${problems}\n  ${rel}: ${line}")
     endforeach()
   endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+# Every include of a path under one of the forbidden folders.
+function(check_files files forbidden_regex)
+  check_lines("${files}" "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden_regex})/")
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
@@ -48,14 +55,7 @@ sources_of(${SOURCE_DIR}/services services_files)
 check_files("${services_files}" "Classes")
 sources_of(${SOURCE_DIR}/Classes/board board_files)
 check_files("${board_files}" "Classes/play|Classes/dialogs|Classes/map")
-foreach(f ${board_files})
-  file(STRINGS ${f} lines REGEX "PlayScene")
-  foreach(line ${lines})
-    file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
-    string(STRIP "${line}" line)
-    set(problems "${problems}\n  ${rel}: ${line}")
-  endforeach()
-endforeach()
+check_lines("${board_files}" "PlayScene")
 
 # Inside the engine: every folder may include those of the lines before its own.
 set(all_folders "")
