@@ -294,15 +294,25 @@ bool parseShardList(const std::string& s, long count, std::vector<long>* out) {
     return true;
 }
 
-std::vector<TaskState> parseSqueue(const std::string& text, const std::string& job) {
-    std::vector<TaskState> out;
+// The rows "ID|STATE|THIRD" of a Slurm listing, each as a task state whose third field
+// `third` names (the reason or the exit code); rows of fewer than two fields are passed over.
+std::vector<TaskState> taskRows(const std::string& text, std::string TaskState::*third) {
+    std::vector<TaskState> rows;
     for (const std::string& line : lines(text)) {
         std::vector<std::string> f = split(line, '|');
         if (f.size() < 2) continue;
         TaskState t;
         t.id = trim(f[0]);
         t.state = stateWord(f[1]);
-        t.reason = f.size() > 2 ? trim(f[2]) : "";
+        t.*third = f.size() > 2 ? trim(f[2]) : "";
+        rows.push_back(t);
+    }
+    return rows;
+}
+
+std::vector<TaskState> parseSqueue(const std::string& text, const std::string& job) {
+    std::vector<TaskState> out;
+    for (TaskState& t : taskRows(text, &TaskState::reason)) {
         const std::string prefix = job + "_[";
         if (t.id.compare(0, prefix.size(), prefix) == 0 && t.id.back() == ']') {
             // Pending tasks of an array, "12_[4-7,9%2]": %2 is a limit of tasks run at once.
@@ -327,15 +337,8 @@ std::vector<TaskState> parseSqueue(const std::string& text, const std::string& j
 
 std::vector<TaskState> parseSacct(const std::string& text, const std::string& job) {
     std::vector<TaskState> out;
-    for (const std::string& line : lines(text)) {
-        std::vector<std::string> f = split(line, '|');
-        if (f.size() < 2) continue;
-        TaskState t;
-        t.id = trim(f[0]);
-        t.state = stateWord(f[1]);
-        t.exitCode = f.size() > 2 ? trim(f[2]) : "";
+    for (TaskState& t : taskRows(text, &TaskState::exitCode))
         if (taskOf(t.id, job, &t.task)) out.push_back(t);
-    }
     return out;
 }
 
