@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -797,16 +798,36 @@ int main(int argc, char** argv) {
                clean ? "ended cleanly" : "ENDED BADLY", status, dataDir.c_str());
         return clean ? rc : 1;
     }
+    // Every level is recorded (recording changes nothing the game draws or does); the replay
+    // of the level in play is kept when a check fails, the others are removed.
+    const std::string recordDir = dataDir + "/monkey-replays";
+    cJSON_Delete(g.send("record on " + recordDir));
     Monkey monkey(g, seed, script, haveMaxRss ? static_cast<long>(maxRss) : -1);
     bool ok = monkey.run(static_cast<long>(events));
     script.flush();
+    std::error_code ec;
     if (!ok) {
         monkey.printFailure();
+        // The level in play ends its recording here (a game that is gone has written none).
+        std::string replay;
+        if (cJSON* off = g.send("record off")) {
+            const cJSON* file = cJSON_GetObjectItemCaseSensitive(off, "file");
+            if (cJSON_IsString(file) && file->valuestring[0]) {
+                replay = dataDir + "/monkey-replay.json";
+                std::filesystem::rename(file->valuestring, replay, ec);
+                if (ec) replay.clear();
+            }
+            cJSON_Delete(off);
+        }
+        std::filesystem::remove_all(recordDir, ec);
         fprintf(stderr, "game log: %s/monkey-game.log, commands sent: %s/monkey-script.txt\n",
                 dataDir.c_str(), dataDir.c_str());
+        if (!replay.empty())
+            fprintf(stderr, "replay of the last level played: %s\n", replay.c_str());
         g.finish();
         return 1;
     }
+    std::filesystem::remove_all(recordDir, ec);
     int status = g.finish();
     if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) {
         fprintf(stderr, "zestoria-monkey: the game ended badly at quit (status %d)\n", status);

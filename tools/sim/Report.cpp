@@ -77,7 +77,7 @@ std::string field(std::string s) {
 
 const char* const kRunsHeader =
     "level,run,seed,player,mode,outcome,cause,stars,left,moves_used,bonus,score,duration,"
-    "real_seconds,limit,end_seconds";
+    "real_seconds,limit,end_seconds,replay";
 
 bool timedMode(int mode) {
     return mode == 2 || mode == 4;
@@ -146,6 +146,7 @@ std::vector<LevelSummary> summarise(const std::vector<RunResult>& runs) {
                 end.push_back(r->endSeconds);
             }
             if (r->outcome == "fail") (r->cause == "limit" ? s.failLimit : s.failShuffle)++;
+            if (r->outcome == "fail" && !r->replay.empty()) s.lostReplays.push_back(r->replay);
             if (r->outcome == "crash") ++s.crashes;
             if (r->outcome == "stall") ++s.stalls;
             if (r->ended()) {
@@ -175,7 +176,8 @@ bool writeRuns(const std::string& path, const std::vector<RunResult>& runs, std:
         o << r.level << "," << r.run << "," << r.seed << "," << field(r.player) << "," << r.mode
           << "," << r.outcome << "," << field(r.cause) << "," << r.stars << "," << r.left << ","
           << r.movesUsed << "," << r.bonus << "," << r.score << "," << fixed(r.duration, 3) << ","
-          << fixed(r.realSeconds, 3) << "," << r.limit << "," << fixed(r.endSeconds, 3) << "\n";
+          << fixed(r.realSeconds, 3) << "," << r.limit << "," << fixed(r.endSeconds, 3) << ","
+          << field(r.replay) << "\n";
     return writeText(path, o.str(), error);
 }
 
@@ -195,10 +197,11 @@ bool readRuns(const std::string& path, std::vector<RunResult>* runs, std::string
         ++n;
         if (line.empty()) continue;
         std::vector<std::string> f = splitCsv(line);
-        // 14 fields: written before the limit and the end's seconds were kept.
-        if (f.size() != 16 && f.size() != 14) {
+        // 14 fields: written before the limit and the end's seconds were kept; 16: before the
+        // replay was.
+        if (f.size() != 17 && f.size() != 16 && f.size() != 14) {
             *error = path + ": line " + std::to_string(n) + " has " + std::to_string(f.size()) +
-                     " fields, not 16";
+                     " fields, not 17";
             return false;
         }
         try {
@@ -217,10 +220,11 @@ bool readRuns(const std::string& path, std::vector<RunResult>* runs, std::string
             r.score = std::stoi(f[11]);
             r.duration = std::stod(f[12]);
             r.realSeconds = std::stod(f[13]);
-            if (f.size() == 16) {
+            if (f.size() >= 16) {
                 r.limit = std::stoi(f[14]);
                 r.endSeconds = std::stod(f[15]);
             }
+            if (f.size() == 17) r.replay = f[16];
             runs->push_back(r);
         } catch (const std::exception&) {
             *error = path + ": line " + std::to_string(n) + " has a value that is not a number";
@@ -319,6 +323,9 @@ bool writeReport(const std::string& dir, const std::vector<RunResult>& runs,
         cJSON_AddNumberToObject(o, "limit", s.limit);
         cJSON_AddNumberToObject(o, "shareUsed", std::round(s.share * 1000) / 1000);
         cJSON_AddNumberToObject(o, "endSeconds", std::round(s.endSeconds * 10) / 10);
+        cJSON* replays = cJSON_AddArrayToObject(o, "replays");
+        for (const std::string& f : s.lostReplays)
+            cJSON_AddItemToArray(replays, cJSON_CreateString(f.c_str()));
         cJSON_AddItemToArray(json, o);
     }
     char* text = cJSON_Print(json);

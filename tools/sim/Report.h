@@ -18,6 +18,7 @@ struct LevelSummary {
     double share = 0;       // mean share of the limit used; a lost run counts 1
     double endSeconds = 0;  // median virtual seconds from the goals met to the result (wins)
     int failLimit = 0, failShuffle = 0, crashes = 0, stalls = 0;
+    std::vector<std::string> lostReplays;  // the replay files of the lost runs, by run
 };
 
 // A run's share of its limit: the moves used (seconds on timed levels) over the limit; 1 for a
@@ -53,8 +54,9 @@ std::vector<BandResult> bandResults(const std::vector<LevelSummary>& levels,
 bool writeRuns(const std::string& path, const std::vector<RunResult>& runs, std::string* error);
 // Reads a runs.csv written by writeRuns, appending to `runs`.
 bool readRuns(const std::string& path, std::vector<RunResult>* runs, std::string* error);
-// Writes levels.csv, levels.json, winrate.svg, moves.svg, share.svg and end.svg into `dir`. The
-// bands are the targets drawn on the plots.
+// Writes levels.csv, levels.json (with each level's `replays`: the lost runs' replay files),
+// winrate.svg, moves.svg, share.svg and end.svg into `dir`. The bands are the targets drawn on the
+// plots.
 bool writeReport(const std::string& dir, const std::vector<RunResult>& runs,
                  const std::vector<Band>& bands, std::string* error);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <tuple>
@@ -96,6 +97,36 @@ std::vector<Cell> readCells(const cJSON* board) {
     return cells;
 }
 
+// Moves the replay the game wrote into `recordDir` (the one named, else any there) to
+// `replayDir` under the run's name; every other file there is removed. "" when none was written.
+std::string keepReplay(const std::string& recordDir, const std::string& written,
+                       const std::string& replayDir, const RunResult& r, bool keep) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path from = written;
+    if (from.empty() || !fs::is_regular_file(from, ec)) {
+        from.clear();
+        for (const auto& e : fs::directory_iterator(recordDir, ec))
+            if (e.path().extension() == ".json") from = e.path();
+    }
+    std::string kept;
+    if (keep && !from.empty()) {
+        fs::create_directories(replayDir, ec);
+        const fs::path to =
+            fs::path(replayDir) / ("level-" + std::to_string(r.level) + "-run-" +
+                                   std::to_string(r.run) + "-" + r.outcome + ".json");
+        fs::rename(from, to, ec);
+        if (ec) {
+            // Another file system: copied, then removed below.
+            ec.clear();
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        }
+        if (!ec) kept = to.string();
+    }
+    fs::remove_all(recordDir, ec);
+    return kept;
+}
+
 }  // namespace
 
 std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::string& player,
@@ -166,7 +197,31 @@ std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::s
     return out;
 }
 
+namespace {
+RunResult playLevel(const RunSpec& spec, GameProcess& game, const std::string& dataDir,
+                    const std::string& recordDir);
+}
+
 RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir) {
+    if (spec.replayDir.empty()) return playLevel(spec, game, dataDir, "");
+    const std::string recordDir = dataDir + "/sim-replay";
+    std::error_code ec;
+    std::filesystem::remove_all(recordDir, ec);
+    RunResult r = playLevel(spec, game, dataDir, recordDir);
+    std::string written;
+    if (game.running()) {
+        // A won or lost level is still on its scene: its recording ends here.
+        std::string why;
+        Json off = game.ask("record off", kRealTimeout, &why);
+        if (off) written = str(off.get(), "file");
+    }
+    r.replay = keepReplay(recordDir, written, spec.replayDir, r, r.outcome != "win");
+    return r;
+}
+
+namespace {
+RunResult playLevel(const RunSpec& spec, GameProcess& game, const std::string& dataDir,
+                    const std::string& recordDir) {
     RunResult r;
     r.level = spec.level;
     r.run = spec.run;
@@ -194,9 +249,17 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
         return done("crash", what + (exit.empty() ? "" : " (" + exit + ")"));
     };
 
+    // A stalled game is ended; the level's recording is written first.
+    auto stop = [&] {
+        if (!recordDir.empty()) game.ask("record off", kRealTimeout, &why);
+        game.finish();
+    };
+
     std::mt19937_64 rng(spec.seed * 0x9E3779B97F4A7C15ull + 17);
     if (!game.ask("seed " + std::to_string(spec.seed), kRealTimeout, &why)) return crashed(why);
     if (!game.ask("lives 5", kRealTimeout, &why)) return crashed(why);
+    if (!recordDir.empty() && !game.ask("record on " + recordDir, kRealTimeout, &why))
+        return crashed(why);
     Json started = game.ask("play " + std::to_string(spec.level), kRealTimeout, &why);
     if (!started) return crashed(why);
     if (!get(started.get(), "ok")) return crashed("play refused: " + str(started.get(), "error"));
@@ -248,7 +311,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     while (true) {
         if (s.rfind("crash:", 0) == 0) return crashed(s.substr(6));
         if (s.rfind("stall:", 0) == 0) {
-            game.finish();
+            stop();
             return done("stall", s.substr(6));
         }
         state = game.ask("state player", kRealTimeout, &why);
@@ -274,7 +337,7 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
             Json a = game.ask("advance 1", kRealTimeout, &why);
             if (!a) return crashed(why);
             if (++idleWithout > kMoveStall) {
-                game.finish();
+                stop();
                 return done("stall", "no move");
             }
             s = settle(kMoveStall);
@@ -313,5 +376,6 @@ RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dat
     if (tag == 108 || limitLeft <= 0) return done("fail", "limit");
     return done("fail", "shuffle");
 }
+}  // namespace
 
 }  // namespace sim

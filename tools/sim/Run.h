@@ -18,6 +18,9 @@ struct RunSpec {
     std::string binary;             // the game
     std::string levelDir;           // "" = the game's own level files
     double think = 1.0;             // virtual seconds between moves on timed levels
+    // "" = no replays; else the folder that keeps the replay of every lost, stalled or crashed
+    // run as level-<L>-run-<R>-<outcome>.json.
+    std::string replayDir;
 };
 
 struct RunResult {
@@ -37,6 +40,7 @@ struct RunResult {
     double endSeconds = 0;  // virtual seconds from the goals met to the result (wins)
     double duration = 0;    // virtual seconds from the start of the level to the result
     double realSeconds = 0;
+    std::string replay;  // the run's replay file (lost, stalled or crashed runs); "" when none
 
     bool ended() const { return outcome == "win" || outcome == "fail"; }
 };
@@ -57,6 +61,9 @@ std::vector<Swap> rankMoves(const cJSON* moves, const cJSON* state, const std::s
 // Plays the run in `game`, starting it (with its data in `dataDir`) when it is not running;
 // the game is reseeded with the run's seed before the level starts. A game that crashed or
 // stalled is ended, so the next run starts a fresh one. A failure of the game is in the result.
+// With a replay folder the game records the level (into `dataDir`'s "sim-replay/"); the file
+// is moved into the folder when the run is lost, stalled or crashed, and removed when it is won.
+// A game that crashed before the level's file was written leaves no replay.
 RunResult playRun(const RunSpec& spec, GameProcess& game, const std::string& dataDir);
 
 }  // namespace sim

@@ -86,6 +86,8 @@ const char* const kHelp =
     "  --fresh           a new game process for every run (default: one per worker, reseeded\n"
     "                    with the driver's seed command before every run)\n"
     "  --quiet           no progress bar and no summary\n"
+    "  --replays DIR     keep the replay of every lost, stalled or crashed run in DIR, as\n"
+    "                    level-L-run-R-OUTCOME.json (levels.json lists each level's lost ones)\n"
     "\n"
     "A stall is a move that does not reach idle or a result within 60 virtual seconds, or a\n"
     "level end that takes more than 300 from the limit to the result. Exit status 0, or 1\n"
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
     bool shardGiven = false, quiet = false, fresh = false;
     unsigned long long seed = 1;
     double think = 1.0, bandLow = -1, bandHigh = -1;
-    std::string player = "greedy", levelDir, out = "sim-out";
+    std::string player = "greedy", levelDir, out = "sim-out", replayDir;
     const char* envGame = std::getenv("ZESTORIA_BINARY");
     std::string game = envGame && envGame[0] ? envGame : ZESTORIA_BINARY;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -312,6 +314,11 @@ int main(int argc, char** argv) {
         } else if (a == "--level-dir") {
             if (!fs::is_directory(v)) return usage("--level-dir " + v + " is not a folder");
             levelDir = fs::absolute(v).string();
+        } else if (a == "--replays") {
+            std::error_code ec;
+            fs::create_directories(v, ec);
+            if (!fs::is_directory(v)) return usage("--replays " + v + " cannot be made");
+            replayDir = fs::absolute(v).string();
         } else if (a == "--jobs") {
             if (!parseInt(v, 1, 1024, &jobs)) return usage("--jobs takes 1 to 1024");
         } else if (a == "--out") {
@@ -368,6 +375,7 @@ int main(int argc, char** argv) {
             s.binary = game;
             s.levelDir = levelDir;
             s.think = think;
+            s.replayDir = replayDir;
             specs.push_back(s);
         }
 

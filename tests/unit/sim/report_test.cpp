@@ -3,10 +3,13 @@
 
 #include "tools/sim/Report.h"
 
+#include <cJSON.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,51 @@ TEST(PacingFigures, RunsKeepTheirLimitAndEndThroughRunsCsv) {
     EXPECT_EQ(back[0].limit, 0);
     EXPECT_DOUBLE_EQ(sim::shareUsed(back[0]), -1);
     std::remove(path.c_str());
+}
+
+TEST(RunReplays, TheLostRunsReplaysAreListedPerLevelAndKeptThroughRunsCsv) {
+    auto with = [](sim::RunResult r, const std::string& replay) {
+        r.replay = replay;
+        return r;
+    };
+    // Level 2: two losses with replays, one without (the game wrote none), a stall with one
+    // (kept, but not a lost run), a win; level 5: a win only.
+    std::vector<sim::RunResult> runs{
+        with(run(2, 1, "fail", 10, 0, 10), "/r/level-2-run-0-fail.json"),
+        with(run(2, 1, "win", 10, 3, 7), ""),
+        with(run(2, 1, "stall", 10, 0, 4), "/r/level-2-run-2-stall.json"),
+        with(run(2, 1, "fail", 10, 0, 10), ""),
+        with(run(2, 1, "fail", 10, 0, 10), "/r/level-2-run-4-fail.json"),
+        run(5, 1, "win", 10, 3, 7),
+    };
+    std::vector<sim::LevelSummary> s = sim::summarise(runs);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].lostReplays, (std::vector<std::string>{"/r/level-2-run-0-fail.json",
+                                                          "/r/level-2-run-4-fail.json"}));
+    EXPECT_TRUE(s[1].lostReplays.empty());
+
+    const std::string dir = ::testing::TempDir() + "replay_report";
+    std::string error;
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(sim::writeReport(dir, runs, sim::targetBands(), &error)) << error;
+    std::ifstream in(dir + "/levels.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cJSON* levels = cJSON_Parse(text.c_str());
+    ASSERT_TRUE(cJSON_IsArray(levels)) << text;
+    const cJSON* two = cJSON_GetObjectItem(cJSON_GetArrayItem(levels, 0), "replays");
+    ASSERT_EQ(cJSON_GetArraySize(two), 2) << text;
+    EXPECT_STREQ(cJSON_GetArrayItem(two, 0)->valuestring, "/r/level-2-run-0-fail.json");
+    EXPECT_STREQ(cJSON_GetArrayItem(two, 1)->valuestring, "/r/level-2-run-4-fail.json");
+    EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(cJSON_GetArrayItem(levels, 1), "replays")), 0);
+    cJSON_Delete(levels);
+
+    // A merge reads the replays back from the shards' runs.csv.
+    const std::string path = dir + "/runs.csv";
+    ASSERT_TRUE(sim::writeRuns(path, runs, &error)) << error;
+    std::vector<sim::RunResult> back;
+    ASSERT_TRUE(sim::readRuns(path, &back, &error)) << error;
+    ASSERT_EQ(back.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(back[i].replay, runs[i].replay) << i;
 }
 
 }  // namespace
