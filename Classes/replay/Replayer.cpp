@@ -10,6 +10,7 @@
 #include "Classes/data/DataManager.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/replay/Recorder.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/BuildId.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
@@ -17,9 +18,12 @@
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "services/inventory/Inventory.h"
 
 namespace {
+
+constexpr int kRingZ = 100000;  // above every layer of the play scene and its dialogs
 
 // Brings an inventory balance to `target` exactly.
 bool setBalance(const std::string& itemId, long long target, std::string* error) {
@@ -96,6 +100,16 @@ bool Replayer::start(const std::string& path, bool force, std::string* error) {
     if (m_forced)
         ZLOGW("replay %s was recorded by build %s, not this one (%s): played as forced",
               m_name.c_str(), m_replay.build.c_str(), ze::buildId());
+    m_playback = replay::Playback();
+    ze::Director::getInstance()->setStepsPerFrame(1);
+    ze::TouchDispatcher::getInstance()->setKeyHook([this](ze::TouchDispatcher::Key key) {
+        using K = ze::TouchDispatcher::Key;
+        m_playback.press(key == K::Space   ? replay::Playback::Key::Pause
+                         : key == K::Right ? replay::Playback::Key::StepMove
+                                           : replay::Playback::Key::Fast);
+        ze::Director::getInstance()->setStepsPerFrame(m_playback.steps());
+        return true;
+    });
     dispatchDue(0);
     ze::Director::getInstance()->setAfterFrameHook([this] { afterStep(); });
     return true;
@@ -107,6 +121,7 @@ void Replayer::dispatchDue(uint64_t step) {
     while (m_next < m_replay.inputs.size() && m_replay.inputs[m_next].step <= step) {
         const replay::Input& in = m_replay.inputs[m_next++];
         ze::Vec2 p(in.x, in.y);
+        showTouch(in.kind, in.x, in.y);
         switch (in.kind) {
             case replay::InputKind::Down:
                 touches->touchBegan(0, p);
@@ -116,6 +131,8 @@ void Replayer::dispatchDue(uint64_t step) {
                 break;
             case replay::InputKind::Up:
                 touches->touchEnded(0, p);
+                m_playback.upGiven();
+                ze::Director::getInstance()->setStepsPerFrame(m_playback.steps());
                 break;
             case replay::InputKind::Cancel:
                 touches->touchCancelled(0, p);
@@ -133,6 +150,38 @@ void Replayer::dispatchDue(uint64_t step) {
     }
 }
 
+void Replayer::showTouch(replay::InputKind kind, float x, float y) {
+    if (ze::Runtime::getInstance()->isHeadless()) return;
+    ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
+    switch (kind) {
+        case replay::InputKind::Down: {
+            if (m_ring) m_ring->removeFromParent();
+            m_ring = nullptr;
+            if (!scene) return;
+            ze::Sprite* ring = ze::Sprite::createWithSpriteFrameName("select_ring.png");
+            if (!ring) return;  // the picture is missing: the touches go unmarked
+            ring->setScale(0.6f);
+            ring->setPosition(scene->convertToNodeSpace(ze::Vec2(x, y)));
+            scene->addChild(ring, kRingZ);
+            m_ring = ring;
+            break;
+        }
+        case replay::InputKind::Move:
+            if (m_ring && m_ring->getParent())
+                m_ring->setPosition(m_ring->getParent()->convertToNodeSpace(ze::Vec2(x, y)));
+            break;
+        case replay::InputKind::Up:
+        case replay::InputKind::Cancel:
+            if (m_ring && m_ring->getParent())
+                m_ring->runAction(
+                    ze::Sequence::create({ze::FadeOut::create(0.3f), ze::RemoveSelf::create()}));
+            m_ring = nullptr;
+            break;
+        default:
+            break;
+    }
+}
+
 void Replayer::afterStep() {
     if (!m_playing) return;
     uint64_t step =
@@ -147,6 +196,11 @@ void Replayer::afterStep() {
 void Replayer::finish() {
     m_playing = false;
     m_finished = true;
+    // The game after the replay runs at its own speed, and the keys are its own again.
+    ze::TouchDispatcher::getInstance()->setKeyHook({});
+    if (m_ring) m_ring->removeFromParent();
+    m_ring = nullptr;
+    ze::Director::getInstance()->setStepsPerFrame(1);
     const replay::Replay& here = Recorder::getInstance()->current();
     const replay::End& a = here.end;
     const replay::End& b = m_replay.end;

@@ -13,6 +13,49 @@
 #include <string>
 
 #include "Classes/replay/ReplayFile.h"
+#include "engine/base/Ref.h"
+#include "engine/nodes/Sprite.h"
+
+namespace replay {
+
+// The playback keys of a window replay, as steps run per step real time asks for (the
+// window's Director::setStepsPerFrame): Space pauses and resumes, F toggles fast-forward,
+// Right plays on until the next recorded touch-up has been given (one move), then pauses.
+// Only how fast the steps run changes, never what a step holds: the inputs go in by step
+// number, so the end is the same at any speed.
+class Playback {
+  public:
+    static constexpr unsigned kFastSteps = 8;
+    enum class Key { Pause, StepMove, Fast };
+    void press(Key key) {
+        switch (key) {
+            case Key::Pause:
+                m_steps = m_steps == 0 ? 1 : 0;
+                m_toUp = false;
+                break;
+            case Key::StepMove:
+                m_steps = 1;
+                m_toUp = true;
+                break;
+            case Key::Fast:
+                m_steps = m_steps == kFastSteps ? 1 : kFastSteps;
+                m_toUp = false;
+                break;
+        }
+    }
+    // A recorded touch-up was given: the end of a move.
+    void upGiven() {
+        if (m_toUp) m_steps = 0;
+        m_toUp = false;
+    }
+    unsigned steps() const { return m_steps; }
+
+  private:
+    unsigned m_steps = 1;
+    bool m_toUp = false;
+};
+
+}  // namespace replay
 
 class Replayer {
   public:
@@ -36,11 +79,15 @@ class Replayer {
     void afterStep();
     void dispatchDue(uint64_t step);
     void finish();
+    // The ring that shows a replayed touch in the window (none headless).
+    void showTouch(replay::InputKind kind, float x, float y);
 
     replay::Replay m_replay;
     std::string m_name;
     size_t m_next = 0;
     bool m_playing = false, m_finished = false, m_matched = false, m_forced = false;
     bool m_quitAtEnd = false;
+    replay::Playback m_playback;
+    ze::RefPtr<ze::Sprite> m_ring;
     std::string m_summary;
 };

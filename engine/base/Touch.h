@@ -127,6 +127,13 @@ class TouchDispatcher {
         m_keypadHolder = nullptr;
     }
 
+    // Playback keys of a window (Space, Right, F) go to the one key hook, when set; it returns
+    // whether it used the key. Unused keys are dropped. An empty function removes the hook.
+    enum class Key { Space, Right, F };
+    using KeyHook = std::function<bool(Key key)>;
+    void setKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
+    bool dispatchKey(Key key) { return m_keyHook && m_keyHook(key); }
+
     // Wheel steps go to every wheel delegate, in the order they were added (dropped while
     // dispatching is off).
     void addWheelDelegate(WheelDelegate* d);
@@ -134,6 +141,7 @@ class TouchDispatcher {
     void dispatchWheel(Vec2 at, float dy);
 
   private:
+    KeyHook m_keyHook;
     struct Handler {
         TouchDelegate* delegate;
         int priority;

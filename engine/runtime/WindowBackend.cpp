@@ -255,6 +255,12 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
             if (e.key.keysym.scancode == SDL_SCANCODE_F11 && m_window) {
                 m_fullscreen = !m_fullscreen;
                 SDL_SetWindowFullscreen(m_window, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            } else if (e.key.keysym.scancode == SDL_SCANCODE_SPACE) {
+                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::Space);
+            } else if (e.key.keysym.scancode == SDL_SCANCODE_RIGHT) {
+                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::Right);
+            } else if (e.key.keysym.scancode == SDL_SCANCODE_F) {
+                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::F);
             } else if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
                        e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
                 TouchDispatcher::getInstance()->dispatchKeyBackClicked();
@@ -350,6 +356,8 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
         m_lastFrame = now;
         if (steps == 0) steps = m_steps.advance(m_steps.untilNextStep());  // woke a hair early
     }
+    // Paused (0) or fast (several) playback scales the steps, not their length.
+    steps *= static_cast<int>(director->getStepsPerFrame());
     double step = m_steps.step();
     for (int i = 0; i < steps; ++i) {
         director->setDrawingEnabled(i + 1 == steps);

@@ -61,6 +61,11 @@ class Director : public Stage {
     // Drops a pending request and stops the undrawn steps of the current frame after the one
     // running (the rest of the frame then runs as usual).
     void cancelStepsBeforeDraw();
+    // Steps a window runs for each step real time asks for (default 1): 0 holds the game's time
+    // still (paused), more runs it faster, still one full step after another (every step
+    // counts in getTotalFrames() and runs the after-frame hook). Headless runs ignore it.
+    void setStepsPerFrame(unsigned steps) { m_stepsPerFrame = steps; }
+    unsigned getStepsPerFrame() const { return m_stepsPerFrame; }
     unsigned getStepsBeforeNextDraw() const { return m_stepsBeforeDraw; }
     // Undrawn steps run so far (not counted in getTotalFrames()).
     unsigned getUndrawnSteps() const { return m_undrawnSteps; }
@@ -139,6 +144,7 @@ class Director : public Stage {
     double m_interval = 1.0 / 60.0;
     unsigned m_totalFrames = 0;
     unsigned m_stepsBeforeDraw = 0;
+    unsigned m_stepsPerFrame = 1;
     unsigned m_undrawnSteps = 0;
     bool m_cancelSteps = false;
     Size m_frameSize{852, 1136};
