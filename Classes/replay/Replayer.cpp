@@ -146,6 +146,16 @@ void Replayer::dispatchDue(uint64_t step) {
             case replay::InputKind::Foreground:
                 runtime->enterForeground();
                 break;
+            case replay::InputKind::Command: {
+                // As the driver ran it then; an error now (a real clock that cannot be moved
+                // in the window) is told and the replay goes on.
+                bool quit = false;
+                std::string reply = ze::Driver::getInstance()->execute(in.command, &quit);
+                if (reply.rfind("{\"error\"", 0) == 0)
+                    ZLOGW("replay: \"%s\" at step %llu: %s", in.command.c_str(),
+                          static_cast<unsigned long long>(in.step), reply.c_str());
+                break;
+            }
         }
     }
 }

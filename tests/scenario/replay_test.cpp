@@ -97,6 +97,20 @@ std::vector<std::pair<std::string, std::string>> endState(Game& g) {
     return out;
 }
 
+// "swap C1 R1 C2 R2" of the first move `moves` lists; "" when there is none.
+std::string firstMove(Game& g) {
+    JsonPtr moves = g.ok("moves");
+    const cJSON* m = cJSON_GetArrayItem(cJSON_GetObjectItem(moves.get(), "moves"), 0);
+    if (!m) return "";
+    const cJSON* from = cJSON_GetObjectItem(m, "from");
+    const cJSON* to = cJSON_GetObjectItem(m, "to");
+    char line[64];
+    std::snprintf(line, sizeof line, "swap %d %d %d %d", cJSON_GetArrayItem(from, 0)->valueint,
+                  cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
+                  cJSON_GetArrayItem(to, 1)->valueint);
+    return line;
+}
+
 void setUp(Game& g) {
     ASSERT_TRUE(g.started());
     g.ok("advance 3");
@@ -137,16 +151,9 @@ std::string recordLevel(Game& g, const std::string& dir,
             continue;
         }
         if (cJSON_IsNumber(result)) break;
-        JsonPtr moves = g.ok("moves");
-        const cJSON* m = cJSON_GetArrayItem(cJSON_GetObjectItem(moves.get(), "moves"), 0);
-        if (!m) break;
-        const cJSON* from = cJSON_GetObjectItem(m, "from");
-        const cJSON* to = cJSON_GetObjectItem(m, "to");
-        char line[64];
-        std::snprintf(line, sizeof line, "swap %d %d %d %d", cJSON_GetArrayItem(from, 0)->valueint,
-                      cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
-                      cJSON_GetArrayItem(to, 1)->valueint);
-        g.ok(line);
+        std::string move = firstMove(g);
+        if (move.empty()) break;
+        g.ok(move);
     }
     EXPECT_TRUE(playedOn);
     g.ok("advance 3");
@@ -209,6 +216,52 @@ TEST(Replay, ARecordedLevelReplaysToTheSameEnd) {
     line = d.readLine();
     EXPECT_NE(line.find("DIFFERENT END (score"), std::string::npos) << line;
     EXPECT_EQ(d.wait(), 1);
+}
+
+// What the driver changed in the level (coins, the clock) is given again at its step: the
+// replay ends with the coins the level ended with, and a swap after a clock jump draws the same.
+TEST(Replay, DriverCommandsInTheLevelReplayAtTheirSteps) {
+    testsupport::TempDir dir("zreplay");
+    testsupport::writeFile(dir / "levels/level003.txt", level());
+    std::vector<std::pair<std::string, std::string>> recorded, replayed;
+    std::string file;
+    {
+        Game a(dir, "a", "3");
+        setUp(a);
+        a.ok("record on " + (dir / "replays"));
+        a.ok("play 3");
+        a.ok("advance 2");
+        a.ok("wait idle 60");
+        a.ok("coins 28111");
+        a.ok("advance 0.5");
+        a.ok("clock +90000000");
+        a.ok("lives 2");
+        std::string move = firstMove(a);
+        ASSERT_FALSE(move.empty());
+        a.ok(move);
+        a.ok("advance 4");
+        EXPECT_GT(num(a.ok("state").get(), "play.score"), 0) << "the swap matched";
+        recorded = endState(a);
+        file = cJSON_GetStringValue(cJSON_GetObjectItem(a.ok("record off").get(), "file"));
+        EXPECT_EQ(a.quit(), 0);
+    }
+    ASSERT_FALSE(file.empty());
+    std::string text = testsupport::readFile(file);
+    for (const char* c : {"\"command\",\"coins 28111\"]", "\"command\",\"clock +90000000\"]",
+                          "\"command\",\"lives 2\"]"})
+        EXPECT_NE(text.find(c), std::string::npos) << c << " in " << text;
+    EXPECT_EQ(text.find("\"command\",\"advance"), std::string::npos) << "advance is no input";
+
+    Game b(dir, "b", "99");
+    setUp(b);
+    JsonPtr r = b.ok("replay " + file);
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "same")))
+        << cJSON_GetStringValue(cJSON_GetObjectItem(r.get(), "summary"));
+    replayed = endState(b);
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i)
+        EXPECT_EQ(replayed[i].second, recorded[i].second) << recorded[i].first;
+    EXPECT_EQ(b.quit(), 0);
 }
 
 TEST(Replay, AReplayThatDoesNotFitIsRefusedAndNothingIsPlayed) {
