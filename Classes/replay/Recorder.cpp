@@ -87,6 +87,7 @@ void Recorder::install(const std::string& recordDir, const std::string& keptDir)
 
 void Recorder::reset() {
     ze::TouchDispatcher::getInstance()->setInputObserver(nullptr);
+    ze::Driver::getInstance()->setCommandObserver(nullptr);
     *this = Recorder();
 }
 
@@ -104,9 +105,12 @@ void Recorder::installObserver() {
     auto* touches = ze::TouchDispatcher::getInstance();
     if (!isOn()) {
         touches->setInputObserver(nullptr);
+        ze::Driver::getInstance()->setCommandObserver(nullptr);
         m_active = false;
         return;
     }
+    ze::Driver::getInstance()->setCommandObserver(
+        [this](const std::vector<std::string>& words) { command(words); });
     touches->setInputObserver([this](ze::TouchDispatcher::InputKind kind, int, ze::Vec2 p) {
         using K = ze::TouchDispatcher::InputKind;
         switch (kind) {
@@ -175,6 +179,21 @@ void Recorder::input(replay::InputKind kind, float x, float y) {
                 down = false;
         }
         if ((kind == replay::InputKind::Down) == down) return;
+    }
+    m_replay.inputs.push_back(in);
+}
+
+void Recorder::command(const std::vector<std::string>& words) {
+    if (!m_active || words.empty() || !replay::isRecordedCommand(words[0])) return;
+    replay::Input in;
+    in.step = frameNow() - m_startFrame;
+    in.kind = replay::InputKind::Command;
+    for (const std::string& w : words) in.command += (in.command.empty() ? "" : " ") + w;
+    std::string why = replay::checkCommand(in.command);
+    if (!why.empty()) {
+        // Kept, the file could not be read back; left out, the replay may end differently.
+        ZLOGW("replay: a driver command is not kept: %s", why.c_str());
+        return;
     }
     m_replay.inputs.push_back(in);
 }

@@ -10,6 +10,7 @@
 // are kept.
 
 #include <string>
+#include <vector>
 
 #include "Classes/replay/ReplayFile.h"
 
@@ -55,6 +56,9 @@ class Recorder {
     void sceneLeft(const PlayScene* scene);
     // Background and foreground while a level is recorded.
     void input(replay::InputKind kind, float x = 0, float y = 0);
+    // A driver command that changes the game's state (replay::isRecordedCommand), with its
+    // words, ran while a level is recorded.
+    void command(const std::vector<std::string>& words);
 
     bool isRecordingLevel() const { return m_active; }
     // The last file written (the first of the two when both directories are set).

@@ -49,9 +49,9 @@ bool parseHex64(const char* s, uint64_t* out) {
 }
 
 bool kindFromName(const char* name, InputKind* out) {
-    static const InputKind kinds[] = {InputKind::Down,      InputKind::Move, InputKind::Up,
-                                      InputKind::Cancel,    InputKind::Back, InputKind::Background,
-                                      InputKind::Foreground};
+    static const InputKind kinds[] = {
+        InputKind::Down, InputKind::Move,       InputKind::Up,         InputKind::Cancel,
+        InputKind::Back, InputKind::Background, InputKind::Foreground, InputKind::Command};
     if (!name) return false;
     for (InputKind k : kinds) {
         if (std::string(inputKindName(k)) == name) {
@@ -99,8 +99,34 @@ const char* inputKindName(InputKind kind) {
             return "background";
         case InputKind::Foreground:
             return "foreground";
+        case InputKind::Command:
+            return "command";
     }
     return "?";
+}
+
+std::string checkCommand(const std::string& line) {
+    if (line.empty() || line.size() > kMaxCommandLength)
+        return "a command must hold 1 to " + std::to_string(kMaxCommandLength) + " characters";
+    for (unsigned char c : line)
+        if (c < 0x20 || c == 0x7f) return "a command holds a control character";
+    std::string name = line.substr(0, line.find(' '));
+    if (!isRecordedCommand(name))
+        return "\"" + name.substr(0, 40) + "\" is not a command a replay gives";
+    return "";
+}
+
+bool isRecordedCommand(const std::string& name) {
+    // What changes the level's course or the saved data while it plays. Left out: "config"
+    // (its answer comes from a server, not from the replay), "play" and "level" (they start
+    // another level), and the commands that only read, wait or write files.
+    static const char* const kNames[] = {
+        "clock", "coins",     "lives",    "lifelimit", "curlevel",     "unlock", "levelstate",
+        "movie", "freecoins", "curdate",  "lasttime",  "lastplaytime", "music",  "sound",
+        "rater", "host",      "callback", "dialog",    "set",          "skip"};
+    for (const char* n : kNames)
+        if (name == n) return true;
+    return false;
 }
 
 std::string hashBytes(const std::string& bytes) {
@@ -134,6 +160,8 @@ std::string toJson(const Replay& r) {
         if (isTouch(in.kind)) {
             cJSON_AddItemToArray(item, cJSON_CreateNumber(in.x));
             cJSON_AddItemToArray(item, cJSON_CreateNumber(in.y));
+        } else if (in.kind == InputKind::Command) {
+            cJSON_AddItemToArray(item, cJSON_CreateString(in.command.c_str()));
         }
         cJSON_AddItemToArray(inputs, item);
     }
@@ -248,6 +276,12 @@ bool parse(const std::string& text, Replay* out, std::string* error) {
                             where + "out of order (" + inputKindName(in.kind) +
                                 (down ? " while a finger is down)" : " with no finger down)"));
             if (in.kind != InputKind::Move) fingerDown = down;
+        } else if (in.kind == InputKind::Command) {
+            const char* line = cJSON_GetStringValue(cJSON_GetArrayItem(item, 2));
+            if (size != 3 || !line) return fail(error, where + "a command needs its words");
+            std::string why = checkCommand(line);
+            if (!why.empty()) return fail(error, where + why);
+            in.command = line;
         } else if (size != 2) {
             return fail(error, where + inputKindName(in.kind) + " takes no point");
         }

@@ -7,7 +7,8 @@
 //   {"zestoriaReplay": 1, "build": "<commit>", "level": 3, "levelHash": "fnv1a64:<16 hex>",
 //    "random": ["<16 hex>", "<16 hex>"], "start": {"coins": 120, "boosters": {"<item id>": 2}},
 //    "inputs": [[12, "down", 320.5, 410], [15, "move", 400, 410], [18, "up", 400, 410],
-//               [90, "back"], [200, "background"], [201, "foreground"]],
+//               [90, "back"], [200, "background"], [201, "foreground"],
+//               [240, "command", "coins 500"]],
 //    "end": {"step": 1200, "result": "complete", "score": 5400, "stars": 2, "coins": 150,
 //            "board": "<cells as the driver's player view gives them>"}}
 //
@@ -15,6 +16,11 @@
 // go backwards or past the end, touches out of order (a move or up with no finger down, a
 // second down; a cancel ends a touch as an up does) are errors, so that a replay is never
 // half-played.
+//
+// A "command" is a driver command that changed the game's state while the level played (the
+// coins, the lives, the clock, a scripted host answer, ...): its words, given again at its step.
+// Only the commands isRecordedCommand() names are kept, and a file holding any other is
+// refused, so that a replay never runs a command that writes files or starts another level.
 
 #include <cstdint>
 #include <map>
@@ -23,14 +29,24 @@
 
 namespace replay {
 
-enum class InputKind { Down, Move, Up, Cancel, Back, Background, Foreground };
+enum class InputKind { Down, Move, Up, Cancel, Back, Background, Foreground, Command };
 
 const char* inputKindName(InputKind kind);
+
+// Whether a driver command (its name) changes the game's state in a level and is kept in a
+// replay: "coins", "lives", "clock", "host", "dialog", ...
+bool isRecordedCommand(const std::string& name);
+// The longest command line a replay holds.
+constexpr size_t kMaxCommandLength = 1024;
+// Empty when `line` is a command a replay may hold and give: 1 to kMaxCommandLength printable
+// characters, the first word a recorded command's name; else what is wrong with it.
+std::string checkCommand(const std::string& line);
 
 struct Input {
     uint64_t step = 0;  // the input reached the scene before this step ran (0 = before the first)
     InputKind kind = InputKind::Down;
-    float x = 0, y = 0;  // design points; touches only
+    float x = 0, y = 0;     // design points; touches only
+    std::string command{};  // Command only: the driver command's words, separated by spaces
 };
 
 struct End {

@@ -101,13 +101,20 @@ bool Replayer::start(const std::string& path, bool force, std::string* error) {
         ZLOGW("replay %s was recorded by build %s, not this one (%s): played as forced",
               m_name.c_str(), m_replay.build.c_str(), ze::buildId());
     m_playback = replay::Playback();
-    ze::Director::getInstance()->setStepsPerFrame(1);
+    applyPlayback();
     ze::TouchDispatcher::getInstance()->setKeyHook([this](ze::TouchDispatcher::Key key) {
         using K = ze::TouchDispatcher::Key;
         m_playback.press(key == K::Space   ? replay::Playback::Key::Pause
                          : key == K::Right ? replay::Playback::Key::StepMove
-                                           : replay::Playback::Key::Fast);
-        ze::Director::getInstance()->setStepsPerFrame(m_playback.steps());
+                                           : replay::Playback::Key::Fast,
+                         nextUp());
+        applyPlayback();
+        ZLOGI("replay: %s at step %llu",
+              m_playback.steps() == 0                              ? "paused"
+              : m_playback.steps() == replay::Playback::kFastSteps ? "fast-forward"
+              : key == K::Right                                    ? "playing one move"
+                                                                   : "playing",
+              static_cast<unsigned long long>(stepNow()));
         return true;
     });
     dispatchDue(0);
@@ -131,8 +138,6 @@ void Replayer::dispatchDue(uint64_t step) {
                 break;
             case replay::InputKind::Up:
                 touches->touchEnded(0, p);
-                m_playback.upGiven();
-                ze::Director::getInstance()->setStepsPerFrame(m_playback.steps());
                 break;
             case replay::InputKind::Cancel:
                 touches->touchCancelled(0, p);
@@ -146,6 +151,16 @@ void Replayer::dispatchDue(uint64_t step) {
             case replay::InputKind::Foreground:
                 runtime->enterForeground();
                 break;
+            case replay::InputKind::Command: {
+                // As the driver ran it then; an error now (a real clock that cannot be moved
+                // in the window) is told and the replay goes on.
+                bool quit = false;
+                std::string reply = ze::Driver::getInstance()->execute(in.command, &quit);
+                if (reply.rfind("{\"error\"", 0) == 0)
+                    ZLOGW("replay: \"%s\" at step %llu: %s", in.command.c_str(),
+                          static_cast<unsigned long long>(in.step), reply.c_str());
+                break;
+            }
         }
     }
 }
@@ -182,15 +197,39 @@ void Replayer::showTouch(replay::InputKind kind, float x, float y) {
     }
 }
 
+uint64_t Replayer::stepNow() const {
+    return ze::Director::getInstance()->getTotalFrames() - Recorder::getInstance()->getStartFrame();
+}
+
+uint64_t Replayer::nextUp() const {
+    for (size_t i = m_next; i < m_replay.inputs.size(); ++i)
+        if (m_replay.inputs[i].kind == replay::InputKind::Up ||
+            m_replay.inputs[i].kind == replay::InputKind::Cancel)
+            return m_replay.inputs[i].step;
+    return replay::Playback::kNoStop;
+}
+
+void Replayer::applyPlayback() {
+    ze::Director* director = ze::Director::getInstance();
+    director->setStepsPerFrame(m_playback.steps());
+    uint64_t cap = m_playback.cap(stepNow());
+    director->setFrameStepCap(cap < ze::Director::kNoStepCap ? static_cast<unsigned>(cap)
+                                                             : ze::Director::kNoStepCap);
+}
+
 void Replayer::afterStep() {
     if (!m_playing) return;
-    uint64_t step =
-        ze::Director::getInstance()->getTotalFrames() - Recorder::getInstance()->getStartFrame();
+    uint64_t step = stepNow();
     if (step >= m_replay.end.step) {
         finish();
         return;
     }
     dispatchDue(step);
+    unsigned before = m_playback.steps();
+    m_playback.stepped(step);
+    applyPlayback();
+    if (before != 0 && m_playback.steps() == 0)
+        ZLOGI("replay: paused at step %llu", static_cast<unsigned long long>(step));
 }
 
 void Replayer::finish() {
@@ -201,6 +240,7 @@ void Replayer::finish() {
     if (m_ring) m_ring->removeFromParent();
     m_ring = nullptr;
     ze::Director::getInstance()->setStepsPerFrame(1);
+    ze::Director::getInstance()->setFrameStepCap(ze::Director::kNoStepCap);
     const replay::Replay& here = Recorder::getInstance()->current();
     const replay::End& a = here.end;
     const replay::End& b = m_replay.end;

@@ -10,6 +10,7 @@
 // (or "… : DIFFERENT END (score 5100 here, 5400 recorded; …)"). Headless the run goes as fast
 // as it can; in the window at the speed of its steps.
 
+#include <cstdint>
 #include <string>
 
 #include "Classes/replay/ReplayFile.h"
@@ -20,39 +21,48 @@ namespace replay {
 
 // The playback keys of a window replay, as steps run per step real time asks for (the
 // window's Director::setStepsPerFrame): Space pauses and resumes, F toggles fast-forward,
-// Right plays on until the next recorded touch-up has been given (one move), then pauses.
-// Only how fast the steps run changes, never what a step holds: the inputs go in by step
-// number, so the end is the same at any speed.
+// Right plays on until the next recorded touch-up has been given and the step after it has
+// run (one move), then pauses. Only how fast the steps run changes, never what a step holds:
+// the inputs go in by step number, so the end is the same at any speed.
 class Playback {
   public:
     static constexpr unsigned kFastSteps = 8;
+    static constexpr uint64_t kNoStop = ~uint64_t{0};
     enum class Key { Pause, StepMove, Fast };
-    void press(Key key) {
+    // `nextUp`: for Right, the step the next recorded touch-up is given before (kNoStop when
+    // none is left: it plays to the end).
+    void press(Key key, uint64_t nextUp = kNoStop) {
+        m_stop = kNoStop;
         switch (key) {
             case Key::Pause:
                 m_steps = m_steps == 0 ? 1 : 0;
-                m_toUp = false;
                 break;
             case Key::StepMove:
                 m_steps = 1;
-                m_toUp = true;
+                if (nextUp != kNoStop) m_stop = nextUp + 1;
                 break;
             case Key::Fast:
                 m_steps = m_steps == kFastSteps ? 1 : kFastSteps;
-                m_toUp = false;
                 break;
         }
     }
-    // A recorded touch-up was given: the end of a move.
-    void upGiven() {
-        if (m_toUp) m_steps = 0;
-        m_toUp = false;
+    // `step` steps have run: a move played with Right holds here once it is whole.
+    void stepped(uint64_t step) {
+        if (step < m_stop) return;
+        m_steps = 0;
+        m_stop = kNoStop;
     }
     unsigned steps() const { return m_steps; }
+    // The most steps the next frame may run when `step` have run: up to the stop of a move
+    // played with Right, else no cap (kNoStop), so that a frame catching up does not overrun.
+    uint64_t cap(uint64_t step) const {
+        if (m_stop == kNoStop) return kNoStop;
+        return m_stop > step ? m_stop - step : 0;
+    }
 
   private:
     unsigned m_steps = 1;
-    bool m_toUp = false;
+    uint64_t m_stop = kNoStop;
 };
 
 }  // namespace replay
@@ -78,6 +88,12 @@ class Replayer {
   private:
     void afterStep();
     void dispatchDue(uint64_t step);
+    // Steps run since the level started.
+    uint64_t stepNow() const;
+    // The step the next touch-up not given yet comes before (Playback::kNoStop: none).
+    uint64_t nextUp() const;
+    // The playback's speed and cap into the director, for the frames to come.
+    void applyPlayback();
     void finish();
     // The ring that shows a replayed touch in the window (none headless).
     void showTouch(replay::InputKind kind, float x, float y);

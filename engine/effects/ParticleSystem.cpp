@@ -37,33 +37,20 @@ float clamp01(float v) {
 
 }  // namespace
 
-struct ParticleSystem::Settings {
-    unsigned totalParticles = 0;
-    float duration = 0, emissionRate = 0;
-    Mode mode = Mode::GRAVITY;
-    Vec2 position, posVar;
-    float life = 0, lifeVar = 0, angle = 0, angleVar = 0;
-    float startSize = 0, startSizeVar = 0, endSize = 0, endSizeVar = 0;
-    float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
-    Color4F startColor, startColorVar, endColor, endColorVar;
-    Vec2 gravity;
-    float speed = 0, speedVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
-    float radialAccel = 0, radialAccelVar = 0;
-    float startRadius = 0, startRadiusVar = 0, endRadius = 0, endRadiusVar = 0;
-    float rotatePerSecond = 0, rotatePerSecondVar = 0;
-    RefPtr<Texture2D> texture;
-    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    bool textureFlipY = false;
-    std::string configName;
-};
-
 namespace {
+
+// What a system made of a file is set up with, without its dictionary.
+struct FileSetup {
+    ParticleSystem::Settings settings;
+    unsigned totalParticles = 0;
+    Vec2 position;
+};
 
 struct CachedFile {
     RefPtr<Dictionary> dict;
     std::string directory;
     // Once a system was made of it, while the search paths that found its texture stay.
-    std::shared_ptr<const ParticleSystem::Settings> settings;
+    std::shared_ptr<const FileSetup> system;
     unsigned settingsGeneration = 0;
 };
 
@@ -240,7 +227,7 @@ bool ParticleSystem::initWithTotalParticles(unsigned count) {
     m_active = true;
     m_elapsed = 0;
     m_emitCounter = 0;
-    m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    m_settings.blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     return true;
 }
 
@@ -282,98 +269,21 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     m_sourceFile = full;
     const unsigned generation = fu->getLookupGeneration();
     CachedFile& file = it->second;
-    if (file.settings && file.settingsGeneration == generation)
-        return initWithSettings(*file.settings);
+    if (file.system && file.settingsGeneration == generation)
+        return initWithSettings(file.system->settings, file.system->totalParticles,
+                                file.system->position);
     if (!initWithDictionary(file.dict.get(), file.directory)) return false;
-    file.settings = std::make_shared<const Settings>(settings());
+    file.system =
+        std::make_shared<const FileSetup>(FileSetup{m_settings, m_totalParticles, getPosition()});
     file.settingsGeneration = generation;
     return true;
 }
 
-ParticleSystem::Settings ParticleSystem::settings() const {
-    Settings s;
-    s.totalParticles = m_totalParticles;
-    s.duration = m_duration;
-    s.emissionRate = m_emissionRate;
-    s.mode = m_mode;
-    s.position = getPosition();
-    s.posVar = m_posVar;
-    s.life = m_life;
-    s.lifeVar = m_lifeVar;
-    s.angle = m_angle;
-    s.angleVar = m_angleVar;
-    s.startSize = m_startSize;
-    s.startSizeVar = m_startSizeVar;
-    s.endSize = m_endSize;
-    s.endSizeVar = m_endSizeVar;
-    s.startSpin = m_startSpin;
-    s.startSpinVar = m_startSpinVar;
-    s.endSpin = m_endSpin;
-    s.endSpinVar = m_endSpinVar;
-    s.startColor = m_startColor;
-    s.startColorVar = m_startColorVar;
-    s.endColor = m_endColor;
-    s.endColorVar = m_endColorVar;
-    s.gravity = m_gravity;
-    s.speed = m_speed;
-    s.speedVar = m_speedVar;
-    s.tangentialAccel = m_tangentialAccel;
-    s.tangentialAccelVar = m_tangentialAccelVar;
-    s.radialAccel = m_radialAccel;
-    s.radialAccelVar = m_radialAccelVar;
-    s.startRadius = m_startRadius;
-    s.startRadiusVar = m_startRadiusVar;
-    s.endRadius = m_endRadius;
-    s.endRadiusVar = m_endRadiusVar;
-    s.rotatePerSecond = m_rotatePerSecond;
-    s.rotatePerSecondVar = m_rotatePerSecondVar;
-    s.texture = m_texture;
-    s.blend = m_blend;
-    s.textureFlipY = m_textureFlipY;
-    s.configName = m_configName;
-    return s;
-}
-
-bool ParticleSystem::initWithSettings(const Settings& s) {
-    if (!initWithTotalParticles(s.totalParticles)) return false;
-    m_configName = s.configName;
-    m_angle = s.angle;
-    m_angleVar = s.angleVar;
-    m_duration = s.duration;
-    m_blend = s.blend;
-    m_startColor = s.startColor;
-    m_startColorVar = s.startColorVar;
-    m_endColor = s.endColor;
-    m_endColorVar = s.endColorVar;
-    m_startSize = s.startSize;
-    m_startSizeVar = s.startSizeVar;
-    m_endSize = s.endSize;
-    m_endSizeVar = s.endSizeVar;
-    setPosition(s.position);
-    m_posVar = s.posVar;
-    m_startSpin = s.startSpin;
-    m_startSpinVar = s.startSpinVar;
-    m_endSpin = s.endSpin;
-    m_endSpinVar = s.endSpinVar;
-    m_mode = s.mode;
-    m_gravity = s.gravity;
-    m_speed = s.speed;
-    m_speedVar = s.speedVar;
-    m_radialAccel = s.radialAccel;
-    m_radialAccelVar = s.radialAccelVar;
-    m_tangentialAccel = s.tangentialAccel;
-    m_tangentialAccelVar = s.tangentialAccelVar;
-    m_startRadius = s.startRadius;
-    m_startRadiusVar = s.startRadiusVar;
-    m_endRadius = s.endRadius;
-    m_endRadiusVar = s.endRadiusVar;
-    m_rotatePerSecond = s.rotatePerSecond;
-    m_rotatePerSecondVar = s.rotatePerSecondVar;
-    m_life = s.life;
-    m_lifeVar = s.lifeVar;
-    m_emissionRate = s.emissionRate;
-    m_textureFlipY = s.textureFlipY;
-    m_texture = s.texture;
+bool ParticleSystem::initWithSettings(const Settings& s, unsigned totalParticles,
+                                      const Vec2& position) {
+    if (!initWithTotalParticles(totalParticles)) return false;
+    m_settings = s;
+    setPosition(position);
     return true;
 }
 
@@ -397,61 +307,62 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
         return false;
     if (m_totalParticles == 0) ZLOGW("particles %s: maxParticles is 0", directory.c_str());
 
-    m_configName = dict->stringForKey("configName");
-    m_angle = num("angle");
-    m_angleVar = num("angleVariance");
-    m_duration = num("duration", DURATION_INFINITY);
+    m_settings.configName = dict->stringForKey("configName");
+    m_settings.angle = num("angle");
+    m_settings.angleVar = num("angleVariance");
+    m_settings.duration = num("duration", DURATION_INFINITY);
     int src = dict->intForKey("blendFuncSource", BF_SRC_ALPHA);
     int dst = dict->intForKey("blendFuncDestination", BF_ONE_MINUS_SRC_ALPHA);
     if (isKnownFactor(src) && isKnownFactor(dst)) {
-        m_blend = BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)};
+        m_settings.blend = BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)};
     } else {
         ZLOGW("particles %s: unknown blend factors (%d, %d); normal alpha used",
-              m_configName.c_str(), src, dst);
-        m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+              m_settings.configName.c_str(), src, dst);
+        m_settings.blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     }
-    m_startColor = color("startColor", 1);
-    m_startColorVar = color("startColorVariance", 0);
-    m_endColor = color("finishColor", 1);
-    m_endColorVar = color("finishColorVariance", 0);
-    m_startSize = num("startParticleSize");
-    m_startSizeVar = num("startParticleSizeVariance");
-    m_endSize = num("finishParticleSize", START_SIZE_EQUAL_TO_END_SIZE);
-    m_endSizeVar = num("finishParticleSizeVariance");
+    m_settings.startColor = color("startColor", 1);
+    m_settings.startColorVar = color("startColorVariance", 0);
+    m_settings.endColor = color("finishColor", 1);
+    m_settings.endColorVar = color("finishColorVariance", 0);
+    m_settings.startSize = num("startParticleSize");
+    m_settings.startSizeVar = num("startParticleSizeVariance");
+    m_settings.endSize = num("finishParticleSize", START_SIZE_EQUAL_TO_END_SIZE);
+    m_settings.endSizeVar = num("finishParticleSizeVariance");
     setPosition(Vec2(num("sourcePositionx"), num("sourcePositiony")));
-    m_posVar = Vec2(num("sourcePositionVariancex"), num("sourcePositionVariancey"));
-    m_startSpin = num("rotationStart");
-    m_startSpinVar = num("rotationStartVariance");
-    m_endSpin = num("rotationEnd");
-    m_endSpinVar = num("rotationEndVariance");
+    m_settings.posVar = Vec2(num("sourcePositionVariancex"), num("sourcePositionVariancey"));
+    m_settings.startSpin = num("rotationStart");
+    m_settings.startSpinVar = num("rotationStartVariance");
+    m_settings.endSpin = num("rotationEnd");
+    m_settings.endSpinVar = num("rotationEndVariance");
     int mode = dict->intForKey("emitterType");
     if (mode != 0 && mode != 1) {
-        ZLOGW("particles %s: emitterType %d unknown; gravity mode used", m_configName.c_str(),
-              mode);
+        ZLOGW("particles %s: emitterType %d unknown; gravity mode used",
+              m_settings.configName.c_str(), mode);
         mode = 0;
     }
-    m_mode = mode == 0 ? Mode::GRAVITY : Mode::RADIUS;
-    m_gravity = Vec2(num("gravityx"), num("gravityy"));
-    m_speed = num("speed");
-    m_speedVar = num("speedVariance");
-    m_radialAccel = num("radialAcceleration");
-    m_radialAccelVar = num("radialAccelVariance");
-    m_tangentialAccel = num("tangentialAcceleration");
-    m_tangentialAccelVar = num("tangentialAccelVariance");
-    m_startRadius = num("maxRadius");
-    m_startRadiusVar = num("maxRadiusVariance");
-    m_endRadius = num("minRadius");
-    m_endRadiusVar = num("minRadiusVariance");
-    m_rotatePerSecond = num("rotatePerSecond");
-    m_rotatePerSecondVar = num("rotatePerSecondVariance");
-    m_life = std::max(0.f, num("particleLifespan"));
-    m_lifeVar = num("particleLifespanVariance");
-    m_emissionRate = m_life > 0 ? static_cast<float>(m_totalParticles) / m_life
-                                : static_cast<float>(m_totalParticles);
-    m_textureFlipY = num("yCoordFlipped", 1) < 0;
+    m_settings.mode = mode == 0 ? Mode::GRAVITY : Mode::RADIUS;
+    m_settings.gravity = Vec2(num("gravityx"), num("gravityy"));
+    m_settings.speed = num("speed");
+    m_settings.speedVar = num("speedVariance");
+    m_settings.radialAccel = num("radialAcceleration");
+    m_settings.radialAccelVar = num("radialAccelVariance");
+    m_settings.tangentialAccel = num("tangentialAcceleration");
+    m_settings.tangentialAccelVar = num("tangentialAccelVariance");
+    m_settings.startRadius = num("maxRadius");
+    m_settings.startRadiusVar = num("maxRadiusVariance");
+    m_settings.endRadius = num("minRadius");
+    m_settings.endRadiusVar = num("minRadiusVariance");
+    m_settings.rotatePerSecond = num("rotatePerSecond");
+    m_settings.rotatePerSecondVar = num("rotatePerSecondVariance");
+    m_settings.life = std::max(0.f, num("particleLifespan"));
+    m_settings.lifeVar = num("particleLifespanVariance");
+    m_settings.emissionRate = m_settings.life > 0
+                                  ? static_cast<float>(m_totalParticles) / m_settings.life
+                                  : static_cast<float>(m_totalParticles);
+    m_settings.textureFlipY = num("yCoordFlipped", 1) < 0;
 
     // Texture: the file beside the plist, then through the search paths, then embedded.
-    m_texture = nullptr;
+    m_settings.texture = nullptr;
     std::string texName = dict->stringForKey("textureFileName");
     FileUtils* fu = FileUtils::getInstance();
     if (!texName.empty()) {
@@ -466,15 +377,15 @@ bool ParticleSystem::initWithDictionary(Dictionary* dict, const std::string& dir
                                                                                       : directory));
         if (!full.empty() && known == found.end())
             found.emplace(std::make_pair(directory, texName), full);
-        if (!full.empty()) m_texture = TextureCache::getInstance()->addImage(full);
+        if (!full.empty()) m_settings.texture = TextureCache::getInstance()->addImage(full);
     }
-    if (!m_texture) {
+    if (!m_settings.texture) {
         std::string data = dict->stringForKey("textureImageData");
         if (!data.empty())
-            m_texture = textureFromEmbedded(data, "particle-data:" + directory + texName,
-                                            directory + texName);
+            m_settings.texture = textureFromEmbedded(data, "particle-data:" + directory + texName,
+                                                     directory + texName);
     }
-    if (!m_texture)
+    if (!m_settings.texture)
         ZLOGW("particles %s: no texture ('%s'); drawn as squares", directory.c_str(),
               texName.c_str());
     return true;
@@ -501,7 +412,7 @@ void ParticleSystem::resetSystem() {
 
 void ParticleSystem::stopSystem() {
     m_active = false;
-    m_elapsed = m_duration;
+    m_elapsed = m_settings.duration;
     m_emitCounter = 0;
 }
 
@@ -541,53 +452,56 @@ Vec2 ParticleSystem::getParticleWorldPosition(size_t i) const {
 
 void ParticleSystem::addParticle(const Vec2& anchor) {
     Particle p;
-    p.timeToLive = std::max(0.f, m_life + m_lifeVar * rnd());
+    p.timeToLive = std::max(0.f, m_settings.life + m_settings.lifeVar * rnd());
     float life = p.timeToLive;
     float inv = life > 0 ? 1.f / life : 0.f;
 
-    p.pos = Vec2(m_sourcePosition.x + m_posVar.x * rnd(), m_sourcePosition.y + m_posVar.y * rnd());
+    p.pos = Vec2(m_sourcePosition.x + m_settings.posVar.x * rnd(),
+                 m_sourcePosition.y + m_settings.posVar.y * rnd());
 
-    Color4F start(clamp01(m_startColor.r + m_startColorVar.r * rnd()),
-                  clamp01(m_startColor.g + m_startColorVar.g * rnd()),
-                  clamp01(m_startColor.b + m_startColorVar.b * rnd()),
-                  clamp01(m_startColor.a + m_startColorVar.a * rnd()));
-    Color4F end(clamp01(m_endColor.r + m_endColorVar.r * rnd()),
-                clamp01(m_endColor.g + m_endColorVar.g * rnd()),
-                clamp01(m_endColor.b + m_endColorVar.b * rnd()),
-                clamp01(m_endColor.a + m_endColorVar.a * rnd()));
+    Color4F start(clamp01(m_settings.startColor.r + m_settings.startColorVar.r * rnd()),
+                  clamp01(m_settings.startColor.g + m_settings.startColorVar.g * rnd()),
+                  clamp01(m_settings.startColor.b + m_settings.startColorVar.b * rnd()),
+                  clamp01(m_settings.startColor.a + m_settings.startColorVar.a * rnd()));
+    Color4F end(clamp01(m_settings.endColor.r + m_settings.endColorVar.r * rnd()),
+                clamp01(m_settings.endColor.g + m_settings.endColorVar.g * rnd()),
+                clamp01(m_settings.endColor.b + m_settings.endColorVar.b * rnd()),
+                clamp01(m_settings.endColor.a + m_settings.endColorVar.a * rnd()));
     p.color = start;
     p.deltaColor = Color4F((end.r - start.r) * inv, (end.g - start.g) * inv,
                            (end.b - start.b) * inv, (end.a - start.a) * inv);
 
-    float startSize = std::max(0.f, m_startSize + m_startSizeVar * rnd());
+    float startSize = std::max(0.f, m_settings.startSize + m_settings.startSizeVar * rnd());
     p.size = startSize;
-    if (m_endSize == START_SIZE_EQUAL_TO_END_SIZE) {
+    if (m_settings.endSize == START_SIZE_EQUAL_TO_END_SIZE) {
         p.deltaSize = 0;
     } else {
-        float endSize = std::max(0.f, m_endSize + m_endSizeVar * rnd());
+        float endSize = std::max(0.f, m_settings.endSize + m_settings.endSizeVar * rnd());
         p.deltaSize = (endSize - startSize) * inv;
     }
 
-    float startSpin = m_startSpin + m_startSpinVar * rnd();
-    float endSpin = m_endSpin + m_endSpinVar * rnd();
+    float startSpin = m_settings.startSpin + m_settings.startSpinVar * rnd();
+    float endSpin = m_settings.endSpin + m_settings.endSpinVar * rnd();
     p.rotation = startSpin;
     p.deltaRotation = (endSpin - startSpin) * inv;
 
     p.startPos = anchor;
-    float a = (m_angle + m_angleVar * rnd()) * kDegToRad;
-    if (m_mode == Mode::GRAVITY) {
-        float speed = m_speed + m_speedVar * rnd();
+    float a = (m_settings.angle + m_settings.angleVar * rnd()) * kDegToRad;
+    if (m_settings.mode == Mode::GRAVITY) {
+        float speed = m_settings.speed + m_settings.speedVar * rnd();
         p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
-        p.radialAccel = m_radialAccel + m_radialAccelVar * rnd();
-        p.tangentialAccel = m_tangentialAccel + m_tangentialAccelVar * rnd();
+        p.radialAccel = m_settings.radialAccel + m_settings.radialAccelVar * rnd();
+        p.tangentialAccel = m_settings.tangentialAccel + m_settings.tangentialAccelVar * rnd();
     } else {
-        float startRadius = m_startRadius + m_startRadiusVar * rnd();
-        float endRadius = m_endRadius + m_endRadiusVar * rnd();
+        float startRadius = m_settings.startRadius + m_settings.startRadiusVar * rnd();
+        float endRadius = m_settings.endRadius + m_settings.endRadiusVar * rnd();
         p.radius = startRadius;
-        p.deltaRadius =
-            m_endRadius == START_RADIUS_EQUAL_TO_END_RADIUS ? 0.f : (endRadius - startRadius) * inv;
+        p.deltaRadius = m_settings.endRadius == START_RADIUS_EQUAL_TO_END_RADIUS
+                            ? 0.f
+                            : (endRadius - startRadius) * inv;
         p.angle = a;
-        p.degreesPerSecond = (m_rotatePerSecond + m_rotatePerSecondVar * rnd()) * kDegToRad;
+        p.degreesPerSecond =
+            (m_settings.rotatePerSecond + m_settings.rotatePerSecondVar * rnd()) * kDegToRad;
         p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
     }
     m_particles.push_back(p);
@@ -596,22 +510,24 @@ void ParticleSystem::addParticle(const Vec2& anchor) {
 void ParticleSystem::update(float dt) {
     if (!(dt >= 0) || !std::isfinite(dt)) return;
     if (m_active || !m_particles.empty()) requestRedraw();
-    if (m_active && m_emissionRate > 0) {
+    if (m_active && m_settings.emissionRate > 0) {
         if (m_particles.size() < m_totalParticles) {
             m_emitCounter += dt;
             // A tiny allowance so sums of frame steps that should make a whole particle do.
-            auto due = static_cast<unsigned>(std::floor(m_emitCounter * m_emissionRate + 1e-4f));
+            auto due =
+                static_cast<unsigned>(std::floor(m_emitCounter * m_settings.emissionRate + 1e-4f));
             unsigned room = m_totalParticles - static_cast<unsigned>(m_particles.size());
             unsigned n = std::min(due, room);
             if (n > 0) {
                 Vec2 anchor = currentAnchor();
                 for (unsigned i = 0; i < n; ++i) addParticle(anchor);
                 m_emitCounter =
-                    std::max(0.f, m_emitCounter - static_cast<float>(n) / m_emissionRate);
+                    std::max(0.f, m_emitCounter - static_cast<float>(n) / m_settings.emissionRate);
             }
         }
         m_elapsed += dt;
-        if (m_duration != DURATION_INFINITY && m_duration < m_elapsed) stopSystem();
+        if (m_settings.duration != DURATION_INFINITY && m_settings.duration < m_elapsed)
+            stopSystem();
     }
 
     for (size_t i = 0; i < m_particles.size();) {
@@ -622,12 +538,13 @@ void ParticleSystem::update(float dt) {
             m_particles.pop_back();
             continue;
         }
-        if (m_mode == Mode::GRAVITY) {
+        if (m_settings.mode == Mode::GRAVITY) {
             Vec2 radial;
             float len = p.pos.length();
             if (len > 0) radial = p.pos / len;
             Vec2 tangential(-radial.y, radial.x);
-            Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + m_gravity;
+            Vec2 accel =
+                radial * p.radialAccel + tangential * p.tangentialAccel + m_settings.gravity;
             p.dir += accel * dt;
             p.pos += p.dir * dt;
         } else {
@@ -655,11 +572,11 @@ void ParticleSystem::update(float dt) {
 
 void ParticleSystem::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
     if (!renderer || m_particles.empty() || m_displayedOpacity == 0) return;
-    Texture2D* tex = m_texture.get();
+    Texture2D* tex = m_settings.texture.get();
     Rect texRect = tex ? Rect(0, 0, static_cast<float>(tex->getPixelsWide()),
                               static_cast<float>(tex->getPixelsHigh()))
                        : Rect(0, 0, 1, 1);
-    bool premultiply = m_blend.src == BF_ONE;
+    bool premultiply = m_settings.blend.src == BF_ONE;
     float nodeAlpha = m_displayedOpacity / 255.f;
     float cr = m_displayedColor.r / 255.f, cg = m_displayedColor.g / 255.f,
           cb = m_displayedColor.b / 255.f;
@@ -684,9 +601,9 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& nodeToWorld
             return m.apply(local) + shift;
         };
         Vec2 corners[4] = {corner(-h, -h), corner(h, -h), corner(-h, h), corner(h, h)};
-        m_batch.addWorldQuad(corners, texRect, false, c, tex, m_textureFlipY);
+        m_batch.addWorldQuad(corners, texRect, false, c, tex, m_settings.textureFlipY);
     }
-    m_batch.draw(renderer, tex, m_blend);
+    m_batch.draw(renderer, tex, m_settings.blend);
 }
 
 }  // namespace ze

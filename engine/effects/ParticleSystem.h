@@ -87,98 +87,118 @@ class ParticleSystem : public Node {
     // --- configuration ---
     unsigned getTotalParticles() const { return m_totalParticles; }
     void setTotalParticles(unsigned n);
-    float getDuration() const { return m_duration; }
-    void setDuration(float d) { m_duration = d; }
-    float getEmissionRate() const { return m_emissionRate; }
-    void setEmissionRate(float r) { m_emissionRate = r < 0 ? 0 : r; }
-    Mode getEmitterMode() const { return m_mode; }
-    void setEmitterMode(Mode m) { m_mode = m; }
+    float getDuration() const { return m_settings.duration; }
+    void setDuration(float d) { m_settings.duration = d; }
+    float getEmissionRate() const { return m_settings.emissionRate; }
+    void setEmissionRate(float r) { m_settings.emissionRate = r < 0 ? 0 : r; }
+    Mode getEmitterMode() const { return m_settings.mode; }
+    void setEmitterMode(Mode m) { m_settings.mode = m; }
     PositionType getPositionType() const { return m_positionType; }
     void setPositionType(PositionType t) { m_positionType = t; }
     const Vec2& getSourcePosition() const { return m_sourcePosition; }
     void setSourcePosition(const Vec2& p) { m_sourcePosition = p; }
-    const Vec2& getPosVar() const { return m_posVar; }
-    void setPosVar(const Vec2& v) { m_posVar = v; }
-    float getLife() const { return m_life; }
-    void setLife(float v) { m_life = v; }
-    float getLifeVar() const { return m_lifeVar; }
-    void setLifeVar(float v) { m_lifeVar = v; }
-    float getAngle() const { return m_angle; }
-    void setAngle(float v) { m_angle = v; }
-    float getAngleVar() const { return m_angleVar; }
-    void setAngleVar(float v) { m_angleVar = v; }
-    float getStartSize() const { return m_startSize; }
-    void setStartSize(float v) { m_startSize = v; }
-    float getStartSizeVar() const { return m_startSizeVar; }
-    void setStartSizeVar(float v) { m_startSizeVar = v; }
-    float getEndSize() const { return m_endSize; }
-    void setEndSize(float v) { m_endSize = v; }
-    float getEndSizeVar() const { return m_endSizeVar; }
-    void setEndSizeVar(float v) { m_endSizeVar = v; }
-    float getStartSpin() const { return m_startSpin; }
-    void setStartSpin(float v) { m_startSpin = v; }
-    float getStartSpinVar() const { return m_startSpinVar; }
-    void setStartSpinVar(float v) { m_startSpinVar = v; }
-    float getEndSpin() const { return m_endSpin; }
-    void setEndSpin(float v) { m_endSpin = v; }
-    float getEndSpinVar() const { return m_endSpinVar; }
-    void setEndSpinVar(float v) { m_endSpinVar = v; }
-    const Color4F& getStartColor() const { return m_startColor; }
-    void setStartColor(const Color4F& c) { m_startColor = c; }
-    const Color4F& getStartColorVar() const { return m_startColorVar; }
-    void setStartColorVar(const Color4F& c) { m_startColorVar = c; }
-    const Color4F& getEndColor() const { return m_endColor; }
-    void setEndColor(const Color4F& c) { m_endColor = c; }
-    const Color4F& getEndColorVar() const { return m_endColorVar; }
-    void setEndColorVar(const Color4F& c) { m_endColorVar = c; }
+    const Vec2& getPosVar() const { return m_settings.posVar; }
+    void setPosVar(const Vec2& v) { m_settings.posVar = v; }
+    float getLife() const { return m_settings.life; }
+    void setLife(float v) { m_settings.life = v; }
+    float getLifeVar() const { return m_settings.lifeVar; }
+    void setLifeVar(float v) { m_settings.lifeVar = v; }
+    float getAngle() const { return m_settings.angle; }
+    void setAngle(float v) { m_settings.angle = v; }
+    float getAngleVar() const { return m_settings.angleVar; }
+    void setAngleVar(float v) { m_settings.angleVar = v; }
+    float getStartSize() const { return m_settings.startSize; }
+    void setStartSize(float v) { m_settings.startSize = v; }
+    float getStartSizeVar() const { return m_settings.startSizeVar; }
+    void setStartSizeVar(float v) { m_settings.startSizeVar = v; }
+    float getEndSize() const { return m_settings.endSize; }
+    void setEndSize(float v) { m_settings.endSize = v; }
+    float getEndSizeVar() const { return m_settings.endSizeVar; }
+    void setEndSizeVar(float v) { m_settings.endSizeVar = v; }
+    float getStartSpin() const { return m_settings.startSpin; }
+    void setStartSpin(float v) { m_settings.startSpin = v; }
+    float getStartSpinVar() const { return m_settings.startSpinVar; }
+    void setStartSpinVar(float v) { m_settings.startSpinVar = v; }
+    float getEndSpin() const { return m_settings.endSpin; }
+    void setEndSpin(float v) { m_settings.endSpin = v; }
+    float getEndSpinVar() const { return m_settings.endSpinVar; }
+    void setEndSpinVar(float v) { m_settings.endSpinVar = v; }
+    const Color4F& getStartColor() const { return m_settings.startColor; }
+    void setStartColor(const Color4F& c) { m_settings.startColor = c; }
+    const Color4F& getStartColorVar() const { return m_settings.startColorVar; }
+    void setStartColorVar(const Color4F& c) { m_settings.startColorVar = c; }
+    const Color4F& getEndColor() const { return m_settings.endColor; }
+    void setEndColor(const Color4F& c) { m_settings.endColor = c; }
+    const Color4F& getEndColorVar() const { return m_settings.endColorVar; }
+    void setEndColorVar(const Color4F& c) { m_settings.endColorVar = c; }
     // gravity mode
-    const Vec2& getGravity() const { return m_gravity; }
-    void setGravity(const Vec2& g) { m_gravity = g; }
-    float getSpeed() const { return m_speed; }
-    void setSpeed(float v) { m_speed = v; }
-    float getSpeedVar() const { return m_speedVar; }
-    void setSpeedVar(float v) { m_speedVar = v; }
-    float getTangentialAccel() const { return m_tangentialAccel; }
-    void setTangentialAccel(float v) { m_tangentialAccel = v; }
-    float getTangentialAccelVar() const { return m_tangentialAccelVar; }
-    void setTangentialAccelVar(float v) { m_tangentialAccelVar = v; }
-    float getRadialAccel() const { return m_radialAccel; }
-    void setRadialAccel(float v) { m_radialAccel = v; }
-    float getRadialAccelVar() const { return m_radialAccelVar; }
-    void setRadialAccelVar(float v) { m_radialAccelVar = v; }
+    const Vec2& getGravity() const { return m_settings.gravity; }
+    void setGravity(const Vec2& g) { m_settings.gravity = g; }
+    float getSpeed() const { return m_settings.speed; }
+    void setSpeed(float v) { m_settings.speed = v; }
+    float getSpeedVar() const { return m_settings.speedVar; }
+    void setSpeedVar(float v) { m_settings.speedVar = v; }
+    float getTangentialAccel() const { return m_settings.tangentialAccel; }
+    void setTangentialAccel(float v) { m_settings.tangentialAccel = v; }
+    float getTangentialAccelVar() const { return m_settings.tangentialAccelVar; }
+    void setTangentialAccelVar(float v) { m_settings.tangentialAccelVar = v; }
+    float getRadialAccel() const { return m_settings.radialAccel; }
+    void setRadialAccel(float v) { m_settings.radialAccel = v; }
+    float getRadialAccelVar() const { return m_settings.radialAccelVar; }
+    void setRadialAccelVar(float v) { m_settings.radialAccelVar = v; }
     // radius mode
-    float getStartRadius() const { return m_startRadius; }
-    void setStartRadius(float v) { m_startRadius = v; }
-    float getStartRadiusVar() const { return m_startRadiusVar; }
-    void setStartRadiusVar(float v) { m_startRadiusVar = v; }
-    float getEndRadius() const { return m_endRadius; }
-    void setEndRadius(float v) { m_endRadius = v; }
-    float getEndRadiusVar() const { return m_endRadiusVar; }
-    void setEndRadiusVar(float v) { m_endRadiusVar = v; }
-    float getRotatePerSecond() const { return m_rotatePerSecond; }
-    void setRotatePerSecond(float v) { m_rotatePerSecond = v; }
-    float getRotatePerSecondVar() const { return m_rotatePerSecondVar; }
-    void setRotatePerSecondVar(float v) { m_rotatePerSecondVar = v; }
+    float getStartRadius() const { return m_settings.startRadius; }
+    void setStartRadius(float v) { m_settings.startRadius = v; }
+    float getStartRadiusVar() const { return m_settings.startRadiusVar; }
+    void setStartRadiusVar(float v) { m_settings.startRadiusVar = v; }
+    float getEndRadius() const { return m_settings.endRadius; }
+    void setEndRadius(float v) { m_settings.endRadius = v; }
+    float getEndRadiusVar() const { return m_settings.endRadiusVar; }
+    void setEndRadiusVar(float v) { m_settings.endRadiusVar = v; }
+    float getRotatePerSecond() const { return m_settings.rotatePerSecond; }
+    void setRotatePerSecond(float v) { m_settings.rotatePerSecond = v; }
+    float getRotatePerSecondVar() const { return m_settings.rotatePerSecondVar; }
+    void setRotatePerSecondVar(float v) { m_settings.rotatePerSecondVar = v; }
     // drawing
-    Texture2D* getTexture() const { return m_texture.get(); }
-    void setTexture(Texture2D* t) { m_texture = t; }
-    const BlendFunc& getBlendFunc() const { return m_blend; }
-    void setBlendFunc(const BlendFunc& b) { m_blend = b; }
-    bool isTextureFlippedY() const { return m_textureFlipY; }
-    void setTextureFlippedY(bool on) { m_textureFlipY = on; }
-    const std::string& getConfigName() const { return m_configName; }
+    Texture2D* getTexture() const { return m_settings.texture.get(); }
+    void setTexture(Texture2D* t) { m_settings.texture = t; }
+    const BlendFunc& getBlendFunc() const { return m_settings.blend; }
+    void setBlendFunc(const BlendFunc& b) { m_settings.blend = b; }
+    bool isTextureFlippedY() const { return m_settings.textureFlipY; }
+    void setTextureFlippedY(bool on) { m_settings.textureFlipY = on; }
+    const std::string& getConfigName() const { return m_settings.configName; }
 
     // Drops the parsed files kept for reuse (tests).
     static void purgeCachedData();
 
-    // What a file configures, kept with the parsed file so that each new system of it is set
-    // up without reading its dictionary again.
-    struct Settings;
+    // What a particle file configures besides the particle count and the position: one value,
+    // kept with the parsed file so that each new system of it is set up by copying it, without
+    // reading the dictionary again.
+    struct Settings {
+        float duration = DURATION_INFINITY;
+        float emissionRate = 0;
+        Mode mode = Mode::GRAVITY;
+        Vec2 posVar;
+        float life = 0, lifeVar = 0;
+        float angle = 0, angleVar = 0;
+        float startSize = 0, startSizeVar = 0, endSize = 0, endSizeVar = 0;
+        float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+        Color4F startColor, startColorVar{0, 0, 0, 0}, endColor, endColorVar{0, 0, 0, 0};
+        Vec2 gravity;
+        float speed = 0, speedVar = 0;
+        float tangentialAccel = 0, tangentialAccelVar = 0;
+        float radialAccel = 0, radialAccelVar = 0;
+        float startRadius = 0, startRadiusVar = 0, endRadius = 0, endRadiusVar = 0;
+        float rotatePerSecond = 0, rotatePerSecondVar = 0;
+        RefPtr<Texture2D> texture;
+        BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        bool textureFlipY = false;
+        std::string configName;
+    };
 
   protected:
     ParticleSystem() = default;
-    Settings settings() const;
-    bool initWithSettings(const Settings& s);
+    bool initWithSettings(const Settings& s, unsigned totalParticles, const Vec2& position);
     void addParticle(const Vec2& anchor);
     Vec2 currentAnchor() const;
     // World offset between where a particle's anchor was and where it is now.
@@ -191,27 +211,9 @@ class ParticleSystem : public Node {
     float m_elapsed = 0;
     float m_emitCounter = 0;
 
-    float m_duration = DURATION_INFINITY;
-    float m_emissionRate = 0;
-    Mode m_mode = Mode::GRAVITY;
     PositionType m_positionType = PositionType::FREE;
-    Vec2 m_sourcePosition, m_posVar;
-    float m_life = 0, m_lifeVar = 0;
-    float m_angle = 0, m_angleVar = 0;
-    float m_startSize = 0, m_startSizeVar = 0, m_endSize = 0, m_endSizeVar = 0;
-    float m_startSpin = 0, m_startSpinVar = 0, m_endSpin = 0, m_endSpinVar = 0;
-    Color4F m_startColor, m_startColorVar{0, 0, 0, 0}, m_endColor, m_endColorVar{0, 0, 0, 0};
-    Vec2 m_gravity;
-    float m_speed = 0, m_speedVar = 0;
-    float m_tangentialAccel = 0, m_tangentialAccelVar = 0;
-    float m_radialAccel = 0, m_radialAccelVar = 0;
-    float m_startRadius = 0, m_startRadiusVar = 0, m_endRadius = 0, m_endRadiusVar = 0;
-    float m_rotatePerSecond = 0, m_rotatePerSecondVar = 0;
-
-    RefPtr<Texture2D> m_texture;
-    BlendFunc m_blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    bool m_textureFlipY = false;
-    std::string m_configName;
+    Vec2 m_sourcePosition;
+    Settings m_settings;
     std::string m_sourceFile;  // the file it was loaded from ("" when built from a dictionary)
     QuadBatch m_batch;
 };

@@ -637,8 +637,12 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
     if (words.empty()) return "";
     const std::string cmd = words[0];
     std::vector<std::string> args(words.begin() + 1, words.end());
-    for (const BuiltinCommand& b : kBuiltins)
-        if (cmd == b.name) return b.run(Call{*this, cmd, args, line, quit});
+    for (const BuiltinCommand& b : kBuiltins) {
+        if (cmd != b.name) continue;
+        std::string reply = b.run(Call{*this, cmd, args, line, quit});
+        if (m_observer && reply.rfind("{\"error\"", 0) != 0) m_observer(words);
+        return reply;
+    }
     for (auto& c : m_commands) {
         if (c.first != cmd) continue;
         cJSON* reply = cJSON_CreateObject();
@@ -652,6 +656,7 @@ std::string Driver::execute(const std::string& rawLine, bool* quit) {
             cJSON_Delete(reply);
             return errorReply(cmd + ": the command built no object");
         }
+        if (m_observer) m_observer(words);
         return ok(reply);
     }
     return errorReply("unknown command \"" + cmd + "\"");

@@ -28,6 +28,10 @@ class Driver {
     // Adds fields to the short answer of `state player`: only what a player sees and needs.
     void addPlayerStateProvider(const std::string& name, StateProvider provider);
     void addCommand(const std::string& name, Command command);
+    // Told of every command that succeeded (built-in or added), with its words, the name
+    // first, after it ran. One observer; an empty function removes it.
+    using CommandObserver = std::function<void(const std::vector<std::string>& words)>;
+    void setCommandObserver(CommandObserver observer) { m_observer = std::move(observer); }
 
     // Runs one command line; returns the JSON reply (no newline). Sets *quit on "quit".
     std::string execute(const std::string& line, bool* quit);
@@ -46,6 +50,7 @@ class Driver {
     std::vector<std::pair<std::string, StateProvider>> m_providers;
     std::vector<std::pair<std::string, StateProvider>> m_playerProviders;
     std::vector<std::pair<std::string, Command>> m_commands;
+    CommandObserver m_observer;
 };
 
 }  // namespace ze

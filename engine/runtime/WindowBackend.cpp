@@ -356,8 +356,9 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
         m_lastFrame = now;
         if (steps == 0) steps = m_steps.advance(m_steps.untilNextStep());  // woke a hair early
     }
-    // Paused (0) or fast (several) playback scales the steps, not their length.
-    steps *= static_cast<int>(director->getStepsPerFrame());
+    // Paused (0) or fast (several) playback scales the steps, not their length; a replay
+    // playing to a given step caps them.
+    steps = static_cast<int>(director->stepsForFrame(static_cast<unsigned>(steps)));
     double step = m_steps.step();
     for (int i = 0; i < steps; ++i) {
         director->setDrawingEnabled(i + 1 == steps);

@@ -331,6 +331,8 @@ void Director::reset() {
     m_interval = 1.0 / 60.0;
     m_totalFrames = 0;
     m_stepsBeforeDraw = 0;
+    m_stepsPerFrame = 1;
+    m_frameStepCap = kNoStepCap;
     m_undrawnSteps = 0;
     m_cancelSteps = false;
     m_frameSize = Size(852, 1136);

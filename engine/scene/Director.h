@@ -9,6 +9,7 @@
 // uniformly by max(frameW / designW, frameH / designH) to cover the frame; the visible size is
 // frameSize / scale and the visible origin is ((designW - visibleW) / 2, (designH - visibleH) / 2).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -66,6 +67,18 @@ class Director : public Stage {
     // counts in getTotalFrames() and runs the after-frame hook). Headless runs ignore it.
     void setStepsPerFrame(unsigned steps) { m_stepsPerFrame = steps; }
     unsigned getStepsPerFrame() const { return m_stepsPerFrame; }
+    // The most steps a window frame may run, whatever real time and the steps per frame ask
+    // (default: no cap). A replay that plays to a given step sets it before each frame to the
+    // steps left, so that a window catching up does not run past it.
+    static constexpr unsigned kNoStepCap = ~0u;
+    void setFrameStepCap(unsigned steps) { m_frameStepCap = steps; }
+    unsigned getFrameStepCap() const { return m_frameStepCap; }
+    // The steps a window frame runs when real time asks for `asked`: scaled by the steps per
+    // frame, then capped.
+    unsigned stepsForFrame(unsigned asked) const {
+        uint64_t n = static_cast<uint64_t>(asked) * m_stepsPerFrame;
+        return static_cast<unsigned>(n < m_frameStepCap ? n : m_frameStepCap);
+    }
     unsigned getStepsBeforeNextDraw() const { return m_stepsBeforeDraw; }
     // Undrawn steps run so far (not counted in getTotalFrames()).
     unsigned getUndrawnSteps() const { return m_undrawnSteps; }
@@ -145,6 +158,7 @@ class Director : public Stage {
     unsigned m_totalFrames = 0;
     unsigned m_stepsBeforeDraw = 0;
     unsigned m_stepsPerFrame = 1;
+    unsigned m_frameStepCap = kNoStepCap;
     unsigned m_undrawnSteps = 0;
     bool m_cancelSteps = false;
     Size m_frameSize{852, 1136};

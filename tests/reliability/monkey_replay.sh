@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # When a check of zestoria-monkey fails in a level, the replay of that level is kept beside the
-# commands sent (monkey-replay.json) and is a whole replay the game accepts and plays (its end
-# may differ: the monkey's driver commands in the level, such as coins, are no inputs). The failure is
-# made by a wrapper of the game that logs an "Assert failed" line at the first slide on a board.
+# commands sent (monkey-replay.json), and it replays to the same end: the monkey's driver
+# commands in the level (here `coins`) are given again at their steps. The failure is made by a
+# wrapper of the game that logs an "Assert failed" line at the first slide on a board.
 # usage: monkey_replay.sh MONKEY ZESTORIA
 set -euo pipefail
 monkey=$1
@@ -31,6 +31,8 @@ status=0
 "$game" --headless --log none --data-dir "$work/replay-data" --replay "$work/run/monkey-replay.json" \
   >"$work/summary.txt" || status=$?
 cat "$work/summary.txt"
-test "$status" = 0 || test "$status" = 1 || { echo "the replay was refused ($status)"; exit 1; }
-grep -q "^replay monkey-replay.json: level [0-9]* " "$work/summary.txt"
-echo "the failed level's replay is kept and plays"
+test "$status" = 0 || { echo "the replay exited $status, not 0 (same end)"; exit 1; }
+grep -q "^replay monkey-replay.json: level [0-9]* .*: same end$" "$work/summary.txt"
+grep -q '"command","coins ' "$work/run/monkey-replay.json" ||
+  { echo "the monkey's coins command is not in the replay"; exit 1; }
+echo "the failed level's replay is kept and plays to the same end"

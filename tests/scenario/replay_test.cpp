@@ -78,10 +78,12 @@ std::string print(const cJSON* o) {
     return s;
 }
 
-// Every field the end is compared on; clock values are left out.
-std::vector<std::pair<std::string, std::string>> endState(Game& g) {
+// (field, value) of every field the end is compared on; clock values are left out.
+using EndState = std::vector<std::pair<std::string, std::string>>;
+
+EndState endState(Game& g) {
     JsonPtr s = g.ok("state");
-    std::vector<std::pair<std::string, std::string>> out;
+    EndState out;
     const cJSON* play = testsupport::jsonAt(s.get(), "play");
     for (const char* f : {"level", "score", "moveLimit", "timeLimit", "goals", "starsLit"})
         out.emplace_back(std::string("play.") + f, print(cJSON_GetObjectItem(play, f)));
@@ -97,6 +99,20 @@ std::vector<std::pair<std::string, std::string>> endState(Game& g) {
     return out;
 }
 
+// "swap C1 R1 C2 R2" of the first move `moves` lists; "" when there is none.
+std::string firstMove(Game& g) {
+    JsonPtr moves = g.ok("moves");
+    const cJSON* m = cJSON_GetArrayItem(cJSON_GetObjectItem(moves.get(), "moves"), 0);
+    if (!m) return "";
+    const cJSON* from = cJSON_GetObjectItem(m, "from");
+    const cJSON* to = cJSON_GetObjectItem(m, "to");
+    char line[64];
+    std::snprintf(line, sizeof line, "swap %d %d %d %d", cJSON_GetArrayItem(from, 0)->valueint,
+                  cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
+                  cJSON_GetArrayItem(to, 1)->valueint);
+    return line;
+}
+
 void setUp(Game& g) {
     ASSERT_TRUE(g.started());
     g.ok("advance 3");
@@ -105,8 +121,7 @@ void setUp(Game& g) {
 }
 
 // Plays the fixture level with a booster, a swap, play-on and the bonus; the replay's path.
-std::string recordLevel(Game& g, const std::string& dir,
-                        std::vector<std::pair<std::string, std::string>>* end) {
+std::string recordLevel(Game& g, const std::string& dir, EndState* end) {
     JsonPtr on = g.ok("record on " + dir);
     EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(on.get(), "recording")));
     g.ok("play 3");
@@ -137,16 +152,9 @@ std::string recordLevel(Game& g, const std::string& dir,
             continue;
         }
         if (cJSON_IsNumber(result)) break;
-        JsonPtr moves = g.ok("moves");
-        const cJSON* m = cJSON_GetArrayItem(cJSON_GetObjectItem(moves.get(), "moves"), 0);
-        if (!m) break;
-        const cJSON* from = cJSON_GetObjectItem(m, "from");
-        const cJSON* to = cJSON_GetObjectItem(m, "to");
-        char line[64];
-        std::snprintf(line, sizeof line, "swap %d %d %d %d", cJSON_GetArrayItem(from, 0)->valueint,
-                      cJSON_GetArrayItem(from, 1)->valueint, cJSON_GetArrayItem(to, 0)->valueint,
-                      cJSON_GetArrayItem(to, 1)->valueint);
-        g.ok(line);
+        std::string move = firstMove(g);
+        if (move.empty()) break;
+        g.ok(move);
     }
     EXPECT_TRUE(playedOn);
     g.ok("advance 3");
@@ -158,17 +166,50 @@ std::string recordLevel(Game& g, const std::string& dir,
     return cJSON_GetStringValue(cJSON_GetObjectItem(off.get(), "file"));
 }
 
+// A fresh folder with the fixture level in its levels/.
+struct Fixture {
+    testsupport::TempDir dir{"zreplay"};
+    Fixture() { testsupport::writeFile(dir / "levels/level003.txt", level()); }
+};
+
+// Records the fixture level in a game of its own (seed 3); the replay's path.
+std::string recordInAGame(testsupport::TempDir& dir, EndState* end) {
+    Game a(dir, "a", "3");
+    setUp(a);
+    std::string file = recordLevel(a, dir / "replays", end);
+    EXPECT_EQ(a.quit(), 0);
+    return file;
+}
+
+// Replays `file` in `g` through the driver: it must end the same, with every compared field
+// as recorded.
+void expectSameEnd(Game& g, const std::string& file, const EndState& recorded) {
+    JsonPtr r = g.ok("replay " + file);
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "same")))
+        << cJSON_GetStringValue(cJSON_GetObjectItem(r.get(), "summary"));
+    g.ok("advance 3");
+    EndState replayed = endState(g);
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i)
+        EXPECT_EQ(replayed[i].second, recorded[i].second) << recorded[i].first;
+}
+
+// `zestoria --headless --replay FILE` in a data folder of its own: its exit status, and its
+// one line in *line.
+int replayFromTheCommandLine(testsupport::TempDir& dir, const std::string& name,
+                             const std::string& file, std::string* line) {
+    testsupport::Child c({std::getenv("ZESTORIA_BINARY"), "--headless", "--data-dir",
+                          dir / (name + "-data"), "--levels", dir / "levels", "--replay", file},
+                         dir / (name + "-stderr.txt"));
+    *line = c.readLine();
+    return c.wait();
+}
+
 TEST(Replay, ARecordedLevelReplaysToTheSameEnd) {
-    testsupport::TempDir dir("zreplay");
-    testsupport::writeFile(dir / "levels/level003.txt", level());
-    std::vector<std::pair<std::string, std::string>> recorded, replayed;
-    std::string file;
-    {
-        Game a(dir, "a", "3");
-        setUp(a);
-        file = recordLevel(a, dir / "replays", &recorded);
-        EXPECT_EQ(a.quit(), 0);
-    }
+    Fixture f;
+    testsupport::TempDir& dir = f.dir;
+    EndState recorded;
+    std::string file = recordInAGame(dir, &recorded);
     ASSERT_FALSE(file.empty());
     EXPECT_NE(file.find("level-3-"), std::string::npos);
     EXPECT_NE(file.find("-complete.json"), std::string::npos);
@@ -177,24 +218,14 @@ TEST(Replay, ARecordedLevelReplaysToTheSameEnd) {
     // Another game, another seed: the replay brings its own random state.
     Game b(dir, "b", "99");
     setUp(b);
-    JsonPtr r = b.ok("replay " + file);
-    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(r.get(), "same")))
-        << cJSON_GetStringValue(cJSON_GetObjectItem(r.get(), "summary"));
-    b.ok("advance 3");
-    replayed = endState(b);
-    ASSERT_EQ(replayed.size(), recorded.size());
-    for (size_t i = 0; i < recorded.size(); ++i)
-        EXPECT_EQ(replayed[i].second, recorded[i].second) << recorded[i].first;
+    expectSameEnd(b, file, recorded);
     EXPECT_EQ(b.quit(), 0);
 
     // The same file from the command line: one line, exit 0.
-    testsupport::Child c({std::getenv("ZESTORIA_BINARY"), "--headless", "--data-dir",
-                          dir / "c-data", "--levels", dir / "levels", "--replay", file},
-                         dir / "c-stderr.txt");
-    std::string line = c.readLine();
+    std::string line;
+    EXPECT_EQ(replayFromTheCommandLine(dir, "c", file, &line), 0);
     EXPECT_NE(line.find("level 3 complete"), std::string::npos) << line;
     EXPECT_NE(line.find(": same end"), std::string::npos) << line;
-    EXPECT_EQ(c.wait(), 0);
 
     // A copy whose recorded end differs: exit 1, naming what differs.
     std::string text = testsupport::readFile(file);
@@ -202,26 +233,56 @@ TEST(Replay, ARecordedLevelReplaysToTheSameEnd) {
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 8, "1");
     testsupport::writeFile(dir / "other-end.json", text);
-    testsupport::Child d(
-        {std::getenv("ZESTORIA_BINARY"), "--headless", "--data-dir", dir / "d-data", "--levels",
-         dir / "levels", "--replay", dir / "other-end.json"},
-        dir / "d-stderr.txt");
-    line = d.readLine();
+    EXPECT_EQ(replayFromTheCommandLine(dir, "d", dir / "other-end.json", &line), 1);
     EXPECT_NE(line.find("DIFFERENT END (score"), std::string::npos) << line;
-    EXPECT_EQ(d.wait(), 1);
 }
 
-TEST(Replay, AReplayThatDoesNotFitIsRefusedAndNothingIsPlayed) {
-    testsupport::TempDir dir("zreplay");
-    testsupport::writeFile(dir / "levels/level003.txt", level());
-    std::vector<std::pair<std::string, std::string>> recorded;
+// What the driver changed in the level (coins, the clock) is given again at its step: the
+// replay ends with the coins the level ended with, and a swap after a clock jump draws the same.
+TEST(Replay, DriverCommandsInTheLevelReplayAtTheirSteps) {
+    Fixture f;
+    testsupport::TempDir& dir = f.dir;
+    EndState recorded;
     std::string file;
     {
         Game a(dir, "a", "3");
         setUp(a);
-        file = recordLevel(a, dir / "replays", &recorded);
+        a.ok("record on " + (dir / "replays"));
+        a.ok("play 3");
+        a.ok("advance 2");
+        a.ok("wait idle 60");
+        a.ok("coins 28111");
+        a.ok("advance 0.5");
+        a.ok("clock +90000000");
+        a.ok("lives 2");
+        std::string move = firstMove(a);
+        ASSERT_FALSE(move.empty());
+        a.ok(move);
+        a.ok("advance 4");
+        EXPECT_GT(num(a.ok("state").get(), "play.score"), 0) << "the swap matched";
+        file = cJSON_GetStringValue(cJSON_GetObjectItem(a.ok("record off").get(), "file"));
+        a.ok("advance 3");
+        recorded = endState(a);
         EXPECT_EQ(a.quit(), 0);
     }
+    ASSERT_FALSE(file.empty());
+    std::string text = testsupport::readFile(file);
+    for (const char* c : {"\"command\",\"coins 28111\"]", "\"command\",\"clock +90000000\"]",
+                          "\"command\",\"lives 2\"]"})
+        EXPECT_NE(text.find(c), std::string::npos) << c << " in " << text;
+    EXPECT_EQ(text.find("\"command\",\"advance"), std::string::npos) << "advance is no input";
+
+    Game b(dir, "b", "99");
+    setUp(b);
+    expectSameEnd(b, file, recorded);
+    EXPECT_EQ(b.quit(), 0);
+}
+
+TEST(Replay, AReplayThatDoesNotFitIsRefusedAndNothingIsPlayed) {
+    Fixture f;
+    testsupport::TempDir& dir = f.dir;
+    EndState recorded;
+    std::string file = recordInAGame(dir, &recorded);
     ASSERT_FALSE(file.empty());
     std::string text = testsupport::readFile(file);
     // Cut short; inputs out of order (a back key at step 1 after the first input, later).
@@ -271,8 +332,8 @@ TEST(Replay, AReplayThatDoesNotFitIsRefusedAndNothingIsPlayed) {
 namespace {
 
 TEST(Replay, KeepReplaysKeepsEachLevelInTheDataDirectory) {
-    testsupport::TempDir dir("zreplay");
-    testsupport::writeFile(dir / "levels/level003.txt", level());
+    Fixture f;
+    testsupport::TempDir& dir = f.dir;
     testsupport::writeFile(dir / "k-data/settings.json", R"({"keepReplays":true})");
     {
         Game g(dir, "k", "4");

@@ -471,14 +471,6 @@ std::vector<Trials::Scenario> scenarios() {
     return v;
 }
 
-std::string selfDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : ".";
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,7 +510,7 @@ int main(int argc, char** argv) {
     g_rng = seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull;
     if (game.empty()) {
         const char* env = getenv("ZESTORIA_BINARY");
-        game = env && *env ? env : selfDir() + "/../zestoria";
+        game = env && *env ? env : zprocess::selfDir() + "/../zestoria";
     }
     if (work.empty()) {
         char tmpl[] = "/tmp/zestoria-killtrials-XXXXXX";

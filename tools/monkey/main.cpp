@@ -706,14 +706,6 @@ bool parseNumber(const char* s, uint64_t* out) {
     return true;
 }
 
-std::string selfDir(const char* argv0) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : argv0;
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -766,7 +758,7 @@ int main(int argc, char** argv) {
     }
     if (game.empty()) {
         const char* env = getenv("ZESTORIA_BINARY");
-        game = env && *env ? env : selfDir(argv[0]) + "/../zestoria";
+        game = env && *env ? env : zprocess::selfDir(argv[0]) + "/../zestoria";
     }
     if (dataDir.empty()) {
         char tmpl[] = "/tmp/zestoria-monkey-XXXXXX";

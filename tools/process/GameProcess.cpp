@@ -258,4 +258,16 @@ std::string GameProcess::describe(int status) {
     return "";
 }
 
+std::string selfPath(const std::string& fallback) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : fallback;
+}
+
+std::string selfDir(const std::string& fallback) {
+    std::string path = selfPath(fallback);
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
 }  // namespace zprocess

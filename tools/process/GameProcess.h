@@ -72,4 +72,10 @@ class GameProcess {
     std::string m_buffer;
 };
 
+// The running program's own path (from /proc/self/exe), or `fallback` when it cannot be read.
+std::string selfPath(const std::string& fallback);
+// The folder of the running program, where the tools find the game beside them ("../zestoria"):
+// the folder of selfPath(fallback), "." when that has none.
+std::string selfDir(const std::string& fallback = "");
+
 }  // namespace zprocess

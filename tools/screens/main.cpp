@@ -209,14 +209,6 @@ std::vector<ScreenDef> screenList() {
     };
 }
 
-std::string selfDir() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n)) : ".";
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // Starts the game on a fresh data directory, brings it to the screen and writes the picture.
 bool takeScreen(const Options& o, const ScreenDef& s, std::string* error) {
     char tmpl[] = "/tmp/zestoria-screens-XXXXXX";
@@ -353,7 +345,7 @@ int main(int argc, char** argv) {
     options.resources = fs::absolute(options.resources).string();
     if (options.game.empty()) {
         const char* env = std::getenv("ZESTORIA_BINARY");
-        options.game = env && *env ? env : selfDir() + "/../zestoria";
+        options.game = env && *env ? env : zprocess::selfDir() + "/../zestoria";
     }
     fs::create_directories(options.out, ec);
     // A game that is gone shows as a failed answer, not as the end of this program.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/process/GameProcess.h"
 #include "tools/sim/Sweep.h"
 
 #ifndef ZESTORIA_SWEEP_SCRIPT
@@ -49,15 +50,9 @@ bool readFile(const std::string& path, std::string* text) {
     return true;
 }
 
-std::string selfPath() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? "zestoria-sim" : p.string();
-}
-
 // The array job script: --script, else the one beside this binary, else the source tree's.
 std::string defaultScript() {
-    fs::path beside = fs::path(selfPath()).parent_path() / "sweep.sbatch";
+    fs::path beside = fs::path(zprocess::selfPath("zestoria-sim")).parent_path() / "sweep.sbatch";
     std::error_code ec;
     if (fs::is_regular_file(beside, ec)) return beside.string();
     return ZESTORIA_SWEEP_SCRIPT;
@@ -144,7 +139,7 @@ int runCommand(const std::vector<std::string>& argv, std::string* out, std::stri
 
 int submitMain(const std::vector<std::string>& args) {
     SubmitOptions o;
-    o.sim = selfPath();
+    o.sim = zprocess::selfPath("zestoria-sim");
     o.script = defaultScript();
     o.sweep.shardCount = 0;
     std::string out = "sim-out", mergeInto, only, game;

@@ -19,11 +19,17 @@ Replay sample() {
     r.random[1] = 1;
     r.coins = 120;
     r.boosters = {{"prop_hammer", 2}, {"prop_refresh", 0}};
-    r.inputs = {{12, InputKind::Down, 320.5f, 410}, {15, InputKind::Move, 400, 410},
-                {18, InputKind::Up, 400, 410},      {90, InputKind::Back},
-                {200, InputKind::Background},       {200, InputKind::Foreground},
-                {300, InputKind::Down, 10, 20},     {301, InputKind::Up, 10, 20},
-                {400, InputKind::Down, 30, 40},     {401, InputKind::Cancel, 30, 40}};
+    r.inputs = {{12, InputKind::Down, 320.5f, 410},
+                {15, InputKind::Move, 400, 410},
+                {18, InputKind::Up, 400, 410},
+                {90, InputKind::Back},
+                {200, InputKind::Background},
+                {200, InputKind::Foreground},
+                {250, InputKind::Command, 0, 0, "coins 500"},
+                {300, InputKind::Down, 10, 20},
+                {301, InputKind::Up, 10, 20},
+                {400, InputKind::Down, 30, 40},
+                {401, InputKind::Cancel, 30, 40}};
     r.end = {1200, "complete", 5400, 2, 150, "1110000111000000---00"};
     return r;
 }
@@ -47,6 +53,7 @@ TEST(ReplayFile, WrittenAndReadBackWhole) {
         EXPECT_EQ(back.inputs[i].kind, r.inputs[i].kind) << i;
         EXPECT_EQ(back.inputs[i].x, r.inputs[i].x) << i;
         EXPECT_EQ(back.inputs[i].y, r.inputs[i].y) << i;
+        EXPECT_EQ(back.inputs[i].command, r.inputs[i].command) << i;
     }
     EXPECT_EQ(back.end.step, 1200u);
     EXPECT_EQ(back.end.result, "complete");
@@ -92,6 +99,15 @@ TEST(ReplayFile, BrokenFilesAreRefusedWithTheirReason) {
          "[\"0000000000000000\",\"0000000000000000\"]", "random"},
         {"a later format", "\"zestoriaReplay\":1", "\"zestoriaReplay\":2", "format 2"},
         {"a fractional step", "[90,\"back\"]", "[90.5,\"back\"]", "not [step, kind, ...]"},
+        {"a command a replay does not give", "\"coins 500\"", "\"screenshot /tmp/x.png\"",
+         "\"screenshot\" is not a command a replay gives"},
+        {"a command that starts a level", "\"coins 500\"", "\"play 3\"", "\"play\" is not"},
+        {"a command without its words", "[250,\"command\",\"coins 500\"]", "[250,\"command\"]",
+         "a command needs its words"},
+        {"a command of no words", "\"coins 500\"", "\"\"", "1 to 1024 characters"},
+        {"a command with a control character", "\"coins 500\"", "\"coins\\n500\"",
+         "control character"},
+        {"a command that is no text", "\"coins 500\"", "500", "a command needs its words"},
     };
     std::string good = toJson(sample());
     for (const Case& c : cases) {

@@ -344,6 +344,29 @@ TEST_F(DriverTest, GameCodeExtendsStateAndCommands) {
     EXPECT_TRUE(isOk(call("state")));
 }
 
+TEST_F(DriverTest, TheCommandObserverHearsEachCommandThatSucceeded) {
+    Driver* d = Driver::getInstance();
+    d->addCommand("echo",
+                  [](const std::vector<std::string>&, cJSON*, std::string*) { return true; });
+    d->addCommand("fail", [](const std::vector<std::string>&, cJSON*, std::string* error) {
+        *error = "fail: nothing to do";
+        return false;
+    });
+    std::vector<std::string> heard;
+    d->setCommandObserver([&](const std::vector<std::string>& words) {
+        std::string line;
+        for (const std::string& w : words) line += (line.empty() ? "" : "|") + w;
+        heard.push_back(line);
+    });
+    for (const char* line :
+         {"echo  a\tb", "fail x", "clock +250", "clock -5", "nope 1", "# echo", "", "advance 0.1"})
+        exec(line);
+    d->setCommandObserver(nullptr);
+    exec("echo after");
+    const std::vector<std::string> expected = {"echo|a|b", "clock|+250", "advance|0.1"};
+    EXPECT_EQ(heard, expected) << "built-in and added commands that succeeded, by their words";
+}
+
 TEST_F(DriverTest, SessionAnswersEachCommandLineAndStopsAtQuit) {
     std::istringstream in("state\n\n# a comment\nbogus\nadvance 0.1\nquit\nstate\n");
     std::ostringstream out;

@@ -160,4 +160,12 @@ TEST(GameProcess, DrainsAllOutputToItsEnd) {
     EXPECT_EQ(p.wait(5000), 0);
 }
 
+TEST(GameProcess, FindsTheRunningProgramAndItsFolder) {
+    const std::string path = zprocess::selfPath("fallback");
+    ASSERT_NE(path, "fallback") << "/proc/self/exe is readable here";
+    EXPECT_EQ(path.substr(path.find_last_of('/') + 1), "test_runtime");
+    EXPECT_EQ(zprocess::selfDir(), path.substr(0, path.find_last_of('/')));
+    EXPECT_TRUE(std::ifstream(zprocess::selfDir() + "/test_runtime").good());
+}
+
 }  // namespace
