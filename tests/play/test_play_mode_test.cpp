@@ -209,6 +209,9 @@ TEST(TestPlay, ALostTestPlayWithPlayOnAndRetryChangesNothingAndBackHandsBack) {
     givePlayerSomeProgress();
     const PlayerState before = playerState();
     levelEvents();
+    // Recording is on, yet a test play leaves no replay: it could not be played back.
+    testsupport::TempDir replays("ztestplay-replays");
+    g.ask("record on " + replays.path());
     int returns = 0;
     PlayScene* s = startTest(closedLevel(W, H, 1, 1, kOutOfReach), 0, &returns);
     ASSERT_NE(s, nullptr);
@@ -262,6 +265,8 @@ TEST(TestPlay, ALostTestPlayWithPlayOnAndRetryChangesNothingAndBackHandsBack) {
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(PlayScene::isTestPlay());
     showToolScene();
+    g.ask("record off");
+    EXPECT_EQ(replays.entries(), std::vector<std::string>{});
     EXPECT_EQ(playerState(), before) << describe(playerState());
     EXPECT_EQ(levelEvents(), std::vector<std::string>{});
 }
