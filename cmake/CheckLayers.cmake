@@ -5,7 +5,8 @@
 #    folder of engine/ that is in no line fails too, so that a new one gets its place;
 #  - the board (Classes/board/) includes nothing from the scenes and dialogs above it
 #    (Classes/play/, Classes/dialogs/, Classes/map/) and never names the play scene: it reaches
-#    its scene through BoardHost.
+#    its scene through BoardHost;
+#  - Classes/ includes nothing from tools/.
 #   cmake -DSOURCE_DIR=<repository root> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.22)
 if(NOT SOURCE_DIR)
@@ -53,6 +54,9 @@ sources_of(${SOURCE_DIR}/engine engine_files)
 check_files("${engine_files}" "services|Classes")
 sources_of(${SOURCE_DIR}/services services_files)
 check_files("${services_files}" "Classes")
+# The game knows nothing of the tools built on it (the level editor among them).
+sources_of(${SOURCE_DIR}/Classes classes_files)
+check_files("${classes_files}" "tools")
 sources_of(${SOURCE_DIR}/Classes/board board_files)
 check_files("${board_files}" "Classes/play|Classes/dialogs|Classes/map")
 check_lines("${board_files}" "PlayScene")

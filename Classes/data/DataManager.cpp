@@ -181,6 +181,7 @@ DataManager::DataManager() {
 
 DataManager::~DataManager() {
     ze::setRetained<ze::Array>(m_boosters, nullptr);
+    ze::setRetained<ze::Dictionary>(m_testConfig, nullptr);
     ze::setRetained<ze::Dictionary>(m_curLevelConfig, nullptr);
 }
 
@@ -213,7 +214,30 @@ bool DataManager::checkLevel(int level, std::string* error) {
     return true;
 }
 
+bool DataManager::startTestPlay(const std::string& text, int level, std::function<void()> onLeave,
+                                std::string* error) {
+    if (level < 0 || level > kLastLevel) {
+        *error =
+            "level " + std::to_string(level) + " is outside 0 to " + std::to_string(kLastLevel);
+        return false;
+    }
+    ze::Dictionary* config = nullptr;
+    std::vector<std::string> problems = levels::checkFileText(text, nullptr, &config);
+    if (!problems.empty()) {
+        *error = levelUnavailableText(level) + ": " + problems.front();
+        if (problems.size() > 1)
+            *error += " (and " + std::to_string(problems.size() - 1) + " more " +
+                      (problems.size() > 2 ? "problems)" : "problem)");
+        return false;
+    }
+    ze::setRetained(m_testConfig, config);
+    m_testBytes = text;
+    m_session.beginTestPlay({level, std::move(onLeave)});
+    return true;
+}
+
 ze::Dictionary* DataManager::getCurLevelConfig() {
+    if (m_session.isTestPlay()) return m_testConfig;
     unsigned level = static_cast<unsigned>(getCurLevel());
     if (level == s_cacheLevel) return m_curLevelConfig;
     s_cacheLevel = level;
@@ -295,6 +319,7 @@ int DataManager::getJerryGoal() {
 }
 
 int DataManager::getCurLevel() {
+    if (m_session.isTestPlay()) return m_session.getTestPlay().level;
     int level = store()->getIntegerForKey("curLevel", 1);
     if (level < 1 || level > kLastLevel) {
         int fixed = level < 1 ? 1 : kLastLevel;
@@ -306,6 +331,8 @@ int DataManager::getCurLevel() {
 }
 
 void DataManager::setCurLevel(unsigned level) {
+    // A real level chosen: a test play still running ends here.
+    if (m_session.isTestPlay()) m_session.dropTestPlay();
     if (level < 1 || level > static_cast<unsigned>(kLastLevel)) {
         unsigned fixed = level < 1 ? 1u : static_cast<unsigned>(kLastLevel);
         ZLOGW("setCurLevel(%u) is outside 1 to %d; storing %u", level, kLastLevel, fixed);
@@ -373,6 +400,7 @@ void DataManager::setLevelState(int level, int state) {
 }
 
 int DataManager::getCurLevelState() {
+    if (m_session.isTestPlay()) return LevelStateUnlocked;
     std::string key = levelStateKey(static_cast<int>(m_curLevel));
     int state = store()->getIntegerForKey(key.c_str(), LevelStateUnlocked);
     if (state < LevelStateLocked || state > LevelStateThreeStars) {
@@ -383,6 +411,10 @@ int DataManager::getCurLevelState() {
 }
 
 void DataManager::setCurLevelState(LevelState state) {
+    if (m_session.isTestPlay()) {
+        ZLOGW("a test play writes no level state");
+        return;
+    }
     setLevelState(static_cast<int>(m_curLevel), state);
 }
 

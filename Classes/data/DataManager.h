@@ -85,7 +85,9 @@ class DataManager {
     // "" when the current level loaded; otherwise why it did not.
     const std::string& getLevelLoadError() const { return m_levelError; }
     // The bytes of the current level's file as they were read (empty when it was refused).
-    const std::string& getCurLevelBytes() const { return m_curLevelBytes; }
+    const std::string& getCurLevelBytes() const {
+        return m_session.isTestPlay() ? m_testBytes : m_curLevelBytes;
+    }
     bool isCurLevelAvailable() { return getCurLevelConfig() != nullptr; }
     // "Level N could not be loaded".
     static std::string levelUnavailableText(int level);
@@ -95,6 +97,16 @@ class DataManager {
     // Whether the file of `level` loads and is complete, without making it the current level
     // or touching the parsed one; *error says why not.
     bool checkLevel(int level, std::string* error);
+
+    // Starts a test play (LevelSession::TestPlay) of a level file's text, shown as level
+    // `level` (1-250, or 0): refused, changing nothing, when the text breaks a rule of a
+    // playable level file (*error: the game's load-time message). While it runs the current
+    // level's readers answer the test level (getCurLevel() its number, the config and bytes
+    // its text's, getCurLevelState() unlocked), the stored current level untouched. Choosing
+    // a real level (setCurLevel) ends it.
+    bool startTestPlay(const std::string& text, int level, std::function<void()> onLeave,
+                       std::string* error);
+    bool isTestPlay() const { return m_session.isTestPlay(); }
 
     // Goal look-ups by candy type: the first entry's "candyNum", or -1.
     int getCandyTargetNum(int candyType);
@@ -221,6 +233,9 @@ class DataManager {
     int m_curCoins = 0;
     std::string m_levelError;
     std::string m_curLevelBytes, m_loadedLevelBytes;
+    // The test play's level (its session says whether one runs).
+    ze::Dictionary* m_testConfig = nullptr;  // retained
+    std::string m_testBytes;
 
     // The level number whose file m_curLevelConfig holds (0: none yet).
     static unsigned s_cacheLevel;

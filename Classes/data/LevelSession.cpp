@@ -1,6 +1,8 @@
 #include "Classes/data/LevelSession.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ LevelSession::LevelSession() {
 }
 
 LevelSession::~LevelSession() {
+    if (m_leavingTest) dropTestPlay();
     ze::setRetained<ze::Array>(m_targets, nullptr);
     ze::setRetained<ze::Array>(m_gathered, nullptr);
 }
@@ -89,4 +92,41 @@ int LevelSession::getStars() const {
 void LevelSession::collect(int kind, int count) {
     m_score += static_cast<unsigned>(count > 0 ? count : 0);
     setCollected(kind, collected(kind) + count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test play
+
+namespace {
+// The scheduler's target of the hand-back to the tool.
+int s_leaveTarget = 0;
+const char* const kLeaveKey = "leaveTestPlay";
+}  // namespace
+
+void LevelSession::beginTestPlay(TestPlay test) {
+    ze::Director::getInstance()->getScheduler()->unschedule(kLeaveKey, &s_leaveTarget);
+    m_test = std::move(test);
+    m_testPlay = true;
+    m_leavingTest = false;
+}
+
+void LevelSession::dropTestPlay() {
+    ze::Director::getInstance()->getScheduler()->unschedule(kLeaveKey, &s_leaveTarget);
+    m_test = TestPlay();
+    m_testPlay = false;
+    m_leavingTest = false;
+}
+
+bool LevelSession::leaveTestPlay() {
+    if (!m_testPlay || m_leavingTest) return false;
+    m_leavingTest = true;
+    ZLOG("test play of level %d: back to the tool", m_test.level);
+    ze::Director::getInstance()->getScheduler()->scheduleOnce(
+        [this](float) {
+            std::function<void()> onLeave = std::move(m_test.onLeave);
+            dropTestPlay();
+            if (onLeave) onLeave();
+        },
+        &s_leaveTarget, 0.f, kLeaveKey);
+    return true;
 }

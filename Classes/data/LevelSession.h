@@ -9,6 +9,8 @@
 // dictionaries; the collected counts are a parallel array of the same entries, one per target
 // in the targets' order (the goal panel builds it).
 
+#include <functional>
+
 #include "engine/base/Value.h"
 
 class LevelSession {
@@ -64,6 +66,27 @@ class LevelSession {
     bool getGoalsMet() const { return m_goalsMet; }
     void setGoalsMet(bool met) { m_goalsMet = met; }
 
+    // --- test play ---
+    // A level tried out from a tool (a level editor) rather than played: its file's text is
+    // given in memory (DataManager::startTestPlay), and nothing of the player's changes while
+    // it runs. No life is taken, boosters and play-on cost nothing, no coin is given, and no
+    // progress, star, unlock, current level, replay or level analytics event is written. The
+    // back key and every result dialog's button that would leave the level call `onLeave`
+    // instead (once, from the scheduler); retry plays the same text again.
+    struct TestPlay {
+        int level = 0;  // the number it is shown and played as (1-250), or 0 for none
+        std::function<void()> onLeave;
+    };
+    bool isTestPlay() const { return m_testPlay; }
+    const TestPlay& getTestPlay() const { return m_test; }
+    void beginTestPlay(TestPlay test);
+    // Ends the test play without calling `onLeave` (a real level was chosen meanwhile).
+    void dropTestPlay();
+    // The player leaves the test play: the next scheduler frame ends it and calls `onLeave`.
+    // Further calls before then do nothing; false when no test play runs or it is leaving.
+    bool leaveTestPlay();
+    bool isLeavingTestPlay() const { return m_leavingTest; }
+
   private:
     int m_movesLeft = 0;
     int m_secondsLeft = 0;
@@ -74,4 +97,7 @@ class LevelSession {
     unsigned m_levelGoal = 0;
     unsigned m_score = 0;
     bool m_goalsMet = false;
+    bool m_testPlay = false;
+    bool m_leavingTest = false;
+    TestPlay m_test;
 };

@@ -9,7 +9,6 @@
 #include "Classes/host/JniUtils.h"
 #include "Classes/host/MobClickCpp.h"
 #include "Classes/map/LevelGoalLayer.h"
-#include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "engine/actions/Actions.h"
@@ -155,7 +154,8 @@ bool LevelCompleteLayer::init() {
         addStarAnimation();
     });
 
-    // 10. Analytics; 11. rating or an interstitial.
+    // 10. Analytics; 11. rating or an interstitial (neither in a test play).
+    if (PlayScene::isTestPlay()) return true;
     umeng::MobClickCpp::finishLevel(levelText(level).c_str());
     askRatingOrShowAd();
     return true;
@@ -166,6 +166,14 @@ void LevelCompleteLayer::recordResult() {
     m_nNewState = stateForScore(data->getCurLevelScore(), data->getCurLevelGoal());
     m_nReward = rewardFor(m_nNewState, m_nOldState, gatheredKind6());
     int newState = m_nNewState, oldState = m_nOldState;
+    if (PlayScene::isTestPlay()) {
+        // The stars are shown; no life, coin or state is given or stored.
+        m_nReward = 0;
+        m_bSaved = true;
+        ZLOG("test play of level %d complete: %d stars", data->getCurLevel(),
+             newState > 0 ? newState - 1 : 0);
+        return;
+    }
     unsigned reward = m_nReward;
     m_bSaved = data->saveTogether([data, newState, oldState, reward] {
         data->giveLife(1);
@@ -254,6 +262,11 @@ void LevelCompleteLayer::rewardCoins() {
 
 void LevelCompleteLayer::onNextLevel(ze::Ref*) {
     if (m_bHandedOver) return;
+    // A test play has no next level: back to its tool.
+    if (PlayScene::isTestPlay()) {
+        onClose();
+        return;
+    }
     DataManager* data = DataManager::getInstance();
     int level = data->getCurLevel();
     if (level > DataManager::kLastLevel - 1) {
@@ -280,6 +293,14 @@ void LevelCompleteLayer::playAgain(ze::Ref*) {
     if (m_bHandedOver) return;
     m_bHandedOver = true;
     setDialogPhase(Phase::Out);
+    // A test play starts again at once: the level goal dialog would start the stored level.
+    if (PlayScene::isTestPlay()) {
+        retain();
+        removeFromParent();
+        PlayScene::restartTestPlay();
+        autorelease();
+        return;
+    }
     DataManager::getInstance()->playEffect("remind_up.mp3");
     ze::Size win = ze::Director::getInstance()->getWinSize();
     m_pBg->runAction(ze::Sequence::create(
@@ -302,7 +323,7 @@ void LevelCompleteLayer::showLevelGoal() {
 void LevelCompleteLayer::onClose() {
     m_bHandedOver = true;
     setDialogPhase(Phase::Out);
-    ze::Director::getInstance()->replaceScene(MapScene::createScene());
+    PlayScene::leaveLevel();
     retain();  // removing it must not end it while its own handler runs
     removeFromParent();
     autorelease();

@@ -7,7 +7,6 @@
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/host/AdUtilsAndroid.h"
 #include "Classes/host/MobClickCpp.h"
-#include "Classes/map/MapScene.h"
 #include "Classes/play/PlayScene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
@@ -72,9 +71,12 @@ bool LevelFailedLayer::init() {
         menu->addChild(retry, 0, kTagRetry);
     }
 
-    if (DataManager::getIsShowAd()) data->resetLastPlayTime();
+    const bool test = PlayScene::isTestPlay();
+    if (!test && DataManager::getIsShowAd()) data->resetLastPlayTime();
     DialogParts::slideIn(this, m_pBg, 0.4f, DialogParts::Ease::BackInOut,
                          [this] { setDialogPhase(Phase::Open); });
+    // A test play reports no level and shows no advertisement.
+    if (test) return true;
     char level[16];
     std::snprintf(level, sizeof level, "%d", data->getCurLevel());
     umeng::MobClickCpp::failLevel(level);
@@ -85,6 +87,16 @@ bool LevelFailedLayer::init() {
 void LevelFailedLayer::playAgain(ze::Ref*) {
     if (m_bClosing || getChildByTag(kTagBuyLife)) return;
     DataManager* data = DataManager::getInstance();
+    // A test play starts again for free.
+    if (PlayScene::isTestPlay()) {
+        m_bClosing = true;
+        setDialogPhase(Phase::Out);
+        retain();
+        removeFromParent();
+        PlayScene::restartTestPlay();
+        autorelease();
+        return;
+    }
     if (data->getLifeCount() >= 1) {
         m_bClosing = true;
         setDialogPhase(Phase::Out);
@@ -111,7 +123,7 @@ void LevelFailedLayer::onClose(ze::Ref*) {
     DialogParts::slideOut(this, m_pBg, 0.4f, 0.5f, DialogParts::Ease::BackIn, [this] {
         retain();
         removeFromParent();
-        ze::Director::getInstance()->replaceScene(MapScene::createScene());
+        PlayScene::leaveLevel();
         autorelease();
     });
 }

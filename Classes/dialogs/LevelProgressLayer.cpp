@@ -73,14 +73,18 @@ bool LevelProgressLayer::init() {
 void LevelProgressLayer::onPlayOn(ze::Ref*) {
     if (m_bClosing) return;
     DataManager* data = DataManager::getInstance();
-    if (data->getCurCoins() < kPlayOnPrice) {
+    // Playing on is free in a test play.
+    const bool free = PlayScene::isTestPlay();
+    if (!free && data->getCurCoins() < kPlayOnPrice) {
         showNotEnoughCoins();
         return;
     }
     m_bClosing = true;
     setDialogPhase(Phase::Out);
-    data->takeCurCoins(kPlayOnPrice);
-    umeng::MobClickCpp::use("AddMove", 1, kPlayOnPrice);
+    if (!free) {
+        data->takeCurCoins(kPlayOnPrice);
+        umeng::MobClickCpp::use("AddMove", 1, kPlayOnPrice);
+    }
     auto* play = dynamic_cast<PlayScene*>(getParent());
     if (play) play->updateCoinUI();
     retain();

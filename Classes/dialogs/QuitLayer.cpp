@@ -2,7 +2,7 @@
 
 #include "Classes/dialogs/DialogParts.h"
 #include "Classes/host/AdUtilsAndroid.h"
-#include "Classes/map/MapScene.h"
+#include "Classes/play/PlayScene.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Sprite.h"
@@ -102,11 +102,10 @@ void QuitLayer::onSure(ze::Ref*) {
     if (getDialogPhase() == Phase::Out) return;
     shrink();
     runAction(ze::Sequence::create({ze::DelayTime::create(0.7f), ze::CallFunc::create([this] {
-                                        AdUtilsAndroid::showAdmob();
+                                        if (!PlayScene::isTestPlay()) AdUtilsAndroid::showAdmob();
                                         retain();
                                         removeFromParent();
-                                        ze::Director::getInstance()->replaceScene(
-                                            MapScene::createScene());
+                                        PlayScene::leaveLevel();
                                         autorelease();
                                     })}));
 }

@@ -132,6 +132,7 @@ cJSON* addPlayHeader(cJSON* state, PlayScene* play, DataManager* data) {
     cJSON_AddNumberToObject(o, "moveLimit", level.getMovesLeft());
     cJSON_AddNumberToObject(o, "timeLimit", level.getSecondsLeft());
     cJSON_AddNumberToObject(o, "score", level.getScore());
+    cJSON_AddBoolToObject(o, "testPlay", level.isTestPlay());
     return o;
 }
 

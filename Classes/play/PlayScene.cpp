@@ -14,6 +14,7 @@
 #include "Classes/dialogs/PauseLayer.h"
 #include "Classes/dialogs/QuitLayer.h"
 #include "Classes/host/MobClickCpp.h"
+#include "Classes/map/MapScene.h"
 #include "Classes/play/TargetTipLayer.h"
 #include "Classes/replay/Recorder.h"
 #include "Classes/ui/GuardedMenu.h"
@@ -86,6 +87,43 @@ bool PlayScene::startLevel(int level, std::string* error) {
     else
         director->runWithScene(scene);
     return true;
+}
+
+bool PlayScene::startTestLevel(const std::string& text, int level, std::function<void()> onLeave,
+                               std::string* error) {
+    DataManager* data = DataManager::getInstance();
+    if (!data->startTestPlay(text, level, std::move(onLeave), error)) return false;
+    primeLevelGoals();
+    ZLOG("test play of level %d", level);
+    ze::Scene* scene = createScene();
+    if (!scene) {
+        data->getLevelSession().dropTestPlay();
+        *error = "the play scene could not be created";
+        return false;
+    }
+    ze::Director* director = ze::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+    return true;
+}
+
+bool PlayScene::isTestPlay() {
+    return DataManager::getInstance()->isTestPlay();
+}
+
+void PlayScene::leaveLevel() {
+    if (isTestPlay()) {
+        DataManager::getInstance()->getLevelSession().leaveTestPlay();
+        return;
+    }
+    ze::Director::getInstance()->replaceScene(MapScene::createScene());
+}
+
+void PlayScene::restartTestPlay() {
+    if (!isTestPlay() || DataManager::getInstance()->getLevelSession().isLeavingTestPlay()) return;
+    ze::Director::getInstance()->replaceScene(createScene());
 }
 
 void PlayScene::primeLevelGoals() {
@@ -575,6 +613,12 @@ void PlayScene::onQuitLayerClose() {
 void PlayScene::keyBackClicked() {
     for (int tag : {kQuitTag, kHelpTag, kPauseTag, kFailedTag, kPlayOnTag})
         if (getChildByTag(tag)) return;
+    // A test play goes back to its tool at once, also while the board moves; the level
+    // complete dialog answers the key itself.
+    if (isTestPlay()) {
+        if (!getChildByTag(kCompleteTag)) leaveLevel();
+        return;
+    }
     if (m_pBox && m_pBox->getIsLocked()) return;
     if (m_bBackKeyBusy) return;
     m_bBackKeyBusy = true;

@@ -59,6 +59,19 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     // otherwise stores N as the current level, takes one life, records the last-play time,
     // reports the level start and replaces the running scene with a new play scene at once.
     static bool startLevel(int level, std::string* error);
+    // Starts a test play of a level file's text (LevelSession::TestPlay), shown as level
+    // `level` (1-250, or 0): refused, changing nothing, when the game would refuse the file;
+    // otherwise the running scene is replaced by a new play scene at once, and nothing is
+    // charged, stored or reported. `onLeave` runs (once, from the scheduler) when the player
+    // leaves the level.
+    static bool startTestLevel(const std::string& text, int level, std::function<void()> onLeave,
+                               std::string* error);
+    static bool isTestPlay();
+    // The level is left for the map; in a test play, back to the tool that started it.
+    static void leaveLevel();
+    // A test play starts again from its beginning, nothing charged (outside one, or once it
+    // is leaving, nothing happens).
+    static void restartTestPlay();
     // Hands the current level's targets and ice goal to the data layer, as building the level
     // goal dialog does; startLevel() does it, so that a level started without the dialog reads
     // its own targets.
@@ -175,6 +188,8 @@ class PlayScene : public ze::Layer, public HelpLayerDelegate, public BoardHost {
     static constexpr int kBoosterZ = 2;
     // The price of a booster kind in coins (0 for a kind above 4 or below 0).
     static unsigned boosterPrice(int kind);
+    // What a booster costs now: its price, nothing in a test play.
+    static unsigned boosterCost(int kind);
     void initBoosters(ze::Node* boosterBar);
     virtual void useItem(ze::Ref* sender);
     virtual void enterItemUsedMode();

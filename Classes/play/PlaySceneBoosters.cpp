@@ -64,6 +64,10 @@ unsigned PlayScene::boosterPrice(int kind) {
     return kind >= 0 && kind <= 4 ? kPrices[kind] : 0u;
 }
 
+unsigned PlayScene::boosterCost(int kind) {
+    return isTestPlay() ? 0u : boosterPrice(kind);
+}
+
 void PlayScene::initBoosters(ze::Node*) {
     m_pItemMenu = GuardedMenu::create(hudRefusal());
     m_pItemMenu->setPosition(0, 0);
@@ -115,7 +119,7 @@ void PlayScene::useItem(ze::Ref* sender) {
     }
     m_nSelectedTool = kind;
     data->playEffect("click.mp3");
-    if (data->getCurCoins() < boosterPrice(kind)) {
+    if (data->getCurCoins() < boosterCost(kind)) {
         ZLOG("PlayScene::useItem: %u coins do not buy booster %d", data->getCurCoins(), kind);
         return;
     }
@@ -309,7 +313,7 @@ void PlayScene::boosterTouchEnded(MyTile* tile) {
     }
     DataManager* data = DataManager::getInstance();
     const int kind = m_nSelectedTool;
-    const unsigned price = boosterPrice(kind);
+    const unsigned price = boosterCost(kind);
     const unsigned before = data->getCurCoins();
     if (before < price) return;
     if (m_pMarkedTiles->count() == 0 || !m_pTargetTile) {

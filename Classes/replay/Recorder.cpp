@@ -142,7 +142,8 @@ void Recorder::levelStarting() {
         m_haveStartRandom = false;
         ze::Random::getInstance()->setState({m_startRandom[0], m_startRandom[1]});
     }
-    if (!config) return;
+    // A test play's level is no level file: its replay could not be played back.
+    if (!config || data->isTestPlay()) return;
     m_replay = replay::Replay();
     m_replay.build = ze::buildId();
     m_replay.level = data->getCurLevel();

@@ -86,6 +86,8 @@ const char* const kHelp =
     "  --fresh           a new game process for every run (default: one per worker, reseeded\n"
     "                    with the driver's seed command before every run)\n"
     "  --quiet           no progress bar and no summary\n"
+    "  --progress        a line \"progress D/T\" on standard output after every run (D runs\n"
+    "                    of T done), for a program that runs the sweep\n"
     "  --replays DIR     keep the replay of every lost, stalled or crashed run in DIR, as\n"
     "                    level-L-run-R-OUTCOME.json (levels.json lists each level's lost ones)\n"
     "\n"
@@ -130,10 +132,16 @@ struct Progress {
     std::atomic<size_t> done{0};
     std::mutex mutex;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool lines = false;  // --progress: a line "progress D/T" on standard output per run
     void draw() {
-        if (!on) return;
+        if (!on && !lines) return;
         std::lock_guard<std::mutex> lock(mutex);
         const size_t d = done.load();
+        if (lines) {
+            std::printf("progress %zu/%zu\n", d, total);
+            std::fflush(stdout);
+        }
+        if (!on) return;
         const int width = 40;
         int filled = total ? static_cast<int>(width * d / total) : width;
         double elapsed =
@@ -280,7 +288,7 @@ int main(int argc, char** argv) {
     int first = 1, last = 250;
     long runs = 10, jobs = std::max(1u, std::thread::hardware_concurrency());
     long shardIndex = 0, shardCount = 1;
-    bool shardGiven = false, quiet = false, fresh = false;
+    bool shardGiven = false, quiet = false, fresh = false, progressLines = false;
     unsigned long long seed = 1;
     double think = 1.0, bandLow = -1, bandHigh = -1;
     std::string player = "greedy", levelDir, out = "sim-out", replayDir;
@@ -298,6 +306,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--fresh") {
             fresh = true;
+            continue;
+        }
+        if (a == "--progress") {
+            progressLines = true;
             continue;
         }
         if (a.rfind("--", 0) != 0) return usage("unexpected argument " + a);
@@ -382,6 +394,7 @@ int main(int argc, char** argv) {
     std::vector<sim::RunResult> results(specs.size());
     Progress progress;
     progress.on = !quiet && isatty(2);
+    progress.lines = progressLines;
     progress.total = specs.size();
     std::atomic<size_t> next{0};
     auto wallStart = std::chrono::steady_clock::now();
