@@ -304,7 +304,11 @@ void EditorScene::refresh(bool force) {
         buildMessages();
         std::string title = "Level editor - " + d.source() + (d.dirty() ? "  (changed)" : "");
         if (m_title) m_title->setString(title);
-        if (m_status.empty() && m_statusLabel) m_statusLabel->setString("saves to " + s.savePath());
+        if (m_status.empty() && m_statusLabel) {
+            std::string path = s.savePath();
+            if (path.size() > 44) path = "..." + path.substr(path.size() - 41);
+            m_statusLabel->setString("saves to " + path);
+        }
     }
     bool checking = s.boardChecking();
     if (checking != m_checking) {
@@ -411,15 +415,17 @@ void EditorScene::buildPanel() {
         if (!ok) setStatus(e);
         afterChange();
     };
-    // A row: its words, then small buttons from the right.
+    // A row: its words, then small buttons from the right (on a line of their own when they
+    // are many).
     auto row = [&](const std::string& words,
                    std::vector<std::pair<std::string, std::function<void()>>> buttons) {
         label(m_panelNode, words, 16, ze::Vec2(x0, y));
+        if (buttons.size() > 2) y -= 30;
         float bx = x0 + w;
         for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-            float bw = it->first.size() > 1 ? 34 : 26;
-            bx -= bw;
-            addButton(m_panelNode, Panel, ze::Rect(bx, y - 13, bw - 2, 26), it->first, it->second);
+            float bw = it->first.size() > 1 ? 40 : 30;
+            bx -= bw + 3;
+            addButton(m_panelNode, Panel, ze::Rect(bx, y - 13, bw, 26), it->first, it->second);
         }
         y -= 32;
     };
@@ -463,7 +469,8 @@ void EditorScene::buildPanel() {
         y -= 40;
     }
     heading("Level");
-    row(std::string("Mode ") + std::to_string(l.mode) + " " + modeName(l.mode),
+    label(m_panelNode, modeName(l.mode), 13, ze::Vec2(x0, y - 17), ze::Vec2(0, 0.5f), kDim);
+    row(std::string("Mode ") + std::to_string(l.mode),
         {{"<",
           [&d, fail] {
               std::string e;
@@ -473,6 +480,7 @@ void EditorScene::buildPanel() {
               std::string e;
               fail(d.setMode(d.level().mode < 5 ? d.level().mode + 1 : 1, &e), e);
           }}});
+    y -= 8;
     row((l.timed() ? "Seconds " : "Moves ") + std::to_string(l.limit),
         {{"-5",
           [&d, fail] {
