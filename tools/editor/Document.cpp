@@ -470,6 +470,7 @@ void Document::validate() {
 void Document::setBoardMessages(const std::string& forText, const std::vector<std::string>& lines) {
     m_boardText = forText;
     m_boardLines = lines;
+    ++m_revision;
     validate();
 }
 

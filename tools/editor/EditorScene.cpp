@@ -709,7 +709,7 @@ void EditorScene::buildSweep() {
               ze::Vec2(right, kListTop - 44), ze::Vec2(1, 0.5f), kDim);
     const bool timed = r.mode == 2 || r.mode == 4;
     label(m_sweepNode,
-          std::string(timed ? "seconds" : "moves") + " used: median " + oneDecimal(r.movesMedian) +
+          std::string(timed ? "swaps" : "moves") + " used: median " + oneDecimal(r.movesMedian) +
               ", best 5 % " + oneDecimal(r.movesBest5),
           14, ze::Vec2(x0, kListTop - 66));
     label(m_sweepNode, "bonus phase " + oneDecimal(r.bonusSeconds) + " s", 14,
@@ -717,12 +717,19 @@ void EditorScene::buildSweep() {
     // The histogram of moves used, 0 to the limit, with the band's least share marked.
     const float hx = x0, hy = 28, hw = right - x0, hh = 90;
     box(m_sweepNode, ze::Rect(hx, hy, hw, hh), ze::Color4B(20, 24, 34, 255), 0);
+    // What each run used of the limit (moves, or seconds on a timed level; a lost run all).
     int limit = std::max(1, r.limit);
-    for (int m : r.movesUsed) limit = std::max(limit, m);
+    std::vector<double> used;
+    if (!r.shareUsed.empty()) {
+        for (double share : r.shareUsed)
+            if (share >= 0) used.push_back(share * limit);
+    } else {
+        for (int m : r.movesUsed) used.push_back(m);
+    }
     const int bins = std::min(limit, 20);
     std::vector<int> counts(static_cast<size_t>(bins), 0);
-    for (int m : r.movesUsed) {
-        int b = std::min(bins - 1, std::max(0, m * bins / (limit + 1)));
+    for (double m : used) {
+        int b = std::min(bins - 1, std::max(0, static_cast<int>(m * bins / (limit + 1))));
         ++counts[static_cast<size_t>(b)];
     }
     int most = std::max(1, *std::max_element(counts.begin(), counts.end()));
@@ -741,8 +748,10 @@ void EditorScene::buildSweep() {
             ze::Color4B(240, 170, 60, 255), 2);
     }
     label(m_sweepNode, "0", 11, ze::Vec2(hx, hy - 9), ze::Vec2(0, 0.5f), kDim);
-    label(m_sweepNode, std::to_string(limit), 11, ze::Vec2(hx + hw, hy - 9), ze::Vec2(1, 0.5f),
-          kDim);
+    label(m_sweepNode, std::to_string(limit) + (timed ? " s" : " moves"), 11,
+          ze::Vec2(hx + hw, hy - 9), ze::Vec2(1, 0.5f), kDim);
+    label(m_sweepNode, timed ? "seconds used a run" : "moves used a run", 11,
+          ze::Vec2(hx + hw / 2, hy - 9), ze::Vec2(0.5f, 0.5f), kDim);
 }
 
 void EditorScene::showConfirm(bool on) {
@@ -775,7 +784,7 @@ void EditorScene::showConfirm(bool on) {
 
 void EditorScene::setStatus(const std::string& text) {
     m_status = text;
-    if (m_statusLabel) m_statusLabel->setString(text);
+    if (m_statusLabel) m_statusLabel->setString(shorten(text, 60));
 }
 
 void EditorScene::showTip(const std::string& text, ze::Vec2 at) {
@@ -899,7 +908,7 @@ void EditorScene::pointerHover(ze::Vec2 at) {
         ze::Vec2 p = board::cellCentre(c, l.height - 1 - r);
         m_hoverCell = box(m_boardPieces, ze::Rect(p.x - kCell / 2, p.y - kCell / 2, kCell, kCell),
                           ze::Color4B(255, 255, 255, 50), 9);
-        if (m_statusLabel) m_statusLabel->setString(name);
+        if (m_statusLabel) m_statusLabel->setString(shorten(name, 60));
     }
     m_hoverName = name;
 }
