@@ -87,6 +87,8 @@ ze::Sprite* DialogParts::addLevelTitle(ze::Node* panel, int level) {
     float a = level <= 100 ? 0.f : t.width * 0.12f;
     title->setPosition({p.width * 0.4f - a, p.height * 0.915f});
     panel->addChild(title, 1, kTagTitle);
+    // A level without a number (a test play's) shows the word alone.
+    if (level <= 0) return title;
     float csf = ze::Director::getInstance()->getContentScaleFactor();
     char text[16];
     std::snprintf(text, sizeof text, "%d", level);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/data/DataManager.h"
+#include "Classes/dialogs/DialogParts.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -115,6 +116,15 @@ bool runUntil(double seconds, Done done) {
     return true;
 }
 
+// The level number under a result dialog's title, or null.
+ze::Node* titleNumber(PlayScene* s, int tag) {
+    ze::Node* dialog = s->getChildByTag(tag);
+    ze::Node* panel = dialog ? dialog->getChildByTag(DialogParts::kTagPanel) : nullptr;
+    ze::Node* title = panel ? panel->getChildByTag(DialogParts::kTagTitle) : nullptr;
+    EXPECT_NE(title, nullptr);
+    return title ? title->getChildByTag(1) : nullptr;
+}
+
 bool hasDialog(PlayScene* s, int tag) {
     return PlayScene::running() == s && s->getChildByTag(tag) != nullptr;
 }
@@ -175,7 +185,8 @@ TEST(TestPlay, AWonTestPlayWithABoosterChangesNothingAndNextHandsBackOnce) {
     Trigger t = placeToFire(box(), 3, 0, K, BombNone);
     ASSERT_TRUE(started(swap(t.x1, t.y1, t.x2, t.y2)));
     ASSERT_TRUE(runUntil(90, [&] { return hasDialog(s, PlayScene::kCompleteTag); }));
-    g.ask("advance 2");  // slid in, the stars shown
+    g.ask("advance 2");                                           // slid in, the stars shown
+    EXPECT_NE(titleNumber(s, PlayScene::kCompleteTag), nullptr);  // "Level 7"
     EXPECT_EQ(playerState(), before) << describe(playerState());
     EXPECT_EQ(returns, 0);
 
@@ -198,6 +209,9 @@ TEST(TestPlay, ALostTestPlayWithPlayOnAndRetryChangesNothingAndBackHandsBack) {
     givePlayerSomeProgress();
     const PlayerState before = playerState();
     levelEvents();
+    // Recording is on, yet a test play leaves no replay: it could not be played back.
+    testsupport::TempDir replays("ztestplay-replays");
+    g.ask("record on " + replays.path());
     int returns = 0;
     PlayScene* s = startTest(closedLevel(W, H, 1, 1, kOutOfReach), 0, &returns);
     ASSERT_NE(s, nullptr);
@@ -228,6 +242,8 @@ TEST(TestPlay, ALostTestPlayWithPlayOnAndRetryChangesNothingAndBackHandsBack) {
     ASSERT_TRUE(tapButton("button_close.png"));
     ASSERT_TRUE(runUntil(5, [&] { return hasDialog(s, PlayScene::kFailedTag); }));
     g.ask("advance 1");
+    // A level without a number is titled "Level" alone.
+    EXPECT_EQ(titleNumber(s, PlayScene::kFailedTag), nullptr);
     EXPECT_EQ(playerState(), before) << describe(playerState());
 
     // Retry plays the same text again, with no life taken.
@@ -249,6 +265,8 @@ TEST(TestPlay, ALostTestPlayWithPlayOnAndRetryChangesNothingAndBackHandsBack) {
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(PlayScene::isTestPlay());
     showToolScene();
+    g.ask("record off");
+    EXPECT_EQ(replays.entries(), std::vector<std::string>{});
     EXPECT_EQ(playerState(), before) << describe(playerState());
     EXPECT_EQ(levelEvents(), std::vector<std::string>{});
 }

@@ -296,9 +296,12 @@ void EditorSweep::poll() {
 
 void EditorSweep::cancel() {
     Impl& m = *m_impl;
-    m.kill();
+    if (m.pid > 0) {
+        m.kill();
+        m.finished = false;
+        m.error.clear();
+    }
     m.removeDir();
-    m.finished = false;
 }
 
 bool EditorSweep::running() const {

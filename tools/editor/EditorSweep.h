@@ -48,7 +48,8 @@ class EditorSweep {
     // be started.
     bool start(const SweepOptions& options, std::string* error);
     void poll();  // never blocks; call every frame
-    // Kills the bot and every game it started; nothing is reported.
+    // Kills a running bot and every game it started; nothing is reported (a finished sweep
+    // keeps its result).
     void cancel();
     bool running() const;
     bool finished() const;  // a result (or an error) is there

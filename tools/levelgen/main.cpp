@@ -26,12 +26,15 @@ using levels::Level;
 namespace {
 
 const char* const kHelp =
-    "usage: levelgen build --plan FILE --out DIR [--docs FILE] [--only A-B]\n"
+    "usage: levelgen build --plan FILE --out DIR [--docs FILE] [--only A-B] [--force]\n"
     "       levelgen show FILE...\n"
     "\n"
     "build   writes level001.txt ... from the plan (one level a line, see the plan's header)\n"
     "        into DIR, refusing any level that breaks the structural rules; --docs also\n"
-    "        writes the progression table (markdown) of every level in the plan.\n"
+    "        writes the progression table (markdown) of every level in the plan. A level\n"
+    "        file already in DIR whose bytes differ from what its plan line generates (edited\n"
+    "        by hand or in the level editor) is kept and named, and the exit status is 1;\n"
+    "        --force overwrites such files.\n"
     "show    draws each level as text, one character a cell, top row first.\n"
     "--help  this text.\n";
 
@@ -490,6 +493,7 @@ std::string describeGoals(const Level& l) {
 int cmdBuild(int argc, char** argv) {
     std::string plan, out, docs;
     int from = 1, to = 1000;
+    bool force = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -499,6 +503,8 @@ int cmdBuild(int argc, char** argv) {
             out = value();
         else if (a == "--docs")
             docs = value();
+        else if (a == "--force")
+            force = true;
         else if (a == "--only") {
             std::string v = value();
             from = std::atoi(v.c_str());
@@ -520,7 +526,8 @@ int cmdBuild(int argc, char** argv) {
     }
     fs::create_directories(out);
     std::string line, table;
-    int lineNo = 0, failures = 0, written = 0;
+    int lineNo = 0, failures = 0, written = 0, unchanged = 0;
+    std::vector<std::string> kept;
     std::set<int> numbers;
     while (std::getline(in, line)) {
         ++lineNo;
@@ -550,7 +557,31 @@ int cmdBuild(int argc, char** argv) {
         if (p.number < from || p.number > to) continue;
         char name[32];
         std::snprintf(name, sizeof name, "level%03d.txt", p.number);
-        std::ofstream(fs::path(out) / name, std::ios::binary) << levels::toText(l);
+        const fs::path path = fs::path(out) / name;
+        const std::string text = levels::toText(l);
+        // The files are the source of truth: one that differs from its plan line was edited
+        // after it was generated, and is only replaced when that is asked for.
+        std::error_code ec;
+        if (fs::exists(path, ec)) {
+            std::ifstream old(path, std::ios::binary);
+            std::stringstream bytes;
+            bytes << old.rdbuf();
+            if (old && bytes.str() == text) {
+                ++unchanged;
+                continue;
+            }
+            if (!force) {
+                kept.push_back(path.string());
+                continue;
+            }
+        }
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file) {
+            std::fprintf(stderr, "levelgen: cannot write %s\n", path.string().c_str());
+            ++failures;
+            continue;
+        }
         ++written;
     }
     if (!docs.empty()) {
@@ -559,8 +590,14 @@ int cmdBuild(int argc, char** argv) {
              "|---:|---|---|---:|---|---|---:|---|\n"
           << table;
     }
-    std::printf("levelgen: %d levels written to %s, %d refused\n", written, out.c_str(), failures);
-    return failures ? 1 : 0;
+    for (const std::string& k : kept)
+        std::fprintf(stderr,
+                     "levelgen: %s differs from what its plan line generates; not overwritten "
+                     "(--force overwrites it)\n",
+                     k.c_str());
+    std::printf("levelgen: %d levels written to %s, %d unchanged, %d refused, %zu kept\n", written,
+                out.c_str(), unchanged, failures, kept.size());
+    return failures || !kept.empty() ? 1 : 0;
 }
 
 bool loadFile(const std::string& path, Level* l, std::string* error) {

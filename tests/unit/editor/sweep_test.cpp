@@ -17,6 +17,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/LevelFile.h"
+#include "tests/support/Singletons.h"
 #include "tools/editor/EditorSweep.h"
 #include "tools/sim/Report.h"
 #include "tools/sim/Run.h"
@@ -89,7 +90,13 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return out;
 }
 
-TEST(EditorSweep, GivesTheFiguresOfTheBotRunDirectlyOnTheSameSeeds) {
+class Sweep : public ::testing::Test {
+  protected:
+    void SetUp() override { testsupport::resetSingletons(); }
+    void TearDown() override { testsupport::resetSingletons(); }
+};
+
+TEST_F(Sweep, GivesTheFiguresOfTheBotRunDirectlyOnTheSameSeeds) {
     const std::string text = shippedLevel(2);
     ASSERT_FALSE(text.empty());
     testsupport::TempDir dir("zsweep");
@@ -145,7 +152,7 @@ TEST(EditorSweep, GivesTheFiguresOfTheBotRunDirectlyOnTheSameSeeds) {
 }
 
 // A level without a number plays as file 1 of its scratch folder and has no band.
-TEST(EditorSweep, ALevelWithoutANumberHasNoBand) {
+TEST_F(Sweep, ALevelWithoutANumberHasNoBand) {
     testsupport::LevelFile level;
     level.limit = 20;
     level.targets = R"([{"candyType":0,"candyNum":4}])";
@@ -167,7 +174,7 @@ TEST(EditorSweep, ALevelWithoutANumberHasNoBand) {
     EXPECT_EQ(sweep.result().minShare, 0);
 }
 
-TEST(EditorSweep, ALevelTheGameRefusesIsReportedWithoutStartingTheBot) {
+TEST_F(Sweep, ALevelTheGameRefusesIsReportedWithoutStartingTheBot) {
     testsupport::LevelFile wide;
     wide.width = 12;
     struct Case {
@@ -205,7 +212,7 @@ TEST(EditorSweep, ALevelTheGameRefusesIsReportedWithoutStartingTheBot) {
     EXPECT_NE(error.find("/nonexistent/zestoria-sim cannot be run"), std::string::npos) << error;
 }
 
-TEST(EditorSweep, CancelEndsTheBotAndEveryGameItStarted) {
+TEST_F(Sweep, CancelEndsTheBotAndEveryGameItStarted) {
     editor::EditorSweep sweep;
     editor::SweepOptions options;
     options.levelText = shippedLevel(120);
