@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/Files.h"
+#include "tests/support/Singletons.h"
 #include "tools/editor/BoardCheck.h"
 
 namespace {
@@ -49,6 +50,13 @@ struct Cell {
     }
 };
 
+class EditorDocument : public ::testing::Test {
+  protected:
+    void SetUp() override { testsupport::resetSingletons(); }
+    void TearDown() override { testsupport::resetSingletons(); }
+};
+using EditorBoardCheck = EditorDocument;
+
 Cell cellOf(const Document& d, int r, int c) {
     const levels::Level& l = d.level();
     return {l.bg[r][c], l.jelly[r][c], l.candy[r][c], l.lock[r][c]};
@@ -60,7 +68,7 @@ std::ostream& operator<<(std::ostream& o, const Cell& c) {
 
 // What each paint leaves on a plain cell with a fruit, on an iced cell with a stone, and on a
 // hole: the painted layer's value and the neighbours the level rules ask for.
-TEST(EditorDocument, EachPaintOnAPlainCellAStoneAndAHole) {
+TEST_F(EditorDocument, EachPaintOnAPlainCellAStoneAndAHole) {
     struct Case {
         const char* what;
         Cell onPlain, onStone, onHole;
@@ -112,7 +120,7 @@ TEST(EditorDocument, EachPaintOnAPlainCellAStoneAndAHole) {
     EXPECT_FALSE(editor::parsePaint("lava", &p));
 }
 
-TEST(EditorDocument, MirrorPaintsTheMirroredCellsToo) {
+TEST_F(EditorDocument, MirrorPaintsTheMirroredCellsToo) {
     struct Case {
         const char* mirror;
         std::set<std::pair<int, int>> cells;
@@ -145,7 +153,7 @@ TEST(EditorDocument, MirrorPaintsTheMirroredCellsToo) {
     EXPECT_EQ(d.level().bg[0][3], levels::TileNormal);
 }
 
-TEST(EditorDocument, AStrokeIsOneUndoStepAndUndoingAllGivesTheOpenedBytes) {
+TEST_F(EditorDocument, AStrokeIsOneUndoStepAndUndoingAllGivesTheOpenedBytes) {
     Document d;
     std::string error;
     ASSERT_TRUE(d.openFile(levelPath(12), &error)) << error;
@@ -182,7 +190,7 @@ TEST(EditorDocument, AStrokeIsOneUndoStepAndUndoingAllGivesTheOpenedBytes) {
     EXPECT_FALSE(d.redo());
 }
 
-TEST(EditorDocument, ResizeKeepsTheCellsThatStayAndRefusesBeyondTheScreen) {
+TEST_F(EditorDocument, ResizeKeepsTheCellsThatStayAndRefusesBeyondTheScreen) {
     Document d;
     std::string error;
     d.paint(0, 0, paintOf("ice"));
@@ -203,7 +211,7 @@ TEST(EditorDocument, ResizeKeepsTheCellsThatStayAndRefusesBeyondTheScreen) {
     EXPECT_EQ(d.level().height, 10);
 }
 
-TEST(EditorDocument, GoalsAddChangeRemoveAndAtMostFour) {
+TEST_F(EditorDocument, GoalsAddChangeRemoveAndAtMostFour) {
     Document d;
     std::string error;
     ASSERT_EQ(d.level().targets.size(), 1u);
@@ -230,7 +238,7 @@ TEST(EditorDocument, GoalsAddChangeRemoveAndAtMostFour) {
 }
 
 // The rules run after every change; a message that names a cell carries it.
-TEST(EditorDocument, AnInvalidCellShowsTheCheckersMessageForThatCell) {
+TEST_F(EditorDocument, AnInvalidCellShowsTheCheckersMessageForThatCell) {
     Document d;
     std::string error;
     ASSERT_TRUE(d.openFile(levelPath(1), &error)) << error;
@@ -260,7 +268,7 @@ TEST(EditorDocument, AnInvalidCellShowsTheCheckersMessageForThatCell) {
     EXPECT_TRUE(d.valid());
 }
 
-TEST(EditorDocument, MessageCellsAreReadFromTheRulesWording) {
+TEST_F(EditorDocument, MessageCellsAreReadFromTheRulesWording) {
     int r = 0, c = 0;
     editor::cellOf("row 3, column 7: a hole must hold 0 in every grid", &r, &c);
     EXPECT_EQ(r, 2);
@@ -271,7 +279,7 @@ TEST(EditorDocument, MessageCellsAreReadFromTheRulesWording) {
 }
 
 // Opening a committed level and saving it unchanged gives the same bytes, for every level.
-TEST(EditorDocument, EveryCommittedLevelSavesByteForByte) {
+TEST_F(EditorDocument, EveryCommittedLevelSavesByteForByte) {
     testsupport::TempDir dir;
     const std::string out = dir / "roundtrip.txt";
     for (int n = 1; n <= 250; ++n) {
@@ -286,7 +294,7 @@ TEST(EditorDocument, EveryCommittedLevelSavesByteForByte) {
     }
 }
 
-TEST(EditorDocument, AFileThatIsNoLevelIsNotOpened) {
+TEST_F(EditorDocument, AFileThatIsNoLevelIsNotOpened) {
     Document d;
     d.paint(0, 0, paintOf("hole"));
     const std::string before = d.text();
@@ -309,7 +317,7 @@ TEST(EditorDocument, AFileThatIsNoLevelIsNotOpened) {
 }
 
 // The board checks: the real validator on the level's text, read without waiting.
-TEST(EditorBoardCheck, TheValidatorsBoardMessagesArriveInTheBackground) {
+TEST_F(EditorBoardCheck, TheValidatorsBoardMessagesArriveInTheBackground) {
     const char* bin = std::getenv("ZESTORIA_BINARY");
     ASSERT_NE(bin, nullptr);
     editor::BoardCheck check;
