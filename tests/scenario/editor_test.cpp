@@ -209,3 +209,31 @@ TEST_F(Editor, TestPlayFromTheKeyAndBackKeepsTheEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+// S runs the bot over the level being edited; the state shows its progress, then its figures.
+TEST_F(Editor, TheSweepFromTheKeyShowsItsFigures) {
+    edit("2");
+    Json used = ask("key s");
+    EXPECT_TRUE(cJSON_IsTrue(at(used.get(), "used")));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    Json e = editor();
+    while (!cJSON_IsTrue(at(e.get(), "sweep.finished")) && std::chrono::steady_clock::now() < end) {
+        EXPECT_TRUE(cJSON_IsTrue(at(e.get(), "sweep.started")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ask("advance 0.05");
+        e = editor();
+    }
+    ASSERT_TRUE(cJSON_IsTrue(at(e.get(), "sweep.finished")));
+    EXPECT_EQ(std::string(at(e.get(), "sweep.error")->valuestring), "");
+    EXPECT_EQ(at(e.get(), "sweep.runs")->valueint, 40);
+    EXPECT_EQ(at(e.get(), "sweep.done")->valueint, 40);
+    EXPECT_EQ(cJSON_GetArraySize(at(e.get(), "sweep.movesUsed")), 40);
+    EXPECT_DOUBLE_EQ(at(e.get(), "sweep.winRate")->valuedouble,
+                     at(e.get(), "sweep.wins")->valueint / 40.0);
+    // Level 2 has a band in the level plan.
+    EXPECT_GT(at(e.get(), "sweep.band.winHigh")->valuedouble, 0);
+}
+
+}  // namespace
