@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "Classes/app/GameApp.h"
+#include "Classes/app/GameOptions.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/runtime/Driver.h"
@@ -12,6 +14,10 @@
 #include "engine/scene/Director.h"
 #include "tools/editor/EditorScene.h"
 #include "tools/editor/TestPlay.h"
+
+#ifndef ZESTORIA_SOURCE_LEVELS
+#define ZESTORIA_SOURCE_LEVELS "levels"
+#endif
 
 namespace editor {
 
@@ -272,10 +278,26 @@ bool Session::open(const std::string& target, std::string* error) {
         m_doc.openNew();
         path = "new-level.txt";
     } else if (levelNumber(target, &n)) {
-        if (!m_doc.openLevel(n, error)) return false;
+        // The committed files are the source of truth: without --levels, level N is read from
+        // and saved to the source tree's levels/ folder when the build has one, not to the
+        // build's copy of it.
         char name[32];
         std::snprintf(name, sizeof name, "level%03d.txt", n);
-        path = ze::FileUtils::getInstance()->fullPathForFilename(name);
+        std::error_code ec;
+        std::string committed = std::string(ZESTORIA_SOURCE_LEVELS) + "/" + name;
+        if (GameOptions::get().levelsDir.empty() &&
+            std::filesystem::is_regular_file(committed, ec)) {
+            std::string bytes, why;
+            if (!levels::readFile(committed, &bytes, &why)) {
+                *error = committed + " " + why;
+                return false;
+            }
+            if (!m_doc.openText(bytes, n, "level " + std::to_string(n), error)) return false;
+            path = committed;
+        } else {
+            if (!m_doc.openLevel(n, error)) return false;
+            path = ze::FileUtils::getInstance()->fullPathForFilename(name);
+        }
     } else {
         if (!m_doc.openFile(target, error)) return false;
         path = target;
