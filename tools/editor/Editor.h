@@ -58,6 +58,9 @@ class Session {
     // The state field `editor`.
     cJSON* toJson();
 
+    // The palette's choice, kept while a test play runs.
+    std::string palette = "cell";
+
     // The board checks' binary (tests point it at the build's).
     BoardCheck& boardCheck() { return m_check; }
 

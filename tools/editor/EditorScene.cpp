@@ -183,7 +183,7 @@ void EditorScene::addState(cJSON* o) {
     EditorScene* s = g_running;
     cJSON_AddBoolToObject(o, "scene", s != nullptr);
     if (!s) return;
-    cJSON_AddStringToObject(o, "paint", s->m_paint.c_str());
+    cJSON_AddStringToObject(o, "paint", Session::get().palette.c_str());
     cJSON_AddStringToObject(o, "hover", s->m_hoverName.c_str());
     cJSON_AddNumberToObject(o, "selectedMessage", s->m_selectedMessage);
     cJSON_AddBoolToObject(o, "confirm", s->m_confirm);
@@ -302,7 +302,10 @@ void EditorScene::refresh(bool force) {
         buildBoard();
         buildPanel();
         buildMessages();
-        std::string title = "Level editor - " + d.source() + (d.dirty() ? "  (changed)" : "");
+        std::string name = d.source();
+        if (name.find('/') != std::string::npos) name = name.substr(name.find_last_of('/') + 1);
+        std::string title =
+            "Level editor - " + shorten(name, 24) + (d.dirty() ? "  (changed)" : "");
         if (m_title) m_title->setString(title);
         if (m_status.empty() && m_statusLabel) {
             std::string path = s.savePath();
@@ -575,7 +578,7 @@ void EditorScene::buildPalette() {
         float x = left + static_cast<float>(i % 11) * pitch;
         float y = i < 11 ? 306 : 240;
         ze::Rect r(x, y, slot, slot);
-        bool on = n == m_paint;
+        bool on = n == Session::get().palette;
         if (on) box(m_paletteNode, ze::Rect(x - 3, y - 3, slot + 6, slot + 6), kButtonOn, 0);
         box(m_paletteNode, r, ze::Color4B(52, 62, 86, 255), 0);
         ze::Vec2 c(r.getMidX(), r.getMidY());
@@ -621,7 +624,7 @@ void EditorScene::buildPalette() {
         }
         m_hits.push_back({r,
                           [this, n] {
-                              m_paint = n;
+                              Session::get().palette = n;
                               buildPalette();
                           },
                           paintLabel(n), Palette});
@@ -817,7 +820,7 @@ void EditorScene::paintAt(ze::Vec2 at, bool clear) {
     int r = 0, c = 0;
     if (!cellAt(at, &r, &c)) return;
     Paint p;
-    parsePaint(clear ? "clear" : m_paint, &p);
+    parsePaint(clear ? "clear" : Session::get().palette, &p);
     Session::get().doc().paint(r, c, p);
 }
 

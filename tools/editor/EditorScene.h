@@ -102,7 +102,6 @@ class EditorScene : public ze::Layer, public ze::KeyListener, public ze::Pointer
     unsigned m_revision = ~0u;
     int m_sweepStamp = -1;
     bool m_checking = false;
-    std::string m_paint = "cell";
     int m_selectedMessage = -1;
     int m_messageScroll = 0;
     bool m_painting = false;
