@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Classes/app/GameOptions.h"
 #include "Classes/app/IntroLayer.h"
@@ -30,6 +31,17 @@
 const ResourceProfile kSmallResource = {480, 854, "hdpi"};
 const ResourceProfile kMediumResource = {852, 1136, "xhdpi"};
 const ResourceProfile kLargeResource = {1080, 1920, "xxhdpi"};
+
+namespace {
+std::function<void()>& launchHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void GameApp::setLaunchHook(std::function<void()> hook) {
+    launchHook() = std::move(hook);
+}
 
 ze::AppDescription GameApp::description() {
     ze::AppDescription d;
@@ -78,6 +90,7 @@ bool GameApp::applicationDidFinishLaunching() {
         if (!PlayScene::startLevel(level, &error)) ZLOGE("--play %d: %s", level, error.c_str());
     }
     Replayer::install(GameOptions::get().replayFile, GameOptions::get().force);
+    if (launchHook()) launchHook()();
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The application object: the launch sequence, and what happens when the application goes to
 // the background and comes back.
 
+#include <functional>
+
 #include "engine/runtime/Application.h"
 
 class GameApp : public ze::Application {
@@ -14,6 +16,9 @@ class GameApp : public ze::Application {
     ze::AppDescription describe() const override { return description(); }
 
     bool applicationDidFinishLaunching() override;
+    // Runs once at the end of the launch, the sprite sheets loaded and every driver command in
+    // place: what the program builds around the game (its level editor) starts from there.
+    static void setLaunchHook(std::function<void()> hook);
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 

@@ -216,4 +216,63 @@ void TouchDispatcher::dispatchWheel(Vec2 at, float dy) {
     }
 }
 
+bool TouchDispatcher::dispatchKeyPress(const KeyPress& key) {
+    std::vector<KeyListener*> snapshot = m_keyListeners;
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        if (std::find(m_keyListeners.begin(), m_keyListeners.end(), *it) == m_keyListeners.end())
+            continue;
+        if ((*it)->keyPressed(key)) return true;
+    }
+    if (key.name == "space") return dispatchKey(Key::Space);
+    if (key.name == "right") return dispatchKey(Key::Right);
+    if (key.name == "f") return dispatchKey(Key::F);
+    if (key.name == "escape" || key.name == "back") {
+        dispatchKeyBackClicked();
+        return true;
+    }
+    return false;
+}
+
+void TouchDispatcher::addKeyListener(KeyListener* l) {
+    if (!l || std::find(m_keyListeners.begin(), m_keyListeners.end(), l) != m_keyListeners.end())
+        return;
+    m_keyListeners.push_back(l);
+}
+
+void TouchDispatcher::removeKeyListener(KeyListener* l) {
+    m_keyListeners.erase(std::remove(m_keyListeners.begin(), m_keyListeners.end(), l),
+                         m_keyListeners.end());
+}
+
+void TouchDispatcher::addPointerDelegate(PointerDelegate* d) {
+    if (!d || std::find(m_pointer.begin(), m_pointer.end(), d) != m_pointer.end()) return;
+    m_pointer.push_back(d);
+}
+
+void TouchDispatcher::removePointerDelegate(PointerDelegate* d) {
+    m_pointer.erase(std::remove(m_pointer.begin(), m_pointer.end(), d), m_pointer.end());
+}
+
+void TouchDispatcher::dispatchHover(Vec2 at) {
+    if (!m_enabled) return;
+    std::vector<PointerDelegate*> snapshot = m_pointer;
+    for (PointerDelegate* d : snapshot)
+        if (std::find(m_pointer.begin(), m_pointer.end(), d) != m_pointer.end())
+            d->pointerHover(at);
+}
+
+void TouchDispatcher::dispatchSecondary(Vec2 at, Secondary what) {
+    if (!m_enabled) return;
+    std::vector<PointerDelegate*> snapshot = m_pointer;
+    for (PointerDelegate* d : snapshot) {
+        if (std::find(m_pointer.begin(), m_pointer.end(), d) == m_pointer.end()) continue;
+        if (what == Secondary::Pressed)
+            d->secondaryPressed(at);
+        else if (what == Secondary::Dragged)
+            d->secondaryDragged(at);
+        else
+            d->secondaryReleased(at);
+    }
+}
+
 }  // namespace ze

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/Types.h"
@@ -88,6 +89,36 @@ class WheelDelegate {
     virtual void scrollWheel(Vec2 at, float dy) = 0;
 };
 
+// A key press of a keyboard (desktop only): the key's name ("a"-"z", "0"-"9", "space",
+// "right", "left", "up", "down", "escape", "back", "return", "backspace", "delete", "tab",
+// "f1"-"f12") and the modifiers held.
+struct KeyPress {
+    std::string name;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+// Keyboard presses (every key the window does not keep for itself). Answers whether it used
+// the key; an unused key goes on to the next listener, then to the game's own keys.
+class KeyListener {
+  public:
+    virtual ~KeyListener() = default;
+    virtual bool keyPressed(const KeyPress& key) = 0;
+};
+
+// The mouse beyond the finger (desktop only): where the pointer is while no button is down
+// (hover), and the secondary (right) button, in design points.
+class PointerDelegate {
+  public:
+    virtual ~PointerDelegate() = default;
+    virtual void pointerHover(Vec2 at) { (void)at; }
+    virtual void secondaryPressed(Vec2 at) { (void)at; }
+    // The pointer moved while the secondary button is held, and the button let go.
+    virtual void secondaryDragged(Vec2 at) { (void)at; }
+    virtual void secondaryReleased(Vec2 at) { (void)at; }
+};
+
 class TouchDispatcher {
   public:
     static TouchDispatcher* getInstance();
@@ -134,6 +165,21 @@ class TouchDispatcher {
     void setKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
     bool dispatchKey(Key key) { return m_keyHook && m_keyHook(key); }
 
+    // A key press as the window delivers it: to the key listeners, the latest added first,
+    // until one uses it; an unused key is then the game's own: Space, Right and F go to the
+    // key hook, Escape and the device's back key are the back key. Answers whether anything
+    // used it (the back key always counts as used).
+    bool dispatchKeyPress(const KeyPress& key);
+    void addKeyListener(KeyListener* l);
+    void removeKeyListener(KeyListener* l);
+    // Hover and secondary-button events go to every pointer delegate, in the order added
+    // (dropped while dispatching is off).
+    void addPointerDelegate(PointerDelegate* d);
+    void removePointerDelegate(PointerDelegate* d);
+    void dispatchHover(Vec2 at);
+    enum class Secondary { Pressed, Dragged, Released };
+    void dispatchSecondary(Vec2 at, Secondary what);
+
     // Wheel steps go to every wheel delegate, in the order they were added (dropped while
     // dispatching is off).
     void addWheelDelegate(WheelDelegate* d);
@@ -160,6 +206,8 @@ class TouchDispatcher {
     std::vector<std::unique_ptr<ActiveTouch>> m_active;
     std::vector<KeypadDelegate*> m_keypad;
     std::vector<WheelDelegate*> m_wheel;
+    std::vector<KeyListener*> m_keyListeners;
+    std::vector<PointerDelegate*> m_pointer;
     int m_keypadDispatching = 0;
     KeypadDelegate* m_keypadHolder = nullptr;
     bool m_enabled = true;

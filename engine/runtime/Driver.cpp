@@ -433,6 +433,72 @@ std::string backCommand(const Call& call) {
 }
 
 // background and foreground.
+// A key's name as a keyboard delivers it (KeyPress), or false.
+bool knownKeyName(const std::string& name) {
+    if (name.size() == 1)
+        return (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9');
+    for (const char* n : {"space", "right", "left", "up", "down", "escape", "back", "return",
+                          "backspace", "delete", "tab"})
+        if (name == n) return true;
+    if (name.size() >= 2 && name[0] == 'f') {
+        int f = 0;
+        return parseInt(name.substr(1), &f) && f >= 1 && f <= 12;
+    }
+    return false;
+}
+
+// key [ctrl+][shift+][alt+]NAME: one key press, delivered as the window delivers it.
+std::string keyCommand(const Call& call) {
+    std::string err = wantArgs(call, 1, "key [ctrl+][shift+][alt+]NAME");
+    if (!err.empty()) return errorReply(err);
+    KeyPress key;
+    std::string rest = call.args[0];
+    for (char& c : rest)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    while (true) {
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 == rest.size()) break;
+        std::string mod = rest.substr(0, plus);
+        if (mod == "ctrl")
+            key.ctrl = true;
+        else if (mod == "shift")
+            key.shift = true;
+        else if (mod == "alt")
+            key.alt = true;
+        else
+            return errorReply("key: unknown modifier \"" + mod + "\" (ctrl, shift, alt)");
+        rest = rest.substr(plus + 1);
+    }
+    if (!knownKeyName(rest))
+        return errorReply("key: unknown key \"" + rest +
+                          "\" (a-z, 0-9, space, right, left, up, down, escape, back, return, "
+                          "backspace, delete, tab, f1-f12)");
+    key.name = rest;
+    bool used = TouchDispatcher::getInstance()->dispatchKeyPress(key);
+    cJSON* reply = cJSON_CreateObject();
+    cJSON_AddBoolToObject(reply, "used", used);
+    return ok(reply);
+}
+
+// hover X Y (the pointer with no button down) and rclick X Y (the secondary button pressed
+// and let go).
+std::string pointerCommand(const Call& call) {
+    std::string usage = call.cmd + " X Y";
+    std::string err = wantArgs(call, 2, usage.c_str());
+    if (!err.empty()) return errorReply(err);
+    Vec2 p;
+    if (!point(call, &p, &err)) return errorReply(err);
+    if (call.cmd == "hover")
+        TouchDispatcher::getInstance()->dispatchHover(p);
+    else {
+        TouchDispatcher::getInstance()->dispatchSecondary(p, TouchDispatcher::Secondary::Pressed);
+        TouchDispatcher::getInstance()->dispatchSecondary(p, TouchDispatcher::Secondary::Released);
+    }
+    cJSON* reply = cJSON_CreateObject();
+    addTimeFields(reply);
+    return ok(reply);
+}
+
 std::string lifecycleCommand(const Call& call) {
     Runtime* runtime = Runtime::getInstance();
     std::string err = wantArgs(call, 0, call.cmd.c_str());
@@ -528,6 +594,9 @@ const BuiltinCommand kBuiltins[] = {
     {"up", touchCommand},
     {"tap", touchCommand},
     {"back", backCommand},
+    {"key", keyCommand},
+    {"hover", pointerCommand},
+    {"rclick", pointerCommand},
     {"background", lifecycleCommand},
     {"foreground", lifecycleCommand},
     {"state", stateCommand},

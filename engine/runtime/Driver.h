@@ -1,8 +1,8 @@
 #pragma once
 // The automation driver: one command a line in, one JSON object a line out.
-// Built-in commands: advance S, down X Y, move X Y, up X Y, tap X Y, back, state [player],
-// node PATH, screenshot PATH, clock +MS, quit. Game code extends it with state fields and commands.
-// A bad command answers {"error": "..."} and the session goes on.
+// Built-in commands: advance S, down X Y, move X Y, up X Y, tap X Y, back, key NAME, hover X Y,
+// rclick X Y, state [player], node PATH, screenshot PATH, clock +MS, quit. Game code extends it
+// with state fields and commands. A bad command answers {"error": "..."} and the session goes on.
 
 #include <cJSON.h>
 

@@ -54,6 +54,44 @@ bool hasGraphicsDevice() {
 #endif
 }
 
+// The name a key press is delivered with (see KeyPress); empty for a key of no name there.
+std::string keyName(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return std::string(1, static_cast<char>('a' + (code - SDL_SCANCODE_A)));
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return std::string(1, static_cast<char>('1' + (code - SDL_SCANCODE_1)));
+    if (code == SDL_SCANCODE_0) return "0";
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return "f" + std::to_string(1 + (code - SDL_SCANCODE_F1));
+    switch (code) {
+        case SDL_SCANCODE_SPACE:
+            return "space";
+        case SDL_SCANCODE_RIGHT:
+            return "right";
+        case SDL_SCANCODE_LEFT:
+            return "left";
+        case SDL_SCANCODE_UP:
+            return "up";
+        case SDL_SCANCODE_DOWN:
+            return "down";
+        case SDL_SCANCODE_ESCAPE:
+            return "escape";
+        case SDL_SCANCODE_AC_BACK:
+            return "back";
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return "return";
+        case SDL_SCANCODE_BACKSPACE:
+            return "backspace";
+        case SDL_SCANCODE_DELETE:
+            return "delete";
+        case SDL_SCANCODE_TAB:
+            return "tab";
+        default:
+            return "";
+    }
+}
+
 double frameInterval() {
     double i = Director::getInstance()->getAnimationInterval();
     return (std::isfinite(i) && i > 0 && i <= 1) ? i : 1.0 / 60.0;
@@ -255,26 +293,32 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
             if (e.key.keysym.scancode == SDL_SCANCODE_F11 && m_window) {
                 m_fullscreen = !m_fullscreen;
                 SDL_SetWindowFullscreen(m_window, m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            } else if (e.key.keysym.scancode == SDL_SCANCODE_SPACE) {
-                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::Space);
-            } else if (e.key.keysym.scancode == SDL_SCANCODE_RIGHT) {
-                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::Right);
-            } else if (e.key.keysym.scancode == SDL_SCANCODE_F) {
-                TouchDispatcher::getInstance()->dispatchKey(TouchDispatcher::Key::F);
-            } else if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
-                       e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
-                TouchDispatcher::getInstance()->dispatchKeyBackClicked();
+            } else {
+                KeyPress key;
+                key.name = keyName(e.key.keysym.scancode);
+                key.ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+                key.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                key.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (!key.name.empty()) TouchDispatcher::getInstance()->dispatchKeyPress(key);
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
                 m_mouseDown = true;
                 TouchDispatcher::getInstance()->touchBegan(0, toDesign(e.button.x, e.button.y));
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                TouchDispatcher::getInstance()->dispatchSecondary(
+                    toDesign(e.button.x, e.button.y), TouchDispatcher::Secondary::Pressed);
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_mouseDown)
                 TouchDispatcher::getInstance()->touchMoved(0, toDesign(e.motion.x, e.motion.y));
+            else if (e.motion.state & SDL_BUTTON_RMASK)
+                TouchDispatcher::getInstance()->dispatchSecondary(
+                    toDesign(e.motion.x, e.motion.y), TouchDispatcher::Secondary::Dragged);
+            else
+                TouchDispatcher::getInstance()->dispatchHover(toDesign(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEWHEEL: {
             int mx = 0, my = 0;
@@ -298,6 +342,9 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
                 TouchDispatcher::getInstance()->touchEnded(0, toDesign(e.button.x, e.button.y));
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                TouchDispatcher::getInstance()->dispatchSecondary(
+                    toDesign(e.button.x, e.button.y), TouchDispatcher::Secondary::Released);
             }
             break;
         default:

@@ -123,6 +123,7 @@ bool GameProcess::readLine(std::string* line, int timeoutMs, std::string* why) {
         if (why) *why = reason;
         return false;
     };
+    bool looked = false;
     while (true) {
         size_t nl = m_buffer.find('\n');
         if (nl != std::string::npos) {
@@ -132,7 +133,9 @@ bool GameProcess::readLine(std::string* line, int timeoutMs, std::string* why) {
         }
         if (m_out < 0) return fail("the game ended");
         int left = leftMs(limited, deadline);
-        if (left == 0) return fail("no answer in time");
+        // A limit of 0 still takes what is already there: one look that does not wait.
+        if (left == 0 && looked) return fail("no answer in time");
+        looked = true;
         pollfd p{m_out, POLLIN, 0};
         int r = ::poll(&p, 1, left);
         if (r < 0 && errno == EINTR) continue;

@@ -39,7 +39,8 @@ class GameProcess {
     // Writes `line` and a newline; false when the game no longer reads.
     bool send(const std::string& line);
     // The next line of output; false at the end of output or when none came within
-    // `timeoutMs` (negative: no limit), with the reason in *why.
+    // `timeoutMs` (negative: no limit; 0: only what has already come, without waiting), with
+    // the reason in *why.
     bool readLine(std::string* line, int timeoutMs, std::string* why = nullptr);
     // Everything written up to the end of output, or until `timeoutMs` passed.
     std::string drain(int timeoutMs);

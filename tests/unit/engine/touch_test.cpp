@@ -427,3 +427,81 @@ TEST_F(TouchTest, DestroyedLayerUnregisters) {
     td()->touchEnded(0, Vec2());
     EXPECT_EQ(g_log, (Log{"l.began"}));
 }
+
+// Key presses go to the key listeners, the latest first, until one uses the key; an unused
+// key is the game's own as before: Space, Right and F to the key hook, Escape and the device's
+// back key the back key, anything else dropped.
+TEST_F(TouchTest, KeyPressesToListenersThenTheGamesOwnKeys) {
+    struct Listener : KeyListener {
+        std::string name, takes;
+        bool keyPressed(const KeyPress& key) override {
+            g_log.push_back(name + ":" + (key.ctrl ? "ctrl+" : "") + key.name);
+            return key.name == takes;
+        }
+    } first, last;
+    first.name = "first";
+    first.takes = "z";
+    last.name = "last";
+    last.takes = "p";
+    Back back("back");
+    td()->addKeypadDelegate(&back);
+    td()->setKeyHook([](TouchDispatcher::Key k) {
+        g_log.push_back(k == TouchDispatcher::Key::Space ? "hook:space" : "hook:other");
+        return true;
+    });
+    struct Case {
+        KeyPress key;
+        bool used;
+        Log log;
+    };
+    const Case cases[] = {
+        {{"z", true, false, false}, true, {"last:ctrl+z", "first:ctrl+z"}},
+        {{"p", false, false, false}, true, {"last:p"}},
+        {{"space", false, false, false}, true, {"last:space", "first:space", "hook:space"}},
+        {{"escape", false, false, false}, true, {"last:escape", "first:escape", "back"}},
+        {{"q", false, false, false}, false, {"last:q", "first:q"}},
+    };
+    td()->addKeyListener(&first);
+    td()->addKeyListener(&last);
+    for (const Case& c : cases) {
+        g_log.clear();
+        EXPECT_EQ(td()->dispatchKeyPress(c.key), c.used) << c.key.name;
+        EXPECT_EQ(g_log, c.log) << c.key.name;
+    }
+    // Without listeners the game's keys are as they were.
+    td()->removeKeyListener(&first);
+    td()->removeKeyListener(&last);
+    g_log.clear();
+    EXPECT_TRUE(td()->dispatchKeyPress({"back", false, false, false}));
+    EXPECT_EQ(g_log, (Log{"back"}));
+    td()->setKeyHook({});
+    td()->removeKeypadDelegate(&back);
+}
+
+TEST_F(TouchTest, HoverAndTheSecondaryButtonToPointerDelegates) {
+    struct Pointer : PointerDelegate {
+        void pointerHover(Vec2 at) override {
+            g_log.push_back("hover " + std::to_string(int(at.x)));
+        }
+        void secondaryPressed(Vec2 at) override {
+            g_log.push_back("press " + std::to_string(int(at.x)));
+        }
+        void secondaryDragged(Vec2 at) override {
+            g_log.push_back("drag " + std::to_string(int(at.x)));
+        }
+        void secondaryReleased(Vec2 at) override {
+            g_log.push_back("release " + std::to_string(int(at.x)));
+        }
+    } p;
+    td()->addPointerDelegate(&p);
+    td()->dispatchHover(Vec2(1, 0));
+    td()->dispatchSecondary(Vec2(2, 0), TouchDispatcher::Secondary::Pressed);
+    td()->dispatchSecondary(Vec2(3, 0), TouchDispatcher::Secondary::Dragged);
+    td()->dispatchSecondary(Vec2(4, 0), TouchDispatcher::Secondary::Released);
+    td()->setDispatchEvents(false);
+    td()->dispatchHover(Vec2(5, 0));
+    td()->setDispatchEvents(true);
+    td()->removePointerDelegate(&p);
+    td()->dispatchHover(Vec2(6, 0));
+    EXPECT_EQ(g_log, (Log{"hover 1", "press 2", "drag 3", "release 4"}));
+}

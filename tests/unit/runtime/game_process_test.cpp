@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -55,6 +56,27 @@ TEST(GameProcess, ReadsLinesSplitAcrossWritesAndSeveralInOneWrite) {
     EXPECT_FALSE(p.readLine(&line, 5000, &why));
     EXPECT_EQ(why, "the game ended");
     EXPECT_EQ(p.wait(5000), 0);
+}
+
+// A limit of 0 takes the lines already written without waiting for more: how a caller that
+// must never block (the editor's board checks) reads a child every frame.
+TEST(GameProcess, ALimitOfZeroTakesWhatHasComeWithoutWaiting) {
+    GameProcess p;
+    ASSERT_TRUE(p.start(shell("printf 'one\\ntwo\\n'; sleep 5")));
+    std::string line, why;
+    auto t0 = std::chrono::steady_clock::now();
+    while (secondsSince(t0) < 5 && !p.readLine(&line, 0, &why)) {
+        EXPECT_EQ(why, "no answer in time");
+        ::usleep(10000);
+    }
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(p.readLine(&line, 0, &why)) << why;
+    EXPECT_EQ(line, "two");
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p.readLine(&line, 0, &why));
+    EXPECT_EQ(why, "no answer in time");
+    EXPECT_LT(secondsSince(t0), 0.5);
+    p.killWith(SIGKILL);
 }
 
 TEST(GameProcess, GivesUpOnASilentGameAtItsTimeLimit) {

@@ -1,4 +1,5 @@
-// The zestoria program: command line, then the runtime with the game's application object.
+// The zestoria program: command line, then the runtime with the game's application object, and
+// the level editor built in (`--edit`).
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "Classes/app/GameApp.h"
 #include "Classes/app/GameOptions.h"
 #include "engine/runtime/Runtime.h"
+#include "tools/editor/Editor.h"
 
 #ifndef ZESTORIA_DEFAULT_RESOURCES
 #define ZESTORIA_DEFAULT_RESOURCES "resources"
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     // The game's own options first; the runtime reads what is left.
     std::vector<std::string> args(argv, argv + argc);
     std::string text;
-    if (!GameOptions::take(&args, &text)) {
+    if (!GameOptions::take(&args, &text) || !editor::takeOptions(&args, &text)) {
         std::fprintf(stderr, "zestoria: %s\nTry 'zestoria --help'.\n", text.c_str());
         return 2;
     }
@@ -30,7 +32,10 @@ int main(int argc, char** argv) {
                                       rest.data(), &options, &text);
     if (parsed > 0) {
         std::fputs(text.c_str(), stdout);
-        if (text.rfind("Usage:", 0) == 0) std::fputs(GameOptions::helpText(), stdout);
+        if (text.rfind("Usage:", 0) == 0) {
+            std::fputs(GameOptions::helpText(), stdout);
+            std::fputs(editor::helpText(), stdout);
+        }
         return 0;
     }
     if (parsed < 0) {
@@ -42,5 +47,6 @@ int main(int argc, char** argv) {
         const char* env = std::getenv("ZESTORIA_RESOURCES");
         options.resourcesDir = env && env[0] ? env : ZESTORIA_DEFAULT_RESOURCES;
     }
+    GameApp::setLaunchHook(&editor::launch);
     return ze::Runtime::getInstance()->run(new GameApp(), options);
 }
