@@ -55,6 +55,15 @@ ze::Sprite* frameSprite(const char* name, float scale = 1.f) {
     return s;
 }
 
+// Puts a new play scene on the screen: in place of the running scene, or as the first one.
+void show(ze::Scene* scene) {
+    ze::Director* director = ze::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -81,11 +90,7 @@ bool PlayScene::startLevel(int level, std::string* error) {
         *error = "the play scene could not be created";
         return false;
     }
-    ze::Director* director = ze::Director::getInstance();
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
+    show(scene);
     return true;
 }
 
@@ -101,11 +106,7 @@ bool PlayScene::startTestLevel(const std::string& text, int level, std::function
         *error = "the play scene could not be created";
         return false;
     }
-    ze::Director* director = ze::Director::getInstance();
-    if (director->getRunningScene())
-        director->replaceScene(scene);
-    else
-        director->runWithScene(scene);
+    show(scene);
     return true;
 }
 

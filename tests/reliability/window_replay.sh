@@ -3,16 +3,7 @@
 # recorded with --record, replays headless to the same end (exit 0, "same end").
 # usage: window_replay.sh ZESTORIA RESOURCES
 set -euo pipefail
-game=$1
-resources=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "xvfb-run or xdotool missing (scripts/setup installs them): skipped"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/levels"
-cp "$resources/level/level001.txt" "$work/levels/"
+. "$(dirname "$0")/window-common.sh" "$@"
 
 cat > "$work/session.sh" <<SH
 #!/usr/bin/env bash

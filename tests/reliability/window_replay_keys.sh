@@ -5,16 +5,7 @@
 # and pauses there, F fast-forwards to the end, which is the recorded one ("same end", exit 0).
 # usage: window_replay_keys.sh ZESTORIA RESOURCES
 set -euo pipefail
-game=$1
-resources=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "xvfb-run or xdotool missing (scripts/setup installs them): skipped"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/levels"
-cp "$resources/level/level001.txt" "$work/levels/"
+. "$(dirname "$0")/window-common.sh" "$@"
 
 # Three swaps two seconds apart on level 1, recorded headless: about 10 s of steps.
 printf '%s\n' "advance 3" "wait idle 60" "swap 2 0 3 0" "advance 2" "swap 0 2 1 2" "advance 2" \
