@@ -20,7 +20,10 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/audio/Audio.h"
@@ -28,6 +31,7 @@
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
+#include "engine/nodes/Node.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/StoreSyncWeb.h"
 #include "engine/render/Renderer.h"
@@ -35,6 +39,7 @@
 #include "engine/runtime/FixedStep.h"
 #include "engine/runtime/RuntimeBackend.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace ze {
 
@@ -56,7 +61,8 @@ Runtime* g_runtime = nullptr;
 
 // The page's own lifecycle events that SDL does not report: pagehide (the page is being left
 // or frozen: save now) and pageshow of a page kept in the back-forward cache.
-EM_JS(void, zw_listen_lifecycle, (void (*onEvent)(int)), {
+// `onEvent` is the address of a void(int) function.
+EM_JS(void, zw_listen_lifecycle, (int onEvent), {
     window.addEventListener(
         'pagehide', function() { dynCall('vi', onEvent, [1]); });
     window.addEventListener(
@@ -171,7 +177,7 @@ bool WebBackend::open(const RuntimeOptions&, const AppDescription& app) {
           renderer->getName().c_str());
     g_backend = this;
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
-    zw_listen_lifecycle(onLifecycle);
+    zw_listen_lifecycle(static_cast<int>(reinterpret_cast<intptr_t>(&onLifecycle)));
     m_lastFrame = m_nextAudioCheck = nowSeconds();
     m_steps = FixedStep(frameInterval());
     return true;
@@ -381,6 +387,24 @@ void webFrame() {
     }
 }
 
+// One step of a `where` path: a tag ("107": the first child with it), a class ("Box": the first
+// node of that class below, depth first in drawing order) or both ("MenuItemSprite#1").
+const Node* childOf(const Node* node, const std::string& step) {
+    size_t hash = step.find('#');
+    std::string cls = hash == std::string::npos ? step : step.substr(0, hash);
+    bool digits = !cls.empty() && cls.find_first_not_of("-0123456789") == std::string::npos;
+    if (digits && hash == std::string::npos) return node->getChildByTag(std::atoi(cls.c_str()));
+    bool anyTag = hash == std::string::npos;
+    int tag = anyTag ? 0 : std::atoi(step.c_str() + hash + 1);
+    for (const Node* child : node->getChildren()) {
+        if (std::strcmp(child->getClassName(), cls.c_str()) == 0 &&
+            (anyTag || child->getTag() == tag))
+            return child;
+        if (const Node* below = childOf(child, step)) return below;
+    }
+    return nullptr;
+}
+
 std::string webHookReply(const char* line) {
     std::string text = line ? line : "";
     size_t start = text.find_first_not_of(" \t");
@@ -399,9 +423,37 @@ std::string webHookReply(const char* line) {
         std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"ok\":true}", p.x, p.y);
         return buf;
     }
+    if (name == "where") {
+        // where PATH [X Y]: point (X, Y) of the node PATH leads to from the running scene
+        // (steps split by '/', see childOf; by default the node's centre), in design points and
+        // on the page.
+        char path[256] = {0};
+        double x = 0, y = 0;
+        int n =
+            g_backend ? std::sscanf(text.c_str() + start + 5, "%255s %lf %lf", path, &x, &y) : 0;
+        if (n != 1 && n != 3) return "{\"error\":\"usage: where PATH [X Y]\"}";
+        const Node* node = Director::getInstance()->getRunningScene();
+        std::string rest = path;
+        while (node && !rest.empty()) {
+            size_t slash = rest.find('/');
+            node = childOf(node, rest.substr(0, slash));
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        if (!node) return "{\"error\":\"where: no node on that path\"}";
+        if (n == 1) {
+            x = node->getContentSize().width * 0.5;
+            y = node->getContentSize().height * 0.5;
+        }
+        Vec2 world = node->convertToWorldSpace(Vec2(static_cast<float>(x), static_cast<float>(y)));
+        Vec2 p = g_backend->toPage(world);
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "{\"world\":[%.2f,%.2f],\"x\":%.2f,\"y\":%.2f,\"ok\":true}",
+                      world.x, world.y, p.x, p.y);
+        return buf;
+    }
     // Only what reads the game: the page's input is the browser's own.
-    if (name != "state" && name != "node" && name != "locate")
-        return "{\"error\":\"the page answers only state, node, locate and page\"}";
+    if (name != "state" && name != "node" && name != "locate" && name != "moves")
+        return "{\"error\":\"the page answers only state, node, locate, moves, page and where\"}";
     bool quit = false;
     return Driver::getInstance()->execute(text, &quit);
 }
