@@ -10,6 +10,9 @@ endif()
 # Optimised without debug info and without link-time optimisation: the build stays quick on CI.
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+# clang's -Wall warns of an override that hides a base overload, which g++'s does not: the code
+# is checked with g++'s set.
+add_compile_options(-Wno-overloaded-virtual)
 set(web_lib ${ZESTORIA_WEB_PREFIX}/lib)
 set(web_include ${ZESTORIA_WEB_PREFIX}/include)
 

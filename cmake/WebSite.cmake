@@ -40,10 +40,11 @@ set(web_link_options
   -lidbfs.js
   -sMODULARIZE=0
   -sINVOKE_RUN=1
-  "-sEXPORTED_FUNCTIONS=_main,_zestoria_web_command,_free,_malloc"
+  "-sEXPORTED_FUNCTIONS=_main,_zestoria_web_command,_zestoria_web_back,_zestoria_web_dialog_choice,_free,_malloc"
   "-sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS"
-  # SDL's audio resumes the browser's audio context on the first touch through these.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
+  # SDL's audio resumes the browser's audio context on the first touch through the functions
+  # listed in the file (their names start with '$', which no shell line keeps intact).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/WebLibraryFuncs.json
   --preload-file ${native_resources}@/resources)
 target_link_options(zestoria PRIVATE ${web_link_options})
 set_target_properties(zestoria PROPERTIES
