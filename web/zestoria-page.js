@@ -210,8 +210,14 @@
   var ready = new Promise(function (resolve) { resolveReady = resolve; });
   function command(line) {
     if (!Module._zestoria_web_command) return { error: 'the game is not running' };
-    var out = Module.ccall('zestoria_web_command', 'string', ['string'], [line]);
-    return JSON.parse(out);
+    var out = JSON.parse(Module.ccall('zestoria_web_command', 'string', ['string'], [line]));
+    // page and where answer from the canvas's corner; the page's own coordinates are wanted.
+    if (/^\s*(page|where)\s/.test(line) && typeof out.x === 'number') {
+      var r = canvas.getBoundingClientRect();
+      out.x += r.left;
+      out.y += r.top;
+    }
+    return out;
   }
   window.zestoria = {
     ready: ready,

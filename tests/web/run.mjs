@@ -511,6 +511,9 @@ try {
       console.log(`ok ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
     } catch (e) {
       ++failed;
+      for (const ctx of browser.contexts())
+        for (const pg of ctx.pages())
+          await pg.screenshot({ path: path.join(keepDir, `${name}-failure.png`) }).catch(() => {});
       console.log(`FAILED ${name}: ${e.message}`);
     }
   }
