@@ -38,6 +38,12 @@
   window.zestoriaSynced = Promise.resolve(true);
 
   function mountSave() {
+    var idb = null;
+    try { idb = window.indexedDB; } catch (e) { /* a browser that refuses storage here */ }
+    if (!idb) {
+      console.warn('zestoria: this browser gives the page no IndexedDB');
+      return;  // the game runs on memory and says so once
+    }
     try {
       FS.mkdir('/save');
       FS.mount(IDBFS, {}, '/save');
