@@ -38,6 +38,12 @@
   window.zestoriaSynced = Promise.resolve(true);
 
   function mountSave() {
+    var idb = null;
+    try { idb = window.indexedDB; } catch (e) { /* a browser that refuses storage here */ }
+    if (!idb) {
+      console.warn('zestoria: this browser gives the page no IndexedDB');
+      return;  // the game runs on memory and says so once
+    }
     try {
       FS.mkdir('/save');
       FS.mount(IDBFS, {}, '/save');
@@ -210,8 +216,14 @@
   var ready = new Promise(function (resolve) { resolveReady = resolve; });
   function command(line) {
     if (!Module._zestoria_web_command) return { error: 'the game is not running' };
-    var out = Module.ccall('zestoria_web_command', 'string', ['string'], [line]);
-    return JSON.parse(out);
+    var out = JSON.parse(Module.ccall('zestoria_web_command', 'string', ['string'], [line]));
+    // page and where answer from the canvas's corner; the page's own coordinates are wanted.
+    if (/^\s*(page|where)\s/.test(line) && typeof out.x === 'number') {
+      var r = canvas.getBoundingClientRect();
+      out.x += r.left;
+      out.y += r.top;
+    }
+    return out;
   }
   window.zestoria = {
     ready: ready,

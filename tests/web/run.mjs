@@ -298,8 +298,9 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
     }
     state = await until('the level-complete dialog', async () => {
       const st = await hook(page, 'state');
-      if (dialogOpen(st, 108) || dialogOpen(st, 109)) throw new Error('the level was lost');
-      return dialogOpen(st, 107) ? st : null;
+      // The result dialogs: failed 107, play on 108, complete 109.
+      if (dialogOpen(st, 107) || dialogOpen(st, 108)) throw new Error('the level was lost');
+      return dialogOpen(st, 109) ? st : null;
     }, 60000);
     const won = await hook(page, 'state player');
     log(`level 1 won: score ${won.play.score}`);
@@ -307,14 +308,15 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
     const next = await ok(page, 'locate button_next.png');
     await sleep(300);
     await finger.tap(await designToPage(page, next.x, next.y));
-    await until('the map again', async () => {
+    const after = await until('level 2 to open', async () => {
       const st = await hook(page, 'state');
-      return st.map && st.map.buttons[1] >= 1 ? st : null;
+      return st.data && st.data.farthest >= 2 ? st : null;
     }, 30000);
+    await sleep(500);
     const synced = await page.evaluate(() => window.zestoriaSynced);
     if (synced !== true) throw new Error('the page says its last sync failed');
     const store = await page.evaluate(() => ({ started: window.zestoria.page.storage.started, synced: window.zestoria.page.storage.synced }));
-    log(`back on the map, level 2 open; the save synced (${store.synced} of ${store.started} syncs)`);
+    log(`next pressed (${after.layers[0].class}), level 2 open; the save synced (${store.synced} of ${store.started} syncs)`);
     await page.close();
 
     // Reopened: the progress is there.
@@ -509,6 +511,9 @@ try {
       console.log(`ok ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
     } catch (e) {
       ++failed;
+      for (const ctx of browser.contexts())
+        for (const pg of ctx.pages())
+          await pg.screenshot({ path: path.join(keepDir, `${name}-failure.png`) }).catch(() => {});
       console.log(`FAILED ${name}: ${e.message}`);
     }
   }
