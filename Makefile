@@ -166,6 +166,7 @@ serve-web:
 # The browser tests (tests/web) in headless Chromium against the site, with the native headless
 # game as the reference they compare with.
 test-web: web
+	@cmake --build $(BUILD) -j $(JOBS) --target zestoria
 	CHROMIUM="$$(command -v chromium)" node tests/web/run.mjs --site $(WEB_BUILD)/site \
 	  --native $(BUILD)/zestoria
 
