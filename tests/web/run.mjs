@@ -218,6 +218,26 @@ async function pressOnPage(page, finger, what, probe) {
   return p;
 }
 
+// The page hidden (the phone's home button) is the background: the level pauses; shown again,
+// the page's back navigation is the back key and closes the pause dialog.
+async function backgroundAndBack(page, log) {
+  await boardIdle(page);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await setHidden(false);
+  await until('the pause dialog', async () => dialogOpen(await hook(page, 'state'), 106), 10000);
+  await page.evaluate(() => history.back());
+  await until('the pause dialog to close', async () => {
+    const st = await hook(page, 'state');
+    return !(st.dialogs || []).some((d) => d.tag === 106) ? st : null;
+  }, 10000);
+  log('hidden and shown: the level paused; the back navigation closed the pause dialog');
+}
+
 // --- the flow: map, gift, level 1, a swap costs one move, the win, the save survives ---
 async function flow(browser, base, name, contextOptions, touch, reference) {
   const log = (m) => console.log(`[${name}] ${m}`);
@@ -289,6 +309,7 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
         if (before - after.play.moveLimit !== 1)
           throw new Error(`the swap cost ${before - after.play.moveLimit} moves, not one`);
         log(`swap ${JSON.stringify(m.from)}->${JSON.stringify(m.to)} by ${touch ? 'touch' : 'mouse'}: moves left ${before} -> ${after.play.moveLimit}`);
+        if (touch) await backgroundAndBack(page, log);
       }
       await until('the board to take the move', async () => {
         const p = await hook(page, 'state player');
@@ -326,6 +347,12 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
       throw new Error(`after reopening, levels 1 and 2 show ${state.map.buttons.slice(0, 2)}`);
     if (state.data.isSendCoins) throw new Error('after reopening, the daily gift is due again');
     log(`reopened: level 1 shows ${state.map.buttons[0] - 1} stars, level 2 is open`);
+    if (!touch) {
+      // Escape on the bare map is the back key there: the game saves and the page goes back.
+      await page.keyboard.press('Escape');
+      await page.waitForURL('about:blank', { timeout: 15000 });
+      log('Escape on the bare map: the page went back to where it came from');
+    }
     await page.close();
   } finally {
     await context.close();
