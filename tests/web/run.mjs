@@ -10,6 +10,8 @@
 //   same     426 x 568 at device scale 2 (the native 852 x 1136 frame): a seeded level played
 //            with the same moves ends with the same board and score as the native game, and
 //            the pictures of the map and of level 1 match the native screenshots
+//   config   the configuration server on another origin: its reply's YRK header (exposed to
+//            the page through CORS) gives the day's free coins
 //   nostore  a browser without IndexedDB: the game runs and says once that progress is not kept
 //
 //   node tests/web/run.mjs --site build-web/site --native build/zestoria [--only NAME[,NAME]]
@@ -475,6 +477,41 @@ async function same(browser, base, reference) {
   }
 }
 
+// --- the configuration server on another origin: the reply's header reaches the game ---
+async function config(browser, base) {
+  const coins = 350;
+  let asked = 0;
+  const server = http.createServer((req, res) => {
+    if (req.url !== '/match3/grovelark1.7.json') { res.writeHead(404).end(); return; }
+    ++asked;
+    res.writeHead(200, { 'Content-Type': 'application/json', YRK: String(coins),
+      'Access-Control-Allow-Origin': '*', 'Access-Control-Expose-Headers': 'YRK' });
+    res.end('{"notice":"hello"}');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  // Another origin than the page's (localhost against 127.0.0.1): the browser applies CORS.
+  const url = `http://localhost:${server.address().port}`;
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  try {
+    let { page } = await openGame(context, base, opts.seed);
+    await page.evaluate(async (u) => {
+      FS.writeFile('/save/settings.json', JSON.stringify({ configBaseUrl: u }));
+      await new Promise((resolve) => FS.syncfs(false, resolve));
+    }, url);
+    await page.close();
+    ({ page } = await openGame(context, base, opts.seed));
+    const st = await until('the configuration reply', async () => {
+      const s = await hook(page, 'state');
+      return s.data.freeCoinsCount === coins ? s : null;
+    }, 20000);
+    if (!asked) throw new Error('the configuration server was not asked');
+    console.log(`[config] a cross-origin reply's YRK header (CORS, exposed) gave ${st.data.freeCoinsCount} free coins`);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
 // --- no storage: the game runs and says so ---
 async function nostore(browser, base) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -518,6 +555,7 @@ const all = {
   phone: (b, base, ref) => flow(b, base, 'phone', { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, true, ref),
   desktop: (b, base, ref) => flow(b, base, 'desktop', { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, false, ref),
   same: (b, base, ref) => same(b, base, ref),
+  config: (b, base) => config(b, base),
   nostore: (b, base) => nostore(b, base),
 };
 const server = await serve(opts.site);
