@@ -257,8 +257,23 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
       return dialogOpen(s, 107) ? s : null;
     });
     const coinsBefore = state.data.coins.inventory;
+    const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    // A phone's browser keeps the audio context suspended until a gesture; headless Chromium
+    // does not, so the test suspends it as such a browser would.
+    const audioBefore = await page.evaluate(async () => {
+      const ctx = Module.SDL2 && Module.SDL2.audioContext;
+      if (!ctx) return 'none';
+      await ctx.suspend();
+      return ctx.state;
+    });
     await sleep(300);
     await finger.tap(await nodeOnPage(page, '100/107/2/1'));
+    // Sound starts with the first touch or click (browsers allow audio only from a gesture).
+    const audioAfter = await until('the sound to start', async () => ((await audio()) === 'running' ? 'running' : null), 5000)
+      .catch(async () => audio());
+    if (audioBefore !== 'suspended' || audioAfter !== 'running')
+      throw new Error(`the audio context was ${audioBefore} before the first ${touch ? 'touch' : 'click'} and ${audioAfter} after it`);
+    log(`sound: ${audioBefore} before the first ${touch ? 'touch' : 'click'}, ${audioAfter} after it`);
     state = await until('the gift to be paid', async () => {
       const s = await hook(page, 'state');
       return !s.data.isSendCoins && s.data.coins.inventory > coinsBefore && !dialogOpen(s, 107) ? s : null;
