@@ -45,9 +45,9 @@ test test-sanitize test-tsan: WERROR = ON
 test: format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifeq ($(WEB),1)
-	@$(MAKE) --no-print-directory test-web
+	@$(MAKE) --no-print-directory test-web WERROR=$(WERROR)
 else
-	@if [ -f $(WEB_BUILD)/build.ninja ]; then $(MAKE) --no-print-directory web; fi
+	@if [ -f $(WEB_BUILD)/build.ninja ]; then $(MAKE) --no-print-directory web WERROR=$(WERROR); fi
 endif
 ifneq ($(SANITIZE),0)
 	@$(MAKE) --no-print-directory test-sanitize WERROR=$(WERROR)
@@ -155,7 +155,7 @@ web: configure
 	@prefix=$$(WEB_JOBS=$(WEB_PREFIX_JOBS) scripts/web-prefix | tail -n 1) && [ -n "$$prefix" ] && \
 	NODE_PATH=$(NODE_PATH_WEB) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DZESTORIA_WEB_PREFIX="$$prefix" \
-	  -DZESTORIA_NATIVE_BUILD=$(CURDIR)/$(BUILD) \
+	  -DZESTORIA_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(WERROR_FLAG) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" >/dev/null
 	@NODE_PATH=$(NODE_PATH_WEB) cmake --build $(WEB_BUILD) -j $(JOBS)
 	@echo "web: $(WEB_BUILD)/site ($$(cd $(WEB_BUILD)/site && du -ch zestoria.wasm zestoria.data zestoria.js | tail -n 1 | cut -f1) for the game's files; make serve-web serves it)"
@@ -166,6 +166,7 @@ serve-web:
 # The browser tests (tests/web) in headless Chromium against the site, with the native headless
 # game as the reference they compare with.
 test-web: web
+	@cmake --build $(BUILD) -j $(JOBS) --target zestoria
 	CHROMIUM="$$(command -v chromium)" node tests/web/run.mjs --site $(WEB_BUILD)/site \
 	  --native $(BUILD)/zestoria
 
