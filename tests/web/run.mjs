@@ -10,6 +10,8 @@
 //   same     426 x 568 at device scale 2 (the native 852 x 1136 frame): a seeded level played
 //            with the same moves ends with the same board and score as the native game, and
 //            the pictures of the map and of level 1 match the native screenshots
+//   config   the configuration server on another origin: its reply's YRK header (exposed to
+//            the page through CORS) gives the day's free coins
 //   nostore  a browser without IndexedDB: the game runs and says once that progress is not kept
 //
 //   node tests/web/run.mjs --site build-web/site --native build/zestoria [--only NAME[,NAME]]
@@ -218,6 +220,26 @@ async function pressOnPage(page, finger, what, probe) {
   return p;
 }
 
+// The page hidden (the phone's home button) is the background: the level pauses; shown again,
+// the page's back navigation is the back key and closes the pause dialog.
+async function backgroundAndBack(page, log) {
+  await boardIdle(page);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await setHidden(false);
+  await until('the pause dialog', async () => dialogOpen(await hook(page, 'state'), 106), 10000);
+  await page.evaluate(() => history.back());
+  await until('the pause dialog to close', async () => {
+    const st = await hook(page, 'state');
+    return !(st.dialogs || []).some((d) => d.tag === 106) ? st : null;
+  }, 10000);
+  log('hidden and shown: the level paused; the back navigation closed the pause dialog');
+}
+
 // --- the flow: map, gift, level 1, a swap costs one move, the win, the save survives ---
 async function flow(browser, base, name, contextOptions, touch, reference) {
   const log = (m) => console.log(`[${name}] ${m}`);
@@ -235,8 +257,23 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
       return dialogOpen(s, 107) ? s : null;
     });
     const coinsBefore = state.data.coins.inventory;
+    const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    // A phone's browser keeps the audio context suspended until a gesture; headless Chromium
+    // does not, so the test suspends it as such a browser would.
+    const audioBefore = await page.evaluate(async () => {
+      const ctx = Module.SDL2 && Module.SDL2.audioContext;
+      if (!ctx) return 'none';
+      await ctx.suspend();
+      return ctx.state;
+    });
     await sleep(300);
     await finger.tap(await nodeOnPage(page, '100/107/2/1'));
+    // Sound starts with the first touch or click (browsers allow audio only from a gesture).
+    const audioAfter = await until('the sound to start', async () => ((await audio()) === 'running' ? 'running' : null), 5000)
+      .catch(async () => audio());
+    if (audioBefore !== 'suspended' || audioAfter !== 'running')
+      throw new Error(`the audio context was ${audioBefore} before the first ${touch ? 'touch' : 'click'} and ${audioAfter} after it`);
+    log(`sound: ${audioBefore} before the first ${touch ? 'touch' : 'click'}, ${audioAfter} after it`);
     state = await until('the gift to be paid', async () => {
       const s = await hook(page, 'state');
       return !s.data.isSendCoins && s.data.coins.inventory > coinsBefore && !dialogOpen(s, 107) ? s : null;
@@ -289,6 +326,7 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
         if (before - after.play.moveLimit !== 1)
           throw new Error(`the swap cost ${before - after.play.moveLimit} moves, not one`);
         log(`swap ${JSON.stringify(m.from)}->${JSON.stringify(m.to)} by ${touch ? 'touch' : 'mouse'}: moves left ${before} -> ${after.play.moveLimit}`);
+        if (touch) await backgroundAndBack(page, log);
       }
       await until('the board to take the move', async () => {
         const p = await hook(page, 'state player');
@@ -326,6 +364,12 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
       throw new Error(`after reopening, levels 1 and 2 show ${state.map.buttons.slice(0, 2)}`);
     if (state.data.isSendCoins) throw new Error('after reopening, the daily gift is due again');
     log(`reopened: level 1 shows ${state.map.buttons[0] - 1} stars, level 2 is open`);
+    if (!touch) {
+      // Escape on the bare map is the back key there: the game saves and the page goes back.
+      await page.keyboard.press('Escape');
+      await page.waitForURL('about:blank', { timeout: 15000 });
+      log('Escape on the bare map: the page went back to where it came from');
+    }
     await page.close();
   } finally {
     await context.close();
@@ -448,6 +492,41 @@ async function same(browser, base, reference) {
   }
 }
 
+// --- the configuration server on another origin: the reply's header reaches the game ---
+async function config(browser, base) {
+  const coins = 350;
+  let asked = 0;
+  const server = http.createServer((req, res) => {
+    if (req.url !== '/match3/grovelark1.7.json') { res.writeHead(404).end(); return; }
+    ++asked;
+    res.writeHead(200, { 'Content-Type': 'application/json', YRK: String(coins),
+      'Access-Control-Allow-Origin': '*', 'Access-Control-Expose-Headers': 'YRK' });
+    res.end('{"notice":"hello"}');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  // Another origin than the page's (localhost against 127.0.0.1): the browser applies CORS.
+  const url = `http://localhost:${server.address().port}`;
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  try {
+    let { page } = await openGame(context, base, opts.seed);
+    await page.evaluate(async (u) => {
+      FS.writeFile('/save/settings.json', JSON.stringify({ configBaseUrl: u }));
+      await new Promise((resolve) => FS.syncfs(false, resolve));
+    }, url);
+    await page.close();
+    ({ page } = await openGame(context, base, opts.seed));
+    const st = await until('the configuration reply', async () => {
+      const s = await hook(page, 'state');
+      return s.data.freeCoinsCount === coins ? s : null;
+    }, 20000);
+    if (!asked) throw new Error('the configuration server was not asked');
+    console.log(`[config] a cross-origin reply's YRK header (CORS, exposed) gave ${st.data.freeCoinsCount} free coins`);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
 // --- no storage: the game runs and says so ---
 async function nostore(browser, base) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
@@ -491,6 +570,7 @@ const all = {
   phone: (b, base, ref) => flow(b, base, 'phone', { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, true, ref),
   desktop: (b, base, ref) => flow(b, base, 'desktop', { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, false, ref),
   same: (b, base, ref) => same(b, base, ref),
+  config: (b, base) => config(b, base),
   nostore: (b, base) => nostore(b, base),
 };
 const server = await serve(opts.site);
