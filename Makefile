@@ -14,7 +14,7 @@ WERROR ?=
 WERROR_FLAG = $(if $(WERROR),-DZESTORIA_WERROR=$(WERROR))
 
 .PHONY: all setup configure build play test test-slurm test-sanitize soak soak-sanitize bench fuzz \
-	format format-check test-tsan clean
+	format format-check test-tsan clean web web-prefix serve-web test-web
 
 all: build
 
@@ -36,11 +36,19 @@ play: build
 # `make test` checks the formatting, builds with warnings as errors, runs every test, then the
 # sanitizer builds (test-sanitize below); SANITIZE=0 skips those. SLURM=1 (set by .ci/run) adds
 # the sweep on a one-machine Slurm cluster (test-slurm below).
+# WEB=1 (set by .ci/run) adds the browser build and its tests in headless Chromium (test-web
+# below); without it, a browser build folder that exists is brought up to date, untested.
 SANITIZE ?= 1
 SLURM ?= 0
+WEB ?= 0
 test test-sanitize test-tsan: WERROR = ON
 test: format-check build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+ifeq ($(WEB),1)
+	@$(MAKE) --no-print-directory test-web WERROR=$(WERROR)
+else
+	@if [ -f $(WEB_BUILD)/build.ninja ]; then $(MAKE) --no-print-directory web WERROR=$(WERROR); fi
+endif
 ifneq ($(SANITIZE),0)
 	@$(MAKE) --no-print-directory test-sanitize WERROR=$(WERROR)
 endif
@@ -129,5 +137,38 @@ format-check: setup
 	  printf '  %s\n' $$off; exit 1; \
 	fi
 
+# The browser build: the libraries from Debian's source packages into a prefix cached in the
+# user's cache folder (scripts/web-prefix; built once per recipe and source versions), the
+# resources from the native artgen, then the game with Emscripten into $(WEB_BUILD)/site/.
+# WEB_PREFIX_JOBS caps the prefix build's parallelism.
+WEB_BUILD ?= build-web
+WEB_PREFIX_JOBS ?= $(shell j=$(JOBS); [ $$j -gt 4 ] && j=4; echo $$j)
+NODE_PATH_WEB = $(or $(NODE_PATH),/usr/share/nodejs)
+
+web-prefix:
+	@scripts/setup --web
+	@WEB_JOBS=$(WEB_PREFIX_JOBS) scripts/web-prefix
+
+web: configure
+	@scripts/setup --web
+	@cmake --build $(BUILD) -j $(JOBS) --target resources
+	@prefix=$$(WEB_JOBS=$(WEB_PREFIX_JOBS) scripts/web-prefix | tail -n 1) && [ -n "$$prefix" ] && \
+	NODE_PATH=$(NODE_PATH_WEB) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DZESTORIA_WEB_PREFIX="$$prefix" \
+	  -DZESTORIA_NATIVE_BUILD=$(CURDIR)/$(BUILD) $(WERROR_FLAG) \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" >/dev/null
+	@NODE_PATH=$(NODE_PATH_WEB) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "web: $(WEB_BUILD)/site ($$(cd $(WEB_BUILD)/site && du -ch zestoria.wasm zestoria.data zestoria.js | tail -n 1 | cut -f1) for the game's files; make serve-web serves it)"
+
+serve-web:
+	@scripts/serve-web $(WEB_BUILD)/site
+
+# The browser tests (tests/web) in headless Chromium against the site, with the native headless
+# game as the reference they compare with.
+test-web: web
+	@cmake --build $(BUILD) -j $(JOBS) --target zestoria
+	CHROMIUM="$$(command -v chromium)" node tests/web/run.mjs --site $(WEB_BUILD)/site \
+	  --native $(BUILD)/zestoria
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

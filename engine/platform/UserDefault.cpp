@@ -17,6 +17,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/SaveFormat.h"
 #include "engine/platform/Sqlite.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/StoreSyncWeb.h"
+#endif
 
 namespace ze {
 
@@ -282,6 +285,18 @@ bool UserDefault::open(const std::string& path) {
 
     const sql::FileFormat& format = this->format();
     Failure failure;
+#ifdef __EMSCRIPTEN__
+    // In a page the file lives in memory until synced to the browser's storage; without that
+    // storage nothing would outlive the page, and the player is told so.
+    const char* unusable = nullptr;
+    if (!storeSyncUsable(&unusable)) {
+        ZLOGE("store %s cannot be used (%s); progress will not be saved this run", path.c_str(),
+              unusable);
+        Failure memory;
+        m_db = openStore(":memory:", format, &memory);
+        return false;
+    }
+#endif
     sqlite3* db = ec ? nullptr : openStore(path, format, &failure);
     if (ec) failure.reason = "cannot create the folder " + dir + ": " + ec.message();
     if (!db && failure.damaged && exists(path) && moveAside(path, failure.reason)) {
@@ -291,6 +306,9 @@ bool UserDefault::open(const std::string& path) {
     if (db) {
         m_db = db;
         m_persistent = true;
+#ifdef __EMSCRIPTEN__
+        storeSyncAttach(m_db);
+#endif
         ZLOG("store opened: %s", path.c_str());
         return true;
     }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -211,6 +212,19 @@ void printString(const char* s, std::string* out) {
     out->push_back('"');
 }
 
+// d as printf's "%.<precision>g" writes it in the C locale; returns the end. (libc++ before
+// version 17, the browser build's, has no floating-point to_chars; the process never changes its
+// numeric locale, so snprintf writes the same characters there.)
+char* writeGeneral(char* first, char* last, double d, int precision) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::to_chars(first, last, d, std::chars_format::general, precision).ptr;
+#else
+    const int room = static_cast<int>(last - first);
+    const int n = std::snprintf(first, static_cast<size_t>(room), "%.*g", precision, d);
+    return first + std::clamp(n, 0, room - 1);
+#endif
+}
+
 // A number as cJSON prints it: 15 significant digits when they read back as the same double
 // (within one epsilon, as cJSON compares), else 17; not-a-number and infinities as null.
 // Whole numbers below 10^15 print their digits as they are.
@@ -230,18 +244,15 @@ void printNumber(const cJSON* item, std::string* out) {
         out->append(buf, r.ptr);
         return;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
-    double back = 0;
-    auto [end, ec] = std::from_chars(buf, r.ptr, back);
-    if (ec == std::errc::result_out_of_range) {
-        *r.ptr = '\0';
-        back = std::strtod(buf, nullptr);  // what a C reader makes of it (infinity, subnormal)
-    }
+    char* end = writeGeneral(buf, buf + sizeof buf - 1, d, 15);
+    *end = '\0';
+    // What a C reader makes of it (also of an infinity or a subnormal it rounds to).
+    char* stop = nullptr;
+    const double back = std::strtod(buf, &stop);
     const double largest = std::max(std::fabs(back), std::fabs(d));
-    if ((ec != std::errc() && ec != std::errc::result_out_of_range) || end != r.ptr ||
-        !(std::fabs(back - d) <= largest * DBL_EPSILON))
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17);
-    out->append(buf, r.ptr);
+    if (stop != end || !(std::fabs(back - d) <= largest * DBL_EPSILON))
+        end = writeGeneral(buf, buf + sizeof buf, d, 17);
+    out->append(buf, end);
 }
 
 bool printItem(const cJSON* item, std::string* out) {

@@ -110,7 +110,11 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
     if (UserDefault::getInstance()->open(files->getWritablePath() + "save.db"))
         ZLOGI("data directory %s", dataDir.c_str());
 
+#ifdef __EMSCRIPTEN__
+    m_impl->backend = options.headless ? createHeadlessBackend() : createWebBackend();
+#else
     m_impl->backend = options.headless ? createHeadlessBackend() : createWindowBackend();
+#endif
     if (!m_impl->backend->open(options, m_description)) {
         m_impl->initialized = true;  // so that shutdown() releases what was set up
         return false;
@@ -273,6 +277,12 @@ int Runtime::run(Application* app, const RuntimeOptions& options) {
     } else if (script) {
         Driver::getInstance()->runSession(*script, std::cout);
     } else {
+#ifdef __EMSCRIPTEN__
+        // The browser calls step() from its animation frames; nothing here may block. The
+        // run ends (and shuts down) when a step answers false.
+        runWebFrames(*this);
+        return 0;
+#endif
         while (step()) {
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the runtime: the platform side of a run, one implementation a file (the window
-// in WindowBackend.cpp, headless in HeadlessBackend.cpp; a web build would add its own). The
+// in WindowBackend.cpp, headless in HeadlessBackend.cpp, the browser page in WebBackend.cpp). The
 // runtime keeps what every shape shares: options, services, elapsed time, screenshots and
 // the background state.
 
@@ -33,5 +33,12 @@ class RuntimeBackend {
 
 std::unique_ptr<RuntimeBackend> createHeadlessBackend();
 std::unique_ptr<RuntimeBackend> createWindowBackend();
+#ifdef __EMSCRIPTEN__
+// The page's canvas, driven by the browser's animation frames (WebBackend.cpp).
+std::unique_ptr<RuntimeBackend> createWebBackend();
+// Hands the frame loop to the browser: the runtime's step() runs once an animation frame until
+// it answers false, then the runtime shuts down. Returns at once (the page keeps running).
+void runWebFrames(Runtime& runtime);
+#endif
 
 }  // namespace ze

@@ -1,8 +1,10 @@
 #include "services/host/DesktopHost.h"
 
 #include <cJSON.h>
+#ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +26,9 @@
 #define ZESTORIA_VERSION "0.0.0"
 #endif
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace zs {
 
@@ -69,6 +73,10 @@ void openAddress(const std::string& address) {
         ZLOGI("host: contact would open %s", address.c_str());
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // A page has no opener to start (the page's host opens addresses with window.open).
+    ZLOGW("host: no opener for %s in this build", address.c_str());
+#else
     // No shell: the address is one argument of the opener, and it cannot start with '-'.
     const char* argv[] = {"xdg-open", address.c_str(), nullptr};
     pid_t pid = 0;
@@ -83,6 +91,7 @@ void openAddress(const std::string& address) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+#endif
 }
 
 HostValue rateNow(const std::vector<HostValue>&) {

@@ -12,6 +12,7 @@ namespace zs {
 namespace {
 
 bool g_native = false;
+MessageBoxPresenter g_presenter;
 std::unique_ptr<MessageBoxRecord> g_last;
 unsigned g_count = 0;
 
@@ -21,7 +22,7 @@ MessageBoxRecord& record(const std::string& message, const std::string& title,
     g_last->message = message;
     g_last->title = title;
     g_last->buttons = buttons;
-    g_last->native = g_native;
+    g_last->native = g_native || g_presenter != nullptr;
     g_last->clock = ze::Clock::get()->millis();
     ++g_count;
     ZLOGI("message box \"%s\": %s", title.c_str(), message.c_str());
@@ -33,6 +34,21 @@ SDL_Window* parentWindow() {
     return w ? w : SDL_GetMouseFocus();
 }
 
+// Hands the box just recorded to the presenter; the choice lands in the record while it is
+// still the last one.
+bool present(MessageBoxRecord& r, int escapeChoice, std::function<void(int)> onChoice) {
+    unsigned shown = g_count;
+    bool ok = g_presenter(r, escapeChoice, [shown, onChoice = std::move(onChoice)](int choice) {
+        if (g_last && g_count == shown) g_last->choice = choice;
+        if (onChoice) onChoice(choice);
+    });
+    if (!ok) {
+        ZLOGW("message box could not be shown");
+        r.native = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 void setNativeMessageBoxes(bool on) {
@@ -42,8 +58,16 @@ bool isNativeMessageBoxes() {
     return g_native;
 }
 
+void setMessageBoxPresenter(MessageBoxPresenter presenter) {
+    g_presenter = std::move(presenter);
+}
+
 void showMessageBox(const std::string& message, const std::string& title) {
     MessageBoxRecord& r = record(message, title, {});
+    if (g_presenter) {
+        present(r, 1, nullptr);
+        return;
+    }
     if (!g_native) return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(),
                                  parentWindow()) != 0) {
@@ -55,6 +79,11 @@ void showMessageBox(const std::string& message, const std::string& title) {
 int showMessageBoxWithButtons(const std::string& message, const std::string& title,
                               const std::vector<std::string>& buttons, int escapeChoice) {
     MessageBoxRecord& r = record(message, title, buttons);
+    if (g_presenter) {
+        // The choice comes later and goes nowhere: callers that need it use the async form.
+        present(r, escapeChoice, nullptr);
+        return 0;
+    }
     if (!g_native || buttons.empty()) return 0;
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -82,6 +111,18 @@ int showMessageBoxWithButtons(const std::string& message, const std::string& tit
     if (chosen < 1 || chosen > static_cast<int>(buttons.size())) chosen = escapeChoice;
     r.choice = chosen;
     return chosen;
+}
+
+void showMessageBoxAsync(const std::string& message, const std::string& title,
+                         const std::vector<std::string>& buttons, int escapeChoice,
+                         std::function<void(int choice)> onChoice) {
+    if (!g_presenter) {
+        int choice = showMessageBoxWithButtons(message, title, buttons, escapeChoice);
+        if (choice > 0 && onChoice) onChoice(choice);
+        return;
+    }
+    MessageBoxRecord& r = record(message, title, buttons);
+    present(r, escapeChoice, std::move(onChoice));
 }
 
 const MessageBoxRecord* lastMessageBox() {

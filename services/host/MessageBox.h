@@ -4,6 +4,7 @@
 // recorded, and the driver's state shows the last one.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ void showMessageBox(const std::string& message, const std::string& title);
 // the box could not be shown. `escapeChoice` is answered for the Escape key.
 int showMessageBoxWithButtons(const std::string& message, const std::string& title,
                               const std::vector<std::string>& buttons, int escapeChoice);
+
+// A box whose choice arrives later (the page's dialogs cannot wait): `onChoice` gets the
+// 1-based button chosen, at once where boxes are modal, never headless.
+void showMessageBoxAsync(const std::string& message, const std::string& title,
+                         const std::vector<std::string>& buttons, int escapeChoice,
+                         std::function<void(int choice)> onChoice);
+
+// Shows boxes somewhere else than in native boxes (the page's dialogs): the presenter gets each
+// box as recorded and a function to call with the choice once made (for a plain box, 1 for its
+// OK); it answers false when it could not show the box. Null: native boxes or none.
+using MessageBoxPresenter = std::function<bool(const MessageBoxRecord& box, int escapeChoice,
+                                               std::function<void(int choice)> onChoice)>;
+void setMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // Native boxes on (window) or off (headless, the default).
 void setNativeMessageBoxes(bool on);

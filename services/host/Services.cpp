@@ -11,6 +11,7 @@
 #include "services/host/MessageBox.h"
 #include "services/host/Settings.h"
 #include "services/host/SponsorOverlay.h"
+#include "services/host/WebHost.h"
 
 namespace zs {
 
@@ -158,7 +159,12 @@ void initServices(bool headless, const std::string& settingsPath) {
                            ? ze::FileUtils::getInstance()->getWritablePath() + "settings.json"
                            : settingsPath;
     Settings::load(path);
-    DesktopHost::install(headless);
+#ifdef __EMSCRIPTEN__
+    if (!headless)
+        WebHost::install();
+    else
+#endif
+        DesktopHost::install(headless);
     installServiceDriverHooks();
 }
 

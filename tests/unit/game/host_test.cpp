@@ -576,6 +576,56 @@ TEST_F(HostTest, MessageBoxesAreRecordedHeadless) {
     EXPECT_EQ(zs::messageBoxCount(), 2u);
 }
 
+// A presenter (the page's dialogs) shows every box; the choice comes back later, lands in the
+// record while that box is still the last one, and reaches the caller of the async form.
+TEST_F(HostTest, PresentedBoxesAnswerLater) {
+    struct Shown {
+        std::string message;
+        int escapeChoice;
+        std::function<void(int)> answer;
+    };
+    std::vector<Shown> shown;
+    bool refuse = false;
+    zs::setMessageBoxPresenter(
+        [&](const zs::MessageBoxRecord& box, int escapeChoice, std::function<void(int)> answer) {
+            if (refuse) return false;
+            shown.push_back({box.message, escapeChoice, std::move(answer)});
+            return true;
+        });
+    std::vector<int> chosen;
+    zs::showMessageBoxAsync("Rate?", "Rate Zestoria", {"Rate now", "Later", "Never"}, 2,
+                            [&](int c) { chosen.push_back(c); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].escapeChoice, 2);
+    EXPECT_TRUE(zs::lastMessageBox()->native);
+    EXPECT_EQ(zs::lastMessageBox()->choice, 0);  // not answered yet
+    EXPECT_TRUE(chosen.empty());
+    shown[0].answer(3);
+    EXPECT_EQ(zs::lastMessageBox()->choice, 3);
+    EXPECT_EQ(chosen, std::vector<int>({3}));
+
+    // A box with buttons but no callback answers 0 at once; a later box is not touched by the
+    // answer of an earlier one.
+    EXPECT_EQ(zs::showMessageBoxWithButtons("Sure?", "", {"Yes", "No"}, 2), 0);
+    zs::showMessageBox("You life is full!", "");
+    ASSERT_EQ(shown.size(), 3u);
+    shown[1].answer(1);
+    EXPECT_EQ(zs::lastMessageBox()->message, "You life is full!");
+    EXPECT_EQ(zs::lastMessageBox()->choice, 0);
+
+    // A box the presenter cannot show is recorded as not shown.
+    refuse = true;
+    zs::showMessageBox("Level 3 could not be loaded", "");
+    EXPECT_FALSE(zs::lastMessageBox()->native);
+    zs::setMessageBoxPresenter(nullptr);
+
+    // Without a presenter the async form is the modal box (headless: nothing is chosen).
+    bool called = false;
+    zs::showMessageBoxAsync("Rate?", "", {"A", "B"}, 2, [&](int) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(zs::lastMessageBox()->native);
+}
+
 TEST(HostSettings, ValuesAreCheckedAndTheKeyIsNeverLogged) {
     const std::string key = "0123456789abcdef01234567";
     gt::LogCapture::install();
