@@ -56,6 +56,8 @@ class FiniteTimeAction : public Action {
     void setDuration(float d) { m_duration = d; }
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override { return nullptr; }
+    // True for the actions that do their work at once (ActionInstant and its kinds).
+    virtual bool isInstantAction() const { return false; }
 
   protected:
     float m_duration = 0;
@@ -80,6 +82,7 @@ class ActionInstant : public FiniteTimeAction {
     bool isDone() const override { return m_done; }
     void step(float dt) override;
     void startWithTarget(Node* target) override;
+    bool isInstantAction() const final { return true; }
     ActionInstant* clone() const override = 0;
     ActionInstant* reverse() const override { return nullptr; }
 
