@@ -48,6 +48,11 @@ class Action : public Ref {
     Node* m_target = nullptr;  // not retained (the manager keeps the target alive)
     Node* m_originalTarget = nullptr;
     int m_tag = INVALID_TAG;
+
+  private:
+    friend class ActionManager;
+    // How many targets the action manager runs this action on (it is meant to be one).
+    size_t m_managerHolds = 0;
 };
 
 class FiniteTimeAction : public Action {
@@ -114,8 +119,6 @@ class ActionManager {
     struct Entry;
     std::vector<Entry*> m_entries;                       // in the order targets arrived
     std::unordered_map<const Node*, Entry*> m_byTarget;  // the same entries, by target
-    // How many targets run each action (an action is meant to run on one at a time).
-    std::unordered_map<const Action*, size_t> m_holders;
     Entry* find(const Node* target) const;
     bool m_updating = false;
     bool m_detached = false;                 // an action was detached since the last purge
