@@ -89,9 +89,15 @@ bool swapCommand(const Args& args, cJSON* reply, std::string* error) {
 // A result dialog that has finished coming in (a dialog that reports no phase: once it runs
 // no action any more).
 bool resultShown(PlayScene* play) {
-    for (int tag : {PlayScene::kFailedTag, PlayScene::kPlayOnTag, PlayScene::kCompleteTag}) {
-        ze::Node* dialog = play->getChildByTag(tag);
-        if (!dialog) continue;
+    // The first child with each of the three tags, in one walk of the scene's children (this
+    // runs before every frame of a wait).
+    const int tags[] = {PlayScene::kFailedTag, PlayScene::kPlayOnTag, PlayScene::kCompleteTag};
+    bool seen[3] = {false, false, false};
+    for (ze::Node* dialog : play->getChildren()) {
+        int which = 0;
+        while (which < 3 && tags[which] != dialog->getTag()) ++which;
+        if (which == 3 || seen[which]) continue;
+        seen[which] = true;
         if (auto* info = dynamic_cast<DialogInfo*>(dialog)) {
             if (info->getDialogPhase() == DialogInfo::Phase::Open) return true;
         } else if (dialog->getNumberOfRunningActions() == 0) {

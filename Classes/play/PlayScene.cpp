@@ -162,7 +162,7 @@ PlayScene* s_leaving = nullptr;
 PlayScene* PlayScene::running() {
     if (s_leaving) return s_leaving;
     ze::Scene* scene = ze::Director::getInstance()->getRunningScene();
-    return scene ? dynamic_cast<PlayScene*>(scene->getChildByTag(kLayerTag)) : nullptr;
+    return scene ? ze::castTo<PlayScene>(scene->getChildByTag(kLayerTag)) : nullptr;
 }
 
 PlayScene* PlayScene::create() {

@@ -23,7 +23,7 @@ class NoAction : public ActionInstant {
 };
 
 bool isInstant(const FiniteTimeAction* a) {
-    return dynamic_cast<const ActionInstant*>(a);
+    return a && a->isInstantAction();
 }
 
 std::vector<FiniteTimeAction*> collect(const std::vector<FiniteTimeAction*>& in, const char* who) {

@@ -40,7 +40,10 @@ void AutoreleasePool::addObject(Ref* object) {
 void AutoreleasePool::clear() {
     std::vector<Ref*> objects;
     objects.swap(m_objects);
+    m_objects.swap(m_spare);  // objects autoreleased from here on go into a list with room
     for (Ref* o : objects) o->release();
+    objects.clear();
+    if (objects.capacity() > m_spare.capacity()) m_spare.swap(objects);
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ class AutoreleasePool {
 
   private:
     std::vector<Ref*> m_objects;
+    std::vector<Ref*> m_spare;  // an empty list that kept its room, for the next frame's objects
 };
 
 // Intrusive smart pointer: retains on copy/assign, releases on destruction.
@@ -131,6 +133,16 @@ void setRetained(T*& member, T* value) {
     if (value) value->retain();
     if (member) member->release();
     member = value;
+}
+
+// dynamic_cast<T*>(p), with the common case first: an object whose own class is T is cast
+// without walking the class hierarchy (the board's cells and the play layer are looked up
+// this way many times a frame).
+template <class T, class U>
+T* castTo(U* p) {
+    if (!p) return nullptr;
+    if (typeid(*p) == typeid(T)) return static_cast<T*>(p);
+    return dynamic_cast<T*>(p);
 }
 
 }  // namespace ze

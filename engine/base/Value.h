@@ -77,7 +77,7 @@ class Array : public Ref {
     // Typed access: null when absent or of another type.
     template <class T>
     T* at(size_t i) const {
-        return dynamic_cast<T*>(objectAtIndex(i));
+        return castTo<T>(objectAtIndex(i));
     }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
@@ -94,7 +94,7 @@ class Dictionary : public Ref {
     Ref* objectForKey(const std::string& key) const;  // null when absent
     template <class T>
     T* get(const std::string& key) const {
-        return dynamic_cast<T*>(objectForKey(key));
+        return castTo<T>(objectForKey(key));
     }
     void setObject(Ref* o, const std::string& key);  // null removes the key
     void removeObjectForKey(const std::string& key) { m_map.erase(key); }

@@ -74,7 +74,6 @@ ActionManager::~ActionManager() {
     }
     m_entries.clear();
     m_byTarget.clear();
-    m_holders.clear();
     for (Action* a : m_deferredRelease) a->release();
 }
 
@@ -105,15 +104,14 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) return;
     action->retain();
     e->actions.push_back(action);
-    ++m_holders[action];
+    ++action->m_managerHolds;
     action->startWithTarget(target);
 }
 
 void ActionManager::detach(Entry* e, size_t index) {
     Action* a = e->actions[index];
     if (!a) return;
-    auto held = m_holders.find(a);
-    if (held != m_holders.end() && --held->second == 0) m_holders.erase(held);
+    if (a->m_managerHolds > 0) --a->m_managerHolds;
     m_detached = true;
     if (m_updating) {
         e->actions[index] = nullptr;
@@ -126,10 +124,9 @@ void ActionManager::detach(Entry* e, size_t index) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    auto held = m_holders.find(action);
-    if (held == m_holders.end()) return;
+    if (action->m_managerHolds == 0) return;
     // Running on one target only: the one it was started on, unless it was restarted elsewhere.
-    if (Entry* e = held->second == 1 ? find(action->getOriginalTarget()) : nullptr) {
+    if (Entry* e = action->m_managerHolds == 1 ? find(action->getOriginalTarget()) : nullptr) {
         auto it = std::find(e->actions.begin(), e->actions.end(), action);
         if (it != e->actions.end()) {
             detach(e, static_cast<size_t>(it - e->actions.begin()));

@@ -48,6 +48,11 @@ class Action : public Ref {
     Node* m_target = nullptr;  // not retained (the manager keeps the target alive)
     Node* m_originalTarget = nullptr;
     int m_tag = INVALID_TAG;
+
+  private:
+    friend class ActionManager;
+    // How many targets the action manager runs this action on (it is meant to be one).
+    size_t m_managerHolds = 0;
 };
 
 class FiniteTimeAction : public Action {
@@ -56,6 +61,8 @@ class FiniteTimeAction : public Action {
     void setDuration(float d) { m_duration = d; }
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override { return nullptr; }
+    // True for the actions that do their work at once (ActionInstant and its kinds).
+    virtual bool isInstantAction() const { return false; }
 
   protected:
     float m_duration = 0;
@@ -80,6 +87,7 @@ class ActionInstant : public FiniteTimeAction {
     bool isDone() const override { return m_done; }
     void step(float dt) override;
     void startWithTarget(Node* target) override;
+    bool isInstantAction() const final { return true; }
     ActionInstant* clone() const override = 0;
     ActionInstant* reverse() const override { return nullptr; }
 
@@ -111,8 +119,6 @@ class ActionManager {
     struct Entry;
     std::vector<Entry*> m_entries;                       // in the order targets arrived
     std::unordered_map<const Node*, Entry*> m_byTarget;  // the same entries, by target
-    // How many targets run each action (an action is meant to run on one at a time).
-    std::unordered_map<const Action*, size_t> m_holders;
     Entry* find(const Node* target) const;
     bool m_updating = false;
     bool m_detached = false;                 // an action was detached since the last purge

@@ -207,7 +207,22 @@ Texture2D* TextureCache::addImage(const std::string& name) {
     auto& m = cacheMap();
     auto it = m.find(name);
     if (it != m.end()) return it->second;
-    std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+    // The path a name was found at, while the search paths stay (a bonus score's digits are
+    // asked for by name for every number shown): a picture still in the cache is handed out
+    // without looking through the search paths again.
+    static unsigned foundGeneration = 0;
+    static std::map<std::string, std::string> found;
+    FileUtils* files = FileUtils::getInstance();
+    if (foundGeneration != files->getLookupGeneration()) {
+        found.clear();
+        foundGeneration = files->getLookupGeneration();
+    }
+    if (auto f = found.find(name); f != found.end()) {
+        it = m.find(f->second);
+        if (it != m.end()) return it->second;
+    }
+    std::string full = files->fullPathForFilename(name);
+    if (!full.empty()) found[name] = full;
     if (full.empty()) {
         if (firstReport("picture:" + name))
             ZLOGW("TextureCache: picture '%s' not found", name.c_str());

@@ -302,6 +302,7 @@ bool printItem(const cJSON* item, std::string* out) {
 // number twice and scanning it back.
 std::string Driver::printJson(const cJSON* item) {
     std::string s;
+    s.reserve(2048);  // a player's view or a list of moves in one piece
     if (!item || !printItem(item, &s)) return "{\"error\":\"reply could not be built\"}";
     return s;
 }

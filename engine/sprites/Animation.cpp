@@ -157,7 +157,7 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::update(float t) {
-    auto* sprite = dynamic_cast<Sprite*>(m_target);
+    auto* sprite = castTo<Sprite>(m_target);
     if (!sprite || !m_animation) return;
     const auto& frames = m_animation->getFrames();
     if (frames.empty()) return;

@@ -62,6 +62,11 @@ bool GameProcess::start(const Launch& launch, std::string* error) {
         for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"})
             if (!std::getenv(name)) env.push_back(std::string(name) + "=dummy");
     }
+    for (const std::string& entry : launch.env) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!name.empty() && entry.size() > name.size() && !std::getenv(name.c_str()))
+            env.push_back(entry);
+    }
     std::vector<char*> rawEnv;
     for (std::string& e : env) rawEnv.push_back(e.data());
     rawEnv.push_back(nullptr);

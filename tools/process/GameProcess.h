@@ -21,6 +21,8 @@ struct Launch {
     std::vector<std::string> args;  // after the binary's name
     std::string stderrPath;         // truncated and written; empty: /dev/null
     bool dummyDrivers = false;      // SDL's dummy video and audio drivers unless already set
+    // NAME=VALUE entries added to the inherited environment, each unless NAME is already set.
+    std::vector<std::string> env{};
 };
 
 class GameProcess {

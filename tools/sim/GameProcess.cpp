@@ -12,6 +12,10 @@ bool GameProcess::start(const std::string& binary, const std::vector<std::string
     launch.binary = binary;
     launch.args = {"--headless", "--script", "-"};
     launch.args.insert(launch.args.end(), args.begin(), args.end());
+    // A level's frames make and free many small objects (actions, their callbacks, particles):
+    // glibc keeps more freed blocks of each size at hand for the thread than its default 7,
+    // which saves about 6 % of the game's instructions. How the game plays is not changed.
+    launch.env = {"GLIBC_TUNABLES=glibc.malloc.tcache_count=1000"};
     return m_game.start(launch, error);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestHelpers.h"
+#include "engine/base/Value.h"
 #include "engine/nodes/Action.h"
 #include "engine/nodes/Layer.h"
 #include "engine/scene/Director.h"
@@ -648,4 +649,39 @@ TEST_F(NodeTest, CleanupStopsActionsAndTimers) {
     p->removeFromParent();
     EXPECT_EQ(c->getNumberOfRunningActions(), 0u);
     EXPECT_FALSE(c->isScheduled("t"));
+}
+
+// Typed look-ups give what dynamic_cast gives, whether the object's own class is the one asked
+// for, a class derived from it, or another one.
+TEST_F(NodeTest, TypedLookUpsMatchDynamicCast) {
+    Node* node = Node::create();
+    Layer* layer = Layer::create();
+    Scene* scene = Scene::create();
+    Array* list = Array::create();
+    list->addObject(node);
+    list->addObject(layer);
+    list->addObject(scene);
+    Array* other = Array::create();
+    list->addObject(other);  // not a node at all
+    for (size_t i = 0; i < list->count(); ++i) {
+        Ref* r = list->objectAtIndex(i);
+        EXPECT_EQ(list->at<Node>(i), dynamic_cast<Node*>(r)) << i;
+        EXPECT_EQ(list->at<Layer>(i), dynamic_cast<Layer*>(r)) << i;
+        EXPECT_EQ(list->at<Scene>(i), dynamic_cast<Scene*>(r)) << i;
+        EXPECT_EQ(list->at<Array>(i), dynamic_cast<Array*>(r)) << i;
+        EXPECT_EQ(castTo<Node>(r), dynamic_cast<Node*>(r)) << i;
+    }
+    EXPECT_EQ(list->at<Node>(0), node);
+    EXPECT_EQ(list->at<Node>(1), layer);
+    EXPECT_EQ(list->at<Layer>(0), nullptr);
+    EXPECT_EQ(list->at<Node>(3), nullptr);
+    EXPECT_EQ(list->at<Array>(3), other);
+    EXPECT_EQ(list->at<Node>(9), nullptr);  // past the end
+    EXPECT_EQ(castTo<Node>(static_cast<Ref*>(nullptr)), nullptr);
+    Dictionary* d = Dictionary::create();
+    d->setObject(layer, "layer");
+    EXPECT_EQ(d->get<Node>("layer"), layer);
+    EXPECT_EQ(d->get<Layer>("layer"), layer);
+    EXPECT_EQ(d->get<Scene>("layer"), nullptr);
+    EXPECT_EQ(d->get<Node>("none"), nullptr);
 }

@@ -474,6 +474,56 @@ TEST(TextureFileTest, LoadsPngThroughSearchPathsOnce) {
     std::filesystem::remove_all(dir);
 }
 
+// A name is found again through the search paths when they change, and when the picture it was
+// found as has left the cache (the file may be gone by then). While the picture stays in the
+// cache and the search paths stay, the name gives that picture, as sounds and particle files
+// keep the paths they were found at.
+TEST(TextureFileTest, NameFollowsTheSearchPathsAndTheFiles) {
+    ze::test::resetEngine();
+    char tmpl[] = "/tmp/ze-texture-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    for (const char* sub : {"/a", "/b"}) std::filesystem::create_directories(dir + sub);
+    Texture2D* red = makeColorTexture(2, 2, Color4B(255, 0, 0, 255));
+    Texture2D* blue = makeColorTexture(2, 2, Color4B(0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(red->getSurface(), (dir + "/a/p.png").c_str()), 0) << IMG_GetError();
+    ASSERT_EQ(IMG_SavePNG(blue->getSurface(), (dir + "/b/p.png").c_str()), 0) << IMG_GetError();
+
+    FileUtils* fu = FileUtils::getInstance();
+    std::string oldRoot = fu->getResourceRoot();
+    std::vector<std::string> oldPaths = fu->getSearchPaths();
+    fu->setResourceRoot(dir);
+    TextureCache* cache = TextureCache::getInstance();
+    auto colour = [](Texture2D* t) {
+        return t ? pixelAt(t->getSurface(), 0, 0) : Color4B(0, 0, 0, 0);
+    };
+
+    fu->setSearchPaths({"a", "b"});
+    Texture2D* first = cache->addImage("p.png");
+    EXPECT_EQ(colour(first), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(cache->addImage("p.png"), first);
+    fu->setSearchPaths({"b", "a"});
+    Texture2D* second = cache->addImage("p.png");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(colour(second), Color4B(0, 0, 255, 255));
+    fu->setSearchPaths({"a", "b"});
+    EXPECT_EQ(cache->addImage("p.png"), first);
+    // The file it was found as goes, and so does the picture: the name is looked for again.
+    std::filesystem::remove(dir + "/a/p.png");
+    AutoreleasePool::getInstance()->clear();
+    cache->removeUnusedTextures();
+    Texture2D* third = cache->addImage("p.png");
+    EXPECT_EQ(colour(third), Color4B(0, 0, 255, 255));
+    std::filesystem::remove(dir + "/b/p.png");
+    AutoreleasePool::getInstance()->clear();
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->addImage("p.png"), nullptr);
+
+    fu->setResourceRoot(oldRoot);
+    fu->setSearchPaths(oldPaths);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TextureFileTest, DecodesImageDataInMemory) {
     Texture2D* made = makeColorTexture(3, 3, Color4B(1, 2, 3, 255));
     char tmpl[] = "/tmp/ze-texture-XXXXXX";

@@ -172,6 +172,20 @@ TEST(GameProcess, SetsTheDummyDriversOnlyWhenAskedAndNotOverAGivenOne) {
         ::unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST(GameProcess, AddsItsEnvironmentEntriesOnlyWhereTheNameIsNotSet) {
+    ::unsetenv("ZPROCESS_TEST_A");
+    ::setenv("ZPROCESS_TEST_B", "given", 1);
+    GameProcess p;
+    Launch l = shell("echo \"[$ZPROCESS_TEST_A][$ZPROCESS_TEST_B][${ZPROCESS_TEST_C-unset}]\"");
+    l.env = {"ZPROCESS_TEST_A=x=1", "ZPROCESS_TEST_B=ours", "ZPROCESS_TEST_C", "=no name"};
+    std::string line;
+    ASSERT_TRUE(p.start(l));
+    ASSERT_TRUE(p.readLine(&line, 5000));
+    // A value may hold '='; an entry without one, or without a name, is left out.
+    EXPECT_EQ(line, "[x=1][given][unset]");
+    ::unsetenv("ZPROCESS_TEST_B");
+}
+
 TEST(GameProcess, DrainsAllOutputToItsEnd) {
     GameProcess p;
     ASSERT_TRUE(p.start(shell("echo one; echo two")));
