@@ -243,6 +243,9 @@ class Renderer {
     // A turned quad drawn by the window's own blits (engine/render/TurnedCopy.h); false when
     // it cannot be, and SDL draws it.
     bool turnedCopy(const Draw& d, const void* sdlVertices, const SDL_Rect* clip);
+    // A blended rectangle of one colour (a LayerColor) on whole pixels, drawn by the window's
+    // own blended rows: the same bytes as SDL's; false when it cannot be, and SDL draws it.
+    bool solidFill(const Draw& d, const void* sdlVertices, const SDL_Rect* clip);
 };
 
 }  // namespace ze

@@ -130,6 +130,46 @@ __attribute__((target("avx2"))) void blendAvx2(const uint32_t* src, uint32_t* ds
 #undef STEP
 #undef SET16
 
+// x * y / 255 rounded down, for bytes (exact, without a division).
+inline uint32_t mul255(uint32_t x, uint32_t y) {
+    const uint32_t p = x * y;
+    return (p + 1 + (p >> 8)) >> 8;
+}
+
+// A one-colour rectangle as SDL blends it (no picture): each colour channel
+// s * a / 255 + d * (255 - a) / 255, each part rounded down; the top byte 0.
+inline uint32_t fillPixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint32_t d) {
+    const uint32_t ia = 255 - a;
+    return (sr + mul255((d >> 16) & 0xffu, ia)) << 16 | (sg + mul255((d >> 8) & 0xffu, ia)) << 8 |
+           (sb + mul255(d & 0xffu, ia));
+}
+
+// The same on 16-bit lanes, eight pixels at a time (`sr`, `sg`, `sb` already times a / 255).
+__attribute__((target("avx2"))) void fillAvx2(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a,
+                                              uint32_t* dst, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Lanes of one pixel, low to high: B, G, R, top.
+    const __m256i sv = _mm256_set1_epi64x(static_cast<long long>(
+        (static_cast<uint64_t>(sr) << 32) | (static_cast<uint64_t>(sg) << 16) | sb));
+    const __m256i iav = _mm256_set1_epi16(static_cast<short>(255 - a));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i colourLanes = _mm256_set1_epi64x(0x0000ffffffffffffll);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i plo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), iav);
+        __m256i phi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), iav);
+        plo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(plo, one), _mm256_srli_epi16(plo, 8)), 8);
+        phi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(phi, one), _mm256_srli_epi16(phi, 8)), 8);
+        plo = _mm256_and_si256(_mm256_add_epi16(plo, sv), colourLanes);
+        phi = _mm256_and_si256(_mm256_add_epi16(phi, sv), colourLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(plo, phi));
+    }
+    for (; i < n; ++i) dst[i] = fillPixel(sr, sg, sb, a, dst[i]);
+}
+
 bool hasAvx2() {
     static const bool avx2 = [] {
         __builtin_cpu_init();
@@ -165,6 +205,19 @@ void blendRow(const uint32_t* src, uint32_t* dst, int n) {
 
 void copyRow(const uint32_t* src, uint32_t* dst, int n) {
     kCopy(src, dst, n);
+}
+
+void fillRow(uint32_t src, uint32_t* dst, int n) {
+    const uint32_t a = src >> 24;
+    const uint32_t sr = mul255(src & 0xffu, a), sg = mul255((src >> 8) & 0xffu, a),
+                   sb = mul255((src >> 16) & 0xffu, a);
+#ifdef ZE_BLIT_X86
+    if (hasAvx2()) {
+        fillAvx2(sr, sg, sb, a, dst, n);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) dst[i] = fillPixel(sr, sg, sb, a, dst[i]);
 }
 
 }  // namespace ze::blit

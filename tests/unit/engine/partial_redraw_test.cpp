@@ -353,6 +353,38 @@ TEST_F(PartialRedrawTest, TheWindowsOwnBlitsAtTheDesignSize) {
     EXPECT_GT(m_partial->getLastFrameStats().direct, 10);
 }
 
+// Layers of one colour, translucent (as the board's dimming layer is) and opaque, on whole
+// window pixels and between them, under a turning picture that makes each frame redraw in
+// part: the window's own fills give SDL's bytes, at every opacity.
+TEST_F(PartialRedrawTest, OneColourLayersByTheWindowsOwnFillsAreSdls) {
+    Director::getInstance()->setFrameSize(852, 1136);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));
+    m_scene->addChild(LayerColor::create(Color4B(30, 90, 50, 255)), -100);
+    LayerColor* dim = LayerColor::create(Color4B(0, 0, 0, 50));  // the whole window
+    m_scene->addChild(dim, -50);
+    LayerColor* patch = LayerColor::create(Color4B(250, 120, 10, 200), 300, 200);
+    patch->setPosition(100, 400);  // on whole pixels
+    m_scene->addChild(patch, -40);
+    LayerColor* between = LayerColor::create(Color4B(20, 200, 240, 90), 150, 130);
+    between->setPosition(420.5f, 350.25f);  // between pixels: left to SDL
+    m_scene->addChild(between, -30);
+    Sprite* turning = Sprite::createWithTexture(rampTexture(90, 70, true, 2));
+    turning->setPosition(400.4f, 500.6f);
+    m_scene->addChild(turning);
+    ASSERT_EQ(drawBoth(), "") << "the first frame";
+    int filled = 0;
+    for (int frame = 0; frame < 64; ++frame) {
+        turning->setRotation(static_cast<float>(frame) * 7.3f);
+        dim->setOpacity(static_cast<uint8_t>((frame * 37 + 11) % 256));
+        patch->setOpacity(static_cast<uint8_t>(255 - frame * 4));
+        patch->setPosition(patch->getPosition() + Vec2(frame % 3 == 0 ? 3.f : 0.f, 1.f));
+        between->setPosition(between->getPosition() + Vec2(0.3f, -0.6f));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+        filled += m_partial->getLastFrameStats().direct;
+    }
+    EXPECT_GT(filled, 64) << "the layers were really filled by the window's own rows";
+}
+
 TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
     m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
     Sprite* still = Sprite::createWithTexture(rampTexture(200, 200, true, 1));
