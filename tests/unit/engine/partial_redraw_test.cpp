@@ -385,6 +385,50 @@ TEST_F(PartialRedrawTest, OneColourLayersByTheWindowsOwnFillsAreSdls) {
     EXPECT_GT(filled, 64) << "the layers were really filled by the window's own rows";
 }
 
+// A picture turning and pulsing for ever over still ones (as a special's light does on a board
+// at rest): its rectangles are redrawn from the pixels kept under it, with SDL's bytes every
+// frame, while pictures above it move across it, the still ones under it change now and then,
+// and the clear is left out under an opaque picture that comes and goes above it.
+TEST_F(PartialRedrawTest, TurningPicturesRedrawnFromTheirKeptUnderlaysAsWholeFrames) {
+    Director::getInstance()->setFrameSize(852, 1136);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));
+    m_partial->setTurnedCopies(true);
+    m_whole->setTurnedCopies(true);
+    m_whole->setDirectBlits(true);
+    // No opaque layer: the frame's clear shows where nothing opaque lies over it.
+    m_scene->addChild(LayerColor::create(Color4B(0, 0, 0, 50)), -90);
+    std::vector<Sprite*> tiles;
+    for (int i = 0; i < 9; ++i) {
+        Sprite* t = Sprite::createWithTexture(rampTexture(40, 40, i % 2 == 0, i));
+        t->setPosition(380.f + (i % 3) * 40.f, 480.f + (i / 3) * 40.f);
+        m_scene->addChild(t, -10);
+        tiles.push_back(t);
+    }
+    Sprite* light = Sprite::createWithTexture(rampTexture(60, 60, true, 2));
+    light->setPosition(420.4f, 520.6f);
+    m_scene->addChild(light);
+    Sprite* above = Sprite::createWithTexture(rampTexture(30, 20, true, 5));
+    m_scene->addChild(above, 10);
+    Sprite* opaque = Sprite::createWithTexture(rampTexture(24, 24, false, 4));
+    m_scene->addChild(opaque, 20);
+    ASSERT_EQ(drawBoth(), "") << "the first frame";
+    int fromUnderlays = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        light->setRotation(static_cast<float>(frame) * 3.1f);
+        light->setScale(1.f + 0.1f * std::sin(static_cast<float>(frame) * 0.2f));
+        light->setOpacity(static_cast<uint8_t>(150 + frame % 60));
+        above->setPosition(380.f + static_cast<float>(frame % 40) * 2.f, 500.f);
+        opaque->setVisible(frame % 7 < 3);
+        opaque->setPosition(400.f + static_cast<float>(frame % 5) * 6.f, 530.f);
+        if (frame % 17 == 0)
+            tiles[static_cast<size_t>(frame / 17 % 9)]->setOpacity(
+                static_cast<uint8_t>(255 - frame));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+        fromUnderlays += m_partial->getLastFrameStats().underlays;
+    }
+    EXPECT_GT(fromUnderlays, 40) << "the kept underlays were really used";
+}
+
 TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
     m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
     Sprite* still = Sprite::createWithTexture(rampTexture(200, 200, true, 1));
