@@ -105,6 +105,7 @@ class Renderer {
         long long pixels = 0;  // pixels of those rectangles
         bool whole = false;    // drawn whole
         int direct = 0;        // plain copies the renderer blitted itself
+        int underlays = 0;     // rectangles redrawn from the pixels kept under their changes
     };
     const FrameStats& getLastFrameStats() const { return m_stats; }
 
@@ -218,7 +219,14 @@ class Renderer {
         std::vector<std::pair<uint64_t, int>> last, now;
         std::vector<char> lastUsed, inOrder;
         std::vector<int> matched, tails, tailAt, parent;
+        std::vector<char> changed;  // of this frame's draws, those that changed
     } m_scratch;
+    // A redrawn rectangle's pixels as its unchanged draws left them, before its first changed
+    // draw (a software window's own output only): the next frame that redraws the same
+    // rectangle over the same draws starts from them instead of drawing those again.
+    struct Underlay;
+    std::vector<Underlay> m_underlays;
+    int m_frameNumber = 0;
 
     void applyClip();
     int resolveBlend(BlendFunc blend);
@@ -238,11 +246,19 @@ class Renderer {
     void drawFrameWhole();
     void keepFrame();
     void fillUncovered(size_t index, const SDL_Rect& screen, const SDL_Rect* within);
+    // For a rectangle redrawn in part: where its draws resume (an underlay put back) or
+    // where an underlay is to be kept (SIZE_MAX: none), and which.
+    void planUnderlay(const SDL_Rect& within, size_t* resumeAt, size_t* keepAt, Underlay** kept);
+    void keepUnderlay(Underlay* u, const SDL_Rect& within);
+    void dropOldUnderlays();
     SDL_Surface* directOutput();
     void blitDirect(const Draw& d, SDL_Surface* out, const SDL_Rect* clip);
     // A turned quad drawn by the window's own blits (engine/render/TurnedCopy.h); false when
     // it cannot be, and SDL draws it.
     bool turnedCopy(const Draw& d, const void* sdlVertices, const SDL_Rect* clip);
+    // A blended rectangle of one colour (a LayerColor) on whole pixels, drawn by the window's
+    // own blended rows: the same bytes as SDL's; false when it cannot be, and SDL draws it.
+    bool solidFill(const Draw& d, const void* sdlVertices, const SDL_Rect* clip);
 };
 
 }  // namespace ze

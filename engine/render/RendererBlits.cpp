@@ -1,6 +1,7 @@
 // The window's own blits: plain copies, and turned quads, drawn straight into a software
 // window's framebuffer.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/RendererInternal.h"
 #include "engine/render/SoftwareBlit.h"
@@ -68,6 +69,52 @@ bool Renderer::turnedCopy(const Draw& d, const void* verts, const SDL_Rect* clip
                           d.blend, clip))
         return false;
     ++m_stats.direct;
+    return true;
+}
+
+bool Renderer::solidFill(const Draw& d, const void* verts, const SDL_Rect* clip) {
+    SDL_Surface* out = directOutput();
+    if (!out) return false;
+    const auto* v = static_cast<const SDL_Vertex*>(verts);
+    // Four corners on whole pixels, two by two on the same rows and columns, of one colour:
+    // every pixel inside is covered, as SDL's rasteriser covers it.
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Color& a = v[0].color;
+        const SDL_Color& b = v[i].color;
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) return false;
+        xs[i] = std::nearbyint(v[i].position.x), ys[i] = std::nearbyint(v[i].position.y);
+        if (std::fabs(xs[i] - v[i].position.x) > 1e-3f ||
+            std::fabs(ys[i] - v[i].position.y) > 1e-3f)
+            return false;
+        if (std::fabs(xs[i]) > 1e6f || std::fabs(ys[i]) > 1e6f) return false;
+    }
+    const float x0 = std::min({xs[0], xs[1], xs[2], xs[3]}),
+                x1 = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const float y0 = std::min({ys[0], ys[1], ys[2], ys[3]}),
+                y1 = std::max({ys[0], ys[1], ys[2], ys[3]});
+    for (int i = 0; i < 4; ++i)
+        if ((xs[i] != x0 && xs[i] != x1) || (ys[i] != y0 && ys[i] != y1)) return false;
+    // The corners must be the rectangle's four, each once (two triangles covering it).
+    int seen = 0;
+    for (int i = 0; i < 4; ++i) seen |= 1 << ((xs[i] == x1 ? 1 : 0) + (ys[i] == y1 ? 2 : 0));
+    if (seen != 15 || x1 <= x0 || y1 <= y0) return false;
+    SDL_Rect area = intersect(SDL_Rect{static_cast<int>(x0), static_cast<int>(y0),
+                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)},
+                              SDL_Rect{0, 0, out->w, out->h});
+    if (clip) area = intersect(area, *clip);
+    SDL_RenderFlush(m_renderer);  // what SDL has been given so far goes first
+    if (area.w <= 0 || area.h <= 0) return true;
+    const SDL_Color& c = v[0].color;
+    const uint32_t pixel = static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.b) << 16 |
+                           static_cast<uint32_t>(c.g) << 8 | c.r;  // RGBA32 in memory order
+    ++m_stats.direct;
+    for (int row = area.y; row < area.y + area.h; ++row) {
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                               static_cast<ptrdiff_t>(row) * out->pitch) +
+                   area.x;
+        blit::fillRow(pixel, to, area.w);
+    }
     return true;
 }
 

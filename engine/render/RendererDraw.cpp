@@ -392,6 +392,9 @@ void Renderer::execute(const Draw& d, const void* verts, const int* indices,
             if (d.pixels && m_turnedOn && d.texture &&
                 turnedCopy(d, verts, clipped ? &clip : nullptr))
                 break;
+            if (!d.texture && d.vertexCount == 4 && d.blend == SDL_BLENDMODE_BLEND &&
+                solidFill(d, verts, clipped ? &clip : nullptr))
+                break;
             if (d.texture) {
                 SDL_SetTextureBlendMode(d.texture, static_cast<SDL_BlendMode>(d.blend));
                 SDL_SetTextureScaleMode(d.texture, static_cast<SDL_ScaleMode>(d.scale));

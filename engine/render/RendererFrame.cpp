@@ -1,6 +1,8 @@
 // Partial redraw: a frame's draws kept, compared with the last frame's, and only what changed
 // drawn again.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/render/RendererInternal.h"
 
@@ -126,6 +128,7 @@ void Renderer::drawChanged() {
         drawFrame(&r);
         m_presentRects.insert(m_presentRects.end(), {r.x, r.y, r.w, r.h});
     }
+    dropOldUnderlays();
     m_stats.rects = static_cast<int>(rects.size());
     m_stats.pixels = area;
     keepFrame();
@@ -134,18 +137,114 @@ void Renderer::drawChanged() {
 void Renderer::drawFrame(const SDL_Rect* within) {
     const int W = m_lastW, H = m_lastH;
     const auto* verts = reinterpret_cast<const SDL_Vertex*>(m_frameVertices.data());
-    for (size_t i = 0; i < m_frameDraws.size(); ++i) {
+    size_t resumeAt = 0, keepAt = SIZE_MAX;
+    Underlay* kept = nullptr;
+    if (within) planUnderlay(*within, &resumeAt, &keepAt, &kept);
+    for (size_t i = resumeAt; i < m_frameDraws.size(); ++i) {
         const Draw& d = m_frameDraws[i];
         if (within && !SDL_HasIntersection(&d.bounds, within)) continue;
+        if (i == keepAt) keepUnderlay(kept, *within);
         if (d.kind == Draw::Fill) {
-            fillUncovered(i, SDL_Rect{0, 0, W, H}, within);
+            // A clear under an underlay being kept is drawn whole: what it would leave out
+            // under later opaque rows depends on draws after the underlay.
+            if (keepAt == SIZE_MAX || i >= keepAt)
+                fillUncovered(i, SDL_Rect{0, 0, W, H}, within);
+            else
+                execute(d, nullptr, nullptr, within);
             continue;
         }
         execute(d, verts + d.firstVertex, m_frameIndices.data() + d.firstIndex, within);
     }
 }
 
+namespace {
+
+// Underlays are kept for rectangles up to this many pixels, this many at most.
+constexpr long long kUnderlayMost = 160 * 160;
+constexpr size_t kUnderlaysMost = 24;
+// An underlay not used for this many frames goes.
+constexpr int kUnderlayFrames = 60;
+
+}  // namespace
+
+void Renderer::planUnderlay(const SDL_Rect& within, size_t* resumeAt, size_t* keepAt,
+                            Underlay** kept) {
+    if (static_cast<long long>(within.w) * within.h > kUnderlayMost) return;
+    SDL_Surface* out = directOutput();
+    if (!out || m_scratch.changed.size() != m_frameDraws.size()) return;
+    // The draws before the rectangle's first changed one, as one key (with how the window
+    // draws, which may change between frames).
+    Hasher h;
+    h.value(within);
+    h.value(m_turnedOn);
+    h.value(m_directOn);
+    size_t first = SIZE_MAX;
+    int before = 0;
+    for (size_t i = 0; i < m_frameDraws.size(); ++i) {
+        const Draw& d = m_frameDraws[i];
+        if (!SDL_HasIntersection(&d.bounds, &within)) continue;
+        if (m_scratch.changed[i]) {
+            first = i;
+            break;
+        }
+        h.value(d.hash);
+        ++before;
+    }
+    if (first == SIZE_MAX || before < 2) return;  // nothing worth keeping
+    for (Underlay& u : m_underlays) {
+        if (u.key != h.h || !SDL_RectEquals(&u.rect, &within)) continue;
+        // The same draws under the same rectangle: their pixels put back.
+        SDL_RenderFlush(m_renderer);
+        for (int row = 0; row < within.h; ++row)
+            std::memcpy(static_cast<uint8_t*>(out->pixels) +
+                            static_cast<ptrdiff_t>(within.y + row) * out->pitch + within.x * 4,
+                        u.pixels.data() + static_cast<size_t>(row) * within.w,
+                        static_cast<size_t>(within.w) * 4);
+        u.frame = m_frameNumber;
+        ++m_stats.underlays;
+        *resumeAt = first;
+        return;
+    }
+    Underlay* u = nullptr;
+    if (m_underlays.size() < kUnderlaysMost) {
+        u = &m_underlays.emplace_back();
+    } else {
+        // The one used longest ago makes room, unless it was used in this frame.
+        u = &*std::min_element(
+            m_underlays.begin(), m_underlays.end(),
+            [](const Underlay& a, const Underlay& b) { return a.frame < b.frame; });
+        if (u->frame == m_frameNumber) return;
+    }
+    u->rect = within, u->key = h.h, u->frame = m_frameNumber;
+    u->pixels.clear();
+    *keepAt = first;
+    *kept = u;
+}
+
+void Renderer::keepUnderlay(Underlay* u, const SDL_Rect& within) {
+    SDL_Surface* out = directOutput();
+    if (!u || !out) return;
+    SDL_RenderFlush(m_renderer);  // what SDL has been given so far is in the pixels
+    u->pixels.resize(static_cast<size_t>(within.w) * within.h);
+    for (int row = 0; row < within.h; ++row)
+        std::memcpy(u->pixels.data() + static_cast<size_t>(row) * within.w,
+                    static_cast<const uint8_t*>(out->pixels) +
+                        static_cast<ptrdiff_t>(within.y + row) * out->pitch + within.x * 4,
+                    static_cast<size_t>(within.w) * 4);
+}
+
+void Renderer::dropOldUnderlays() {
+    ++m_frameNumber;
+    m_underlays.erase(std::remove_if(m_underlays.begin(), m_underlays.end(),
+                                     [this](const Underlay& u) {
+                                         return u.pixels.empty() ||
+                                                m_frameNumber - u.frame > kUnderlayFrames;
+                                     }),
+                      m_underlays.end());
+}
+
 void Renderer::drawFrameWhole() {
+    m_underlays.clear();
     drawFrame(nullptr);
     m_stats.whole = true;
     m_stats.rects = 1;
@@ -229,9 +328,14 @@ bool Renderer::markChangedTiles(int cols, int rows) {
     std::vector<char>& inOrder = m_scratch.inOrder;
     inOrder.assign(static_cast<size_t>(n), 0);
     for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = parent[i]) inOrder[i] = 1;
+    std::vector<char>& changed = m_scratch.changed;
+    changed.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const Draw& d = m_frameDraws[i];
-        if (matched[i] < 0 || !inOrder[i]) mark(d.bounds.x, d.bounds.y, d.bounds.w, d.bounds.h);
+        if (matched[i] < 0 || !inOrder[i]) {
+            changed[i] = 1;
+            mark(d.bounds.x, d.bounds.y, d.bounds.w, d.bounds.h);
+        }
     }
     for (size_t j = 0; j < m_lastDraws.size(); ++j)
         if (!lastUsed[j]) {

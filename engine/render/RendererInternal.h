@@ -58,6 +58,13 @@ struct Renderer::Draw {
     uint64_t hash = 0;
 };
 
+struct Renderer::Underlay {
+    SDL_Rect rect{};
+    uint64_t key = 0;  // the draws before it, in order
+    int frame = 0;     // the last frame it was made or used in
+    std::vector<uint32_t> pixels;
+};
+
 struct Renderer::TargetState {
     Texture2D* texture;
     SDL_Texture* previousTarget;

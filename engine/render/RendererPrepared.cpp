@@ -189,12 +189,15 @@ const Renderer::Prepared* Renderer::preparedCopy(SDL_Texture* tex, const SDL_Rec
     if (bytes > kPreparedBudget) return nullptr;
     if (flip == SDL_FLIP_NONE) {
         // Only a size also drawn in this frame or the one before is kept: one that changes
-        // every frame (a picture being scaled) is drawn as it is.
+        // every frame (a picture being scaled) is drawn as it is. A window also keeps a size
+        // drawn again within two seconds: a picture that pulses for ever (the map's pin)
+        // comes back to the same sizes every cycle, and is then drawn from copies.
+        const uint64_t recent = m_direct ? 120 : 1;
         auto seen = m_sightings.find(key);
-        if (seen == m_sightings.end() || seen->second + 1 < m_frame) {
+        if (seen == m_sightings.end() || seen->second + recent < m_frame) {
             if (m_sightings.size() > 4096) {
                 for (auto s = m_sightings.begin(); s != m_sightings.end();)
-                    s = s->second + 1 < m_frame ? m_sightings.erase(s) : std::next(s);
+                    s = s->second + recent < m_frame ? m_sightings.erase(s) : std::next(s);
             }
             m_sightings[key] = m_frame;
             return nullptr;

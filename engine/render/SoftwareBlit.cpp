@@ -43,16 +43,17 @@ void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
 // d + ((s - d) * a >> 8) (the 17-bit signed product's bits 8..23 from its low and high
 // halves), the top-byte lane a + (d * (255 - a) >> 8); alpha 255 takes the source, alpha 0
 // keeps the output.
-#define ZE_BLIT_BODY(V, P, B)                                                                      \
-    const V zero = P##_setzero_si##B();                                                            \
-    const V rbMask = P##_set1_epi32(0x00ff00ff);                                                   \
-    const V agMask = P##_set1_epi32(static_cast<int>(0xff00ff00u));                                \
-    const V topLanes = P##_set_epi16(SET16);                                                       \
-    const V full = P##_set1_epi16(255);                                                            \
-    const V all255 = P##_set1_epi32(255);                                                          \
-    for (; i + STEP <= n; i += STEP) {                                                             \
-        V sp = P##_loadu_si##B(reinterpret_cast<const V*>(src + i));                               \
-        V dp = P##_loadu_si##B(reinterpret_cast<const V*>(dst + i));                               \
+#define ZE_BLIT_CONSTS(V, P, B)                                     \
+    const V zero = P##_setzero_si##B();                             \
+    const V rbMask = P##_set1_epi32(0x00ff00ff);                    \
+    const V agMask = P##_set1_epi32(static_cast<int>(0xff00ff00u)); \
+    const V topLanes = P##_set_epi16(SET16);                        \
+    const V full = P##_set1_epi16(255);                             \
+    const V all255 = P##_set1_epi32(255);
+
+#define ZE_BLIT_MIX(V, P, B, sp, dp, r)                                                            \
+    V r;                                                                                           \
+    {                                                                                              \
         V rb = P##_and_si##B(sp, rbMask);                                                          \
         rb = P##_shufflelo_epi16(P##_shufflehi_epi16(rb, 0xB1), 0xB1);                             \
         V sx = P##_or_si##B(P##_and_si##B(sp, agMask), rb);                                        \
@@ -75,11 +76,24 @@ void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
             P##_add_epi16(ahi, P##_srli_epi16(P##_mullo_epi16(dhi, P##_sub_epi16(full, ahi)), 8)); \
         clo = P##_or_si##B(P##_andnot_si##B(topLanes, clo), P##_and_si##B(topLanes, tplo));        \
         chi = P##_or_si##B(P##_andnot_si##B(topLanes, chi), P##_and_si##B(topLanes, tphi));        \
-        V r = P##_packus_epi16(clo, chi);                                                          \
+        r = P##_packus_epi16(clo, chi);                                                            \
         r = P##_or_si##B(P##_andnot_si##B(opaque, r), P##_and_si##B(opaque, sx));                  \
         r = P##_or_si##B(P##_andnot_si##B(clear, r), P##_and_si##B(clear, dp));                    \
-        P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);                                        \
     }
+
+#define ZE_BLIT_BODY(V, P, B)                                        \
+    ZE_BLIT_CONSTS(V, P, B)                                          \
+    for (; i + STEP <= n; i += STEP) {                               \
+        V sp = P##_loadu_si##B(reinterpret_cast<const V*>(src + i)); \
+        V dp = P##_loadu_si##B(reinterpret_cast<const V*>(dst + i)); \
+        ZE_BLIT_MIX(V, P, B, sp, dp, r)                              \
+        P##_storeu_si##B(reinterpret_cast<V*>(dst + i), r);          \
+    }
+
+// Lanes [0, n) of eight, for the masked loads and stores of a row's last pixels.
+__attribute__((target("avx2"))) inline __m256i firstLanes(int n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
 
 // Copies: the source with red and blue swapped, the top byte 0xff.
 void copySse2(const uint32_t* src, uint32_t* dst, int n) {
@@ -107,7 +121,12 @@ __attribute__((target("avx2"))) void copyAvx2(const uint32_t* src, uint32_t* dst
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_or_si256(_mm256_shuffle_epi8(sp, order), top));
     }
-    copySse2(src + i, dst + i, n - i);
+    if (i < n) {
+        const __m256i lanes = firstLanes(n - i);
+        __m256i sp = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes,
+                               _mm256_or_si256(_mm256_shuffle_epi8(sp, order), top));
+    }
 }
 
 #define STEP 4
@@ -125,10 +144,64 @@ void blendSse2(const uint32_t* src, uint32_t* dst, int n) {
 __attribute__((target("avx2"))) void blendAvx2(const uint32_t* src, uint32_t* dst, int n) {
     int i = 0;
     ZE_BLIT_BODY(__m256i, _mm256, 256)
-    blendSse2(src + i, dst + i, n - i);
+    if (i < n) {
+        // The last pixels in one more step, the lanes beyond the row neither read nor written.
+        const __m256i lanes = firstLanes(n - i);
+        __m256i sp = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), lanes);
+        __m256i dp = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), lanes);
+        ZE_BLIT_MIX(__m256i, _mm256, 256, sp, dp, r)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes, r);
+    }
 }
 #undef STEP
 #undef SET16
+
+// x * y / 255 rounded down, for bytes (exact, without a division).
+inline uint32_t mul255(uint32_t x, uint32_t y) {
+    const uint32_t p = x * y;
+    return (p + 1 + (p >> 8)) >> 8;
+}
+
+// A one-colour rectangle as SDL blends it (no picture): each colour channel
+// s * a / 255 + d * (255 - a) / 255, each part rounded down; the top byte 0.
+inline uint32_t fillPixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint32_t d) {
+    const uint32_t ia = 255 - a;
+    return (sr + mul255((d >> 16) & 0xffu, ia)) << 16 | (sg + mul255((d >> 8) & 0xffu, ia)) << 8 |
+           (sb + mul255(d & 0xffu, ia));
+}
+
+// The same on 16-bit lanes, eight pixels at a time (`sr`, `sg`, `sb` already times a / 255).
+__attribute__((target("avx2"))) void fillAvx2(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a,
+                                              uint32_t* dst, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Lanes of one pixel, low to high: B, G, R, top.
+    const __m256i sv = _mm256_set1_epi64x(static_cast<long long>(
+        (static_cast<uint64_t>(sr) << 32) | (static_cast<uint64_t>(sg) << 16) | sb));
+    const __m256i iav = _mm256_set1_epi16(static_cast<short>(255 - a));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i colourLanes = _mm256_set1_epi64x(0x0000ffffffffffffll);
+    auto step = [&](__m256i dp) __attribute__((always_inline, target("avx2"))) {
+        __m256i plo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), iav);
+        __m256i phi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), iav);
+        plo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(plo, one), _mm256_srli_epi16(plo, 8)), 8);
+        phi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(phi, one), _mm256_srli_epi16(phi, 8)), 8);
+        plo = _mm256_and_si256(_mm256_add_epi16(plo, sv), colourLanes);
+        phi = _mm256_and_si256(_mm256_add_epi16(phi, sv), colourLanes);
+        return _mm256_packus_epi16(plo, phi);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), step(dp));
+    }
+    if (i < n) {
+        const __m256i lanes = firstLanes(n - i);
+        __m256i dp = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), lanes, step(dp));
+    }
+}
 
 bool hasAvx2() {
     static const bool avx2 = [] {
@@ -165,6 +238,19 @@ void blendRow(const uint32_t* src, uint32_t* dst, int n) {
 
 void copyRow(const uint32_t* src, uint32_t* dst, int n) {
     kCopy(src, dst, n);
+}
+
+void fillRow(uint32_t src, uint32_t* dst, int n) {
+    const uint32_t a = src >> 24;
+    const uint32_t sr = mul255(src & 0xffu, a), sg = mul255((src >> 8) & 0xffu, a),
+                   sb = mul255((src >> 16) & 0xffu, a);
+#ifdef ZE_BLIT_X86
+    if (hasAvx2()) {
+        fillAvx2(sr, sg, sb, a, dst, n);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) dst[i] = fillPixel(sr, sg, sb, a, dst[i]);
 }
 
 }  // namespace ze::blit

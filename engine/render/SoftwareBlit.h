@@ -16,4 +16,10 @@ void blendRow(const uint32_t* src, uint32_t* dst, int n);
 // output need not be read.
 void copyRow(const uint32_t* src, uint32_t* dst, int n);
 
+// One colour (an RGBA32 pixel) blended over `n` output pixels as SDL blends a rectangle of
+// one colour drawn as triangles (SDL_RenderGeometry without a picture): each colour channel
+// s * a / 255 + d * (255 - a) / 255, each part rounded down, and the top byte 0 (alpha 0
+// included): the same bytes as SDL's.
+void fillRow(uint32_t src, uint32_t* dst, int n);
+
 }  // namespace ze::blit

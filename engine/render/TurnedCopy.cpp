@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "engine/render/SoftwareBlit.h"
+
 namespace ze::turned {
 
 namespace {
@@ -21,20 +27,7 @@ inline uint32_t modulate(uint32_t c, uint32_t m) {
     return (x + 1 + (x >> 8)) >> 8;
 }
 
-// One RGBA32 texel (0xAABBGGRR) over one XRGB pixel, as SDL blends (the colour already
-// modulated): BLEND gives d + (((s - d) * a) >> 8) a channel, ADD d + s * a / 255 capped.
-inline uint32_t blendOver(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t d) {
-    if (a == 0) return d;
-    if (a == 255) return 0xff000000u | r << 16 | g << 8 | b;
-    const int ia = static_cast<int>(a);
-    auto channel = [ia](uint32_t sc, uint32_t dc) {
-        int sv = static_cast<int>(sc), dv = static_cast<int>(dc & 0xffu);
-        return static_cast<uint32_t>(dv + (((sv - dv) * ia) >> 8));
-    };
-    const uint32_t top = a + (((d >> 24) * (255u - a)) >> 8);
-    return top << 24 | channel(r, d >> 16) << 16 | channel(g, d >> 8) << 8 | channel(b, d);
-}
-
+// ADD as SDL blends (the colour already modulated): d + s * a / 255 a channel, capped.
 inline uint32_t addOver(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t d) {
     if (a == 0) return d;
     auto channel = [a](uint32_t sc, uint32_t dc) {
@@ -42,6 +35,70 @@ inline uint32_t addOver(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t
     };
     return (d & 0xff000000u) | channel(r, d >> 16) << 16 | channel(g, d >> 8) << 8 | channel(b, d);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ZE_TURNED_X86 1
+
+bool hasAvx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// What the loop in drawQuad gathers for `n` pixels of a row (at most kChunk), eight at a time,
+// each pixel's place worked out from the row's start (not added up pixel by pixel). White
+// colours only (`ma` scales the alpha).
+struct Walk {
+    float ss, tt, uu, vv;    // at the row's first pixel
+    float dsx, dtx, ux, vx;  // a column's change
+    int tx0, tx1, ty0, ty1;  // the texels the samples stay in
+    const uint32_t* texels;
+    int stride;
+    uint32_t ma;
+};
+
+__attribute__((target("avx2"))) void gatherAvx2(const Walk& w, int n, uint32_t* into) {
+    const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256i lo = _mm256_set1_epi32(w.tx0), hi = _mm256_set1_epi32(w.tx1);
+    const __m256i top = _mm256_set1_epi32(w.ty0), bottom = _mm256_set1_epi32(w.ty1);
+    const __m256i stride = _mm256_set1_epi32(w.stride);
+    const __m256i ma = _mm256_set1_epi32(static_cast<int>(w.ma));
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff), unit = _mm256_set1_epi32(1);
+    const bool faded = w.ma != 255;
+    for (int k = 0; k < n; k += 8) {
+        const __m256 c = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), lane);
+        const __m256 ss =
+            _mm256_add_ps(_mm256_set1_ps(w.ss), _mm256_mul_ps(c, _mm256_set1_ps(w.dsx)));
+        const __m256 tt =
+            _mm256_add_ps(_mm256_set1_ps(w.tt), _mm256_mul_ps(c, _mm256_set1_ps(w.dtx)));
+        const __m256 uu =
+            _mm256_add_ps(_mm256_set1_ps(w.uu), _mm256_mul_ps(c, _mm256_set1_ps(w.ux)));
+        const __m256 vv =
+            _mm256_add_ps(_mm256_set1_ps(w.vv), _mm256_mul_ps(c, _mm256_set1_ps(w.vx)));
+        __m256 inside =
+            _mm256_and_ps(_mm256_cmp_ps(ss, zero, _CMP_GE_OQ), _mm256_cmp_ps(ss, one, _CMP_LT_OQ));
+        inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(tt, zero, _CMP_GE_OQ),
+                                                     _mm256_cmp_ps(tt, one, _CMP_LT_OQ)));
+        const __m256i tu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uu), lo), hi);
+        const __m256i tv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), top), bottom);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(tv, stride), tu);
+        __m256i p = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                                reinterpret_cast<const int*>(w.texels), at,
+                                                _mm256_castps_si256(inside), 4);
+        if (faded) {
+            // modulate(a, ma): x = a * ma, (x + 1 + (x >> 8)) >> 8
+            const __m256i x = _mm256_mullo_epi32(_mm256_srli_epi32(p, 24), ma);
+            const __m256i a = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_add_epi32(x, unit), _mm256_srli_epi32(x, 8)), 8);
+            p = _mm256_or_si256(_mm256_and_si256(p, colour), _mm256_slli_epi32(a, 24));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(into + k), p);
+    }
+}
+#endif
 
 }  // namespace
 
@@ -106,8 +163,25 @@ bool drawQuad(SDL_Surface* out, const uint32_t* texels, int pitch, int width, in
     if (px0 >= px1 || py0 >= py1) return true;
 
     const uint32_t mr = v[0].color.r, mg = v[0].color.g, mb = v[0].color.b, ma = v[0].color.a;
-    const bool plain = mr == 255 && mg == 255 && mb == 255 && ma == 255;
+    const bool white = mr == 255 && mg == 255 && mb == 255;
+    const bool plain = white && ma == 255;
+    constexpr int kChunk = 256;
+#ifdef ZE_TURNED_X86
+    const bool avx2 = hasAvx2();
+#endif
     const int stride = pitch / 4;
+    // The texel a pixel takes (0 outside the quad), modulated by the colour.
+    auto texelAt = [&](float ss, float tt, float uu, float vv) __attribute__((always_inline)) {
+        if (ss < 0 || ss >= 1 || tt < 0 || tt >= 1) return 0u;
+        const int tu = std::clamp(static_cast<int>(uu), tx0, tx1);
+        const int tv = std::clamp(static_cast<int>(vv), ty0, ty1);
+        const uint32_t p = texels[static_cast<ptrdiff_t>(tv) * stride + tu];
+        if (plain || p < 0x01000000u) return p;
+        const uint32_t a = modulate(p >> 24, ma);
+        if (white) return (p & 0x00ffffffu) | a << 24;
+        return modulate(p & 0xffu, mr) | modulate((p >> 8) & 0xffu, mg) << 8 |
+               modulate((p >> 16) & 0xffu, mb) << 16 | a << 24;
+    };
     const float ux = us * dsx + ut * dtx, vx = vs * dsx + vt * dtx;  // texel change a column
     for (int y = py0; y < py1; ++y) {
         // s and t at the centre of the row's first pixel.
@@ -136,19 +210,33 @@ bool drawQuad(SDL_Surface* out, const uint32_t* texels, int pitch, int width, in
                     px0;
         float ss = s + dsx * static_cast<float>(c0), tt = t + dtx * static_cast<float>(c0);
         float uu = u0 + us * ss + ut * tt, vv = v0 + vs * ss + vt * tt;
-        for (int c = c0; c < c1; ++c, ss += dsx, tt += dtx, uu += ux, vv += vx) {
-            if (ss < 0 || ss >= 1 || tt < 0 || tt >= 1) continue;
-            const int tu = std::clamp(static_cast<int>(uu), tx0, tx1);
-            const int tv = std::clamp(static_cast<int>(vv), ty0, ty1);
-            const uint32_t p = texels[static_cast<ptrdiff_t>(tv) * stride + tu];
-            uint32_t a = p >> 24;
-            if (a == 0) continue;  // leaves the output as it is, in both blends
-            uint32_t r = p & 0xffu, g = (p >> 8) & 0xffu, b = (p >> 16) & 0xffu;
-            if (!plain) {
-                r = modulate(r, mr), g = modulate(g, mg), b = modulate(b, mb), a = modulate(a, ma);
+        if (blend == SDL_BLENDMODE_BLEND) {
+            // A row's texels gathered, then blended by the window's blended rows (the same
+            // arithmetic, several pixels at once).
+            uint32_t gathered[kChunk + 8];
+            for (int c = c0; c < c1;) {
+                const int n = std::min(kChunk, c1 - c);
+#ifdef ZE_TURNED_X86
+                if (white && avx2) {
+                    const Walk walk{ss,  tt,  uu,  vv,  dsx,    dtx,    ux, vx,
+                                    tx0, tx1, ty0, ty1, texels, stride, ma};
+                    gatherAvx2(walk, n, gathered);
+                    const float step = static_cast<float>(n);
+                    ss += dsx * step, tt += dtx * step, uu += ux * step, vv += vx * step;
+                } else
+#endif
+                    for (int k = 0; k < n; ++k, ss += dsx, tt += dtx, uu += ux, vv += vx)
+                        gathered[k] = texelAt(ss, tt, uu, vv);
+                blit::blendRow(gathered, row + c, n);
+                c += n;
             }
-            row[c] = blend == SDL_BLENDMODE_BLEND ? blendOver(r, g, b, a, row[c])
-                                                  : addOver(r, g, b, a, row[c]);
+            continue;
+        }
+        for (int c = c0; c < c1; ++c, ss += dsx, tt += dtx, uu += ux, vv += vx) {
+            const uint32_t p = texelAt(ss, tt, uu, vv);
+            const uint32_t a = p >> 24;
+            if (a == 0) continue;  // leaves the output as it is
+            row[c] = addOver(p & 0xffu, (p >> 8) & 0xffu, (p >> 16) & 0xffu, a, row[c]);
         }
     }
     return true;

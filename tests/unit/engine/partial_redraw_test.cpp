@@ -353,6 +353,82 @@ TEST_F(PartialRedrawTest, TheWindowsOwnBlitsAtTheDesignSize) {
     EXPECT_GT(m_partial->getLastFrameStats().direct, 10);
 }
 
+// Layers of one colour, translucent (as the board's dimming layer is) and opaque, on whole
+// window pixels and between them, under a turning picture that makes each frame redraw in
+// part: the window's own fills give SDL's bytes, at every opacity.
+TEST_F(PartialRedrawTest, OneColourLayersByTheWindowsOwnFillsAreSdls) {
+    Director::getInstance()->setFrameSize(852, 1136);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));
+    m_scene->addChild(LayerColor::create(Color4B(30, 90, 50, 255)), -100);
+    LayerColor* dim = LayerColor::create(Color4B(0, 0, 0, 50));  // the whole window
+    m_scene->addChild(dim, -50);
+    LayerColor* patch = LayerColor::create(Color4B(250, 120, 10, 200), 300, 200);
+    patch->setPosition(100, 400);  // on whole pixels
+    m_scene->addChild(patch, -40);
+    LayerColor* between = LayerColor::create(Color4B(20, 200, 240, 90), 150, 130);
+    between->setPosition(420.5f, 350.25f);  // between pixels: left to SDL
+    m_scene->addChild(between, -30);
+    Sprite* turning = Sprite::createWithTexture(rampTexture(90, 70, true, 2));
+    turning->setPosition(400.4f, 500.6f);
+    m_scene->addChild(turning);
+    ASSERT_EQ(drawBoth(), "") << "the first frame";
+    int filled = 0;
+    for (int frame = 0; frame < 64; ++frame) {
+        turning->setRotation(static_cast<float>(frame) * 7.3f);
+        dim->setOpacity(static_cast<uint8_t>((frame * 37 + 11) % 256));
+        patch->setOpacity(static_cast<uint8_t>(255 - frame * 4));
+        patch->setPosition(patch->getPosition() + Vec2(frame % 3 == 0 ? 3.f : 0.f, 1.f));
+        between->setPosition(between->getPosition() + Vec2(0.3f, -0.6f));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+        filled += m_partial->getLastFrameStats().direct;
+    }
+    EXPECT_GT(filled, 64) << "the layers were really filled by the window's own rows";
+}
+
+// A picture turning and pulsing for ever over still ones (as a special's light does on a board
+// at rest): its rectangles are redrawn from the pixels kept under it, with SDL's bytes every
+// frame, while pictures above it move across it, the still ones under it change now and then,
+// and the clear is left out under an opaque picture that comes and goes above it.
+TEST_F(PartialRedrawTest, TurningPicturesRedrawnFromTheirKeptUnderlaysAsWholeFrames) {
+    Director::getInstance()->setFrameSize(852, 1136);
+    ASSERT_NO_FATAL_FAILURE(useWindowFormat(852, 1136));
+    m_partial->setTurnedCopies(true);
+    m_whole->setTurnedCopies(true);
+    m_whole->setDirectBlits(true);
+    // No opaque layer: the frame's clear shows where nothing opaque lies over it.
+    m_scene->addChild(LayerColor::create(Color4B(0, 0, 0, 50)), -90);
+    std::vector<Sprite*> tiles;
+    for (int i = 0; i < 9; ++i) {
+        Sprite* t = Sprite::createWithTexture(rampTexture(40, 40, i % 2 == 0, i));
+        t->setPosition(380.f + (i % 3) * 40.f, 480.f + (i / 3) * 40.f);
+        m_scene->addChild(t, -10);
+        tiles.push_back(t);
+    }
+    Sprite* light = Sprite::createWithTexture(rampTexture(60, 60, true, 2));
+    light->setPosition(420.4f, 520.6f);
+    m_scene->addChild(light);
+    Sprite* above = Sprite::createWithTexture(rampTexture(30, 20, true, 5));
+    m_scene->addChild(above, 10);
+    Sprite* opaque = Sprite::createWithTexture(rampTexture(24, 24, false, 4));
+    m_scene->addChild(opaque, 20);
+    ASSERT_EQ(drawBoth(), "") << "the first frame";
+    int fromUnderlays = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        light->setRotation(static_cast<float>(frame) * 3.1f);
+        light->setScale(1.f + 0.1f * std::sin(static_cast<float>(frame) * 0.2f));
+        light->setOpacity(static_cast<uint8_t>(150 + frame % 60));
+        above->setPosition(380.f + static_cast<float>(frame % 40) * 2.f, 500.f);
+        opaque->setVisible(frame % 7 < 3);
+        opaque->setPosition(400.f + static_cast<float>(frame % 5) * 6.f, 530.f);
+        if (frame % 17 == 0)
+            tiles[static_cast<size_t>(frame / 17 % 9)]->setOpacity(
+                static_cast<uint8_t>(255 - frame));
+        ASSERT_EQ(drawBoth(), "") << "frame " << frame;
+        fromUnderlays += m_partial->getLastFrameStats().underlays;
+    }
+    EXPECT_GT(fromUnderlays, 40) << "the kept underlays were really used";
+}
+
 TEST_F(PartialRedrawTest, OneSmallChangeRedrawsOnlyAroundIt) {
     m_scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255)), -100);
     Sprite* still = Sprite::createWithTexture(rampTexture(200, 200, true, 1));

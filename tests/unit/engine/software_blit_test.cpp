@@ -95,10 +95,59 @@ TEST(SoftwareBlitTest, SamePixelsAsSdlForEveryAlphaAndValue) {
     }
 }
 
+// A rectangle of one colour (as a LayerColor draws it: two triangles, no picture) over every
+// output value, blended by SDL and by fillRow, for every alpha and many colours.
+TEST(SoftwareBlitTest, OneColourFillsAreSdlsForEveryAlphaAndValue) {
+    SdlTarget sdl;
+    ASSERT_NE(sdl.renderer, nullptr) << SDL_GetError();
+    std::vector<uint32_t> src(kSide * kSide), dst(kSide * kSide);
+    long mismatches = 0;
+    for (int a = 0; a < 256; ++a) {
+        fill(a, &src, &dst);
+        const auto r = static_cast<uint8_t>(a ^ 0x5a), g = static_cast<uint8_t>(255 - a),
+                   b = static_cast<uint8_t>((a * 7 + 3) & 255);
+        const uint32_t pixel = r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24;
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(static_cast<uint8_t*>(sdl.out->pixels) + y * sdl.out->pitch,
+                        &dst[y * kSide], kSide * 4);
+        const auto side = static_cast<float>(kSide);
+        const SDL_Color c{r, g, b, static_cast<uint8_t>(a)};
+        const SDL_Vertex quad[4] = {{{0, side}, c, {0, 0}},
+                                    {{side, side}, c, {0, 0}},
+                                    {{0, 0}, c, {0, 0}},
+                                    {{side, 0}, c, {0, 0}}};
+        const int indices[6] = {0, 1, 2, 2, 1, 3};
+        SDL_SetRenderDrawBlendMode(sdl.renderer, SDL_BLENDMODE_BLEND);
+        ASSERT_EQ(SDL_RenderGeometry(sdl.renderer, nullptr, quad, 4, indices, 6), 0)
+            << SDL_GetError();
+        SDL_RenderFlush(sdl.renderer);
+        std::vector<uint32_t> want(dst.size());
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(&want[y * kSide],
+                        static_cast<uint8_t*>(sdl.out->pixels) + y * sdl.out->pitch, kSide * 4);
+        std::vector<uint32_t> mine = dst;
+        for (int y = 0; y < kSide; ++y) {
+            int from = y % 9, to = kSide - (y * 5) % 11;  // every tail length
+            uint32_t* row = &mine[y * kSide];
+            ze::blit::fillRow(pixel, row + from, to - from);
+            for (int x = 0; x < from; ++x) row[x] = want[y * kSide + x];
+            for (int x = to; x < kSide; ++x) row[x] = want[y * kSide + x];
+        }
+        for (size_t i = 0; i < want.size(); ++i)
+            if (want[i] != mine[i] && ++mismatches <= 5)
+                ADD_FAILURE() << "alpha " << a << " at " << i % kSide << "," << i / kSide
+                              << ": SDL " << std::hex << want[i] << ", ours " << mine[i]
+                              << " (colour " << pixel << ", output " << dst[i] << ")";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(SoftwareBlitTest, RowsOutsideTheGivenLengthAreUntouched) {
     std::vector<uint32_t> src(40, 0x80ff0000u), dst(40, 0x12345678u);
     ze::blit::blendRow(src.data() + 3, dst.data() + 3, 29);
     ze::blit::copyRow(src.data() + 3, dst.data() + 3, 0);
+    ze::blit::fillRow(0x80ff0000u, dst.data() + 3, 29);
+    ze::blit::fillRow(0xff00ff00u, dst.data() + 3, 0);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(dst[i] == 0x12345678u, i < 3 || i >= 32) << "pixel " << i;
 }
