@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -455,6 +456,30 @@ TEST_F(AudioFiles, ADeviceLeftToOpenLaterOpensAtTheFirstSoundAskedFor) {
         EXPECT_FALSE(audio.isOpenPending());
         EXPECT_TRUE(audio.isSilent());
     }
+}
+
+// SDL_mixer is loaded with the device: when it cannot be, the silent device takes over and every
+// request is still recorded, as without an output device.
+TEST_F(AudioFiles, AMixerThatCannotBeLoadedLeavesTheSilentDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    makeFile("sound/tone.wav", makeWav(0.2));
+    ze::setMixerLibraryName("libzestoria-no-such-mixer.so.0");
+    Audio audio;
+    audio.initLater();
+    EXPECT_NE(audio.playEffect("tone.mp3"), 0u);
+    EXPECT_TRUE(audio.isSilent());
+    EXPECT_FALSE(audio.isOpenPending());
+    audio.playBackgroundMusic("tone.mp3", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());  // the silent device keeps it playing
+    ASSERT_EQ(audio.getRecord().size(), 2u);
+    EXPECT_FALSE(audio.init(false));
+    audio.shutdown();
+
+    ze::setMixerLibraryName("libSDL2_mixer-2.0.so.0");
+    if (!audio.init(false)) GTEST_SKIP() << "no SDL audio output, not even the dummy one";
+    EXPECT_FALSE(audio.isSilent());
+    EXPECT_NE(audio.playEffect("tone.mp3"), 0u);
+    audio.shutdown();
 }
 
 // A device that is never needed is never opened: shutting down leaves nothing to open.
