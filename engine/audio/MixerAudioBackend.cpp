@@ -54,16 +54,43 @@ const MixApi& mix() {
     return g_mix;
 }
 
+#ifndef __EMSCRIPTEN__
 template <typename F>
 bool bind(void* handle, const char* symbol, F* to) {
     *to = reinterpret_cast<F>(dlsym(handle, symbol));
     if (!*to) ZLOGW("Audio: %s has no %s", g_mixerLibrary.c_str(), symbol);
     return *to != nullptr;
 }
+#endif
 
 // Loads the library once; false (with the reason logged once) when it cannot be used.
 bool loadMixer() {
     if (g_mixerState != 0) return g_mixerState > 0;
+#ifdef __EMSCRIPTEN__
+    // The browser build has SDL_mixer compiled in.
+    g_mix.AllocateChannels = &Mix_AllocateChannels;
+    g_mix.CloseAudio = &Mix_CloseAudio;
+    g_mix.FreeChunk = &Mix_FreeChunk;
+    g_mix.FreeMusic = &Mix_FreeMusic;
+    g_mix.HaltChannel = &Mix_HaltChannel;
+    g_mix.HaltMusic = &Mix_HaltMusic;
+    g_mix.Init = &Mix_Init;
+    g_mix.LoadMUS = &Mix_LoadMUS;
+    g_mix.LoadWAV = &Mix_LoadWAV;
+    g_mix.OpenAudio = &Mix_OpenAudio;
+    g_mix.PauseMusic = &Mix_PauseMusic;
+    g_mix.PlayChannel = &Mix_PlayChannel;
+    g_mix.PlayMusic = &Mix_PlayMusic;
+    g_mix.PlayingMusic = &Mix_PlayingMusic;
+    g_mix.QuerySpec = &Mix_QuerySpec;
+    g_mix.Quit = &Mix_Quit;
+    g_mix.ResumeMusic = &Mix_ResumeMusic;
+    g_mix.SetPostMix = &Mix_SetPostMix;
+    g_mix.Volume = &Mix_Volume;
+    g_mix.VolumeMusic = &Mix_VolumeMusic;
+    g_mixerState = 1;
+    return true;
+#else
     g_mixerState = -1;
     const char* name = g_mixerLibrary.c_str();
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
@@ -101,6 +128,7 @@ bool loadMixer() {
     g_mix = api;
     g_mixerState = 1;
     return true;
+#endif
 }
 
 int toMixVolume(float v) {
