@@ -21,6 +21,7 @@ struct Audio::Impl {
     // through every search path and both extensions each time it plays otherwise).
     std::unordered_map<std::string, std::string> found;
     unsigned foundGeneration = 0;
+    bool openPending = false;  // initLater() left the device to open
 };
 
 namespace {
@@ -58,8 +59,30 @@ Audio::Impl& Audio::impl() {
     return *m_impl;
 }
 
+Audio::Impl& Audio::device() {
+    openPending();
+    return impl();
+}
+
+void Audio::initLater() {
+    init(true);
+    impl().openPending = true;
+    m_silent = true;
+}
+
+void Audio::openPending() {
+    if (!m_impl || !m_impl->openPending) return;
+    m_impl->openPending = false;
+    init(false);
+}
+
+bool Audio::isOpenPending() const {
+    return m_impl && m_impl->openPending;
+}
+
 bool Audio::init(bool silent) {
     Impl& d = impl();
+    d.openPending = false;
     // Re-opening drops whatever the old device was playing.
     d.backend.reset();
     m_musicPlaying = m_musicPaused = false;
@@ -89,6 +112,7 @@ void Audio::checkDevice() {
 
 void Audio::shutdown() {
     if (!m_impl) return;
+    m_impl->openPending = false;
     m_impl->backend = createSilentAudioBackend();
     m_silent = true;
     m_musicPlaying = m_musicPaused = false;
@@ -122,7 +146,7 @@ void Audio::record(AudioRequest r) {
 }
 
 void Audio::playBackgroundMusic(const std::string& name, bool loop) {
-    Impl& d = impl();
+    Impl& d = device();
     std::string path = resolve(name);
     record({"music", name, loop, path});
     m_musicPaused = false;
@@ -139,7 +163,7 @@ void Audio::playBackgroundMusic(const std::string& name, bool loop) {
 
 void Audio::stopBackgroundMusic() {
     record({"stopMusic", "", false, ""});
-    impl().backend->stopMusic();
+    device().backend->stopMusic();
     m_musicPlaying = m_musicPaused = false;
     m_currentMusic.clear();
 }
@@ -163,7 +187,7 @@ bool Audio::isBackgroundMusicPlaying() const {
 }
 
 void Audio::preloadEffect(const std::string& name) {
-    Impl& d = impl();
+    Impl& d = device();
     std::string path = resolve(name);
     if (path.empty()) {
         if (d.missingLogged.insert(name).second) ZLOGW("Audio: effect not found: %s", name.c_str());
@@ -173,7 +197,7 @@ void Audio::preloadEffect(const std::string& name) {
 }
 
 unsigned Audio::playEffect(const std::string& name, bool loop) {
-    Impl& d = impl();
+    Impl& d = device();
     std::string path = resolve(name);
     record({"effect", name, loop, path});
     if (path.empty()) {
@@ -188,7 +212,7 @@ unsigned Audio::playEffect(const std::string& name, bool loop) {
 
 void Audio::stopAllEffects() {
     record({"stopAllEffects", "", false, ""});
-    impl().backend->stopAllEffects();
+    device().backend->stopAllEffects();
 }
 
 void Audio::setMusicVolume(float v) {

@@ -38,6 +38,14 @@ class Audio {
 
     // Opens the device; `silent` forces the recording-only device.
     bool init(bool silent);
+    // Opens the device later: at openPending(), or at the first request that needs it
+    // (music, an effect, a preload, stopping effects), whichever comes first. Until then it is
+    // silent; volumes set meanwhile apply once it opens. Opening takes 15-20 ms (the system's
+    // sound configuration), which the window's first picture need not wait for.
+    void initLater();
+    // Opens the device now if initLater() left it to open.
+    void openPending();
+    bool isOpenPending() const;
     // Called by the runtime now and then: a device that has taken over a second more sound
     // than twice the time it has been open (checked from half a second on) plays it nowhere (ALSA's
     // null device, what a machine without a sound card often gets) and only spins the mixer; it is
@@ -79,7 +87,8 @@ class Audio {
     std::string m_currentMusic;
     struct Impl;
     Impl* m_impl = nullptr;
-    Impl& impl();  // created on first use (a silent device until init)
+    Impl& impl();    // created on first use (a silent device until init)
+    Impl& device();  // impl(), with a device left to open opened first
 };
 
 }  // namespace ze

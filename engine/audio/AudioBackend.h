@@ -38,7 +38,12 @@ class AudioBackend {
 
 // Plays nothing; every call succeeds.
 std::unique_ptr<AudioBackend> createSilentAudioBackend();
-// Opens the SDL_mixer device; null (with a log line) when no output can be opened.
+// Opens the SDL_mixer device; null (with a log line) when no output can be opened, or when
+// SDL_mixer itself cannot be loaded (it is loaded here, at the first device opened, not at
+// launch).
 std::unique_ptr<AudioBackend> createMixerAudioBackend();
+// The file SDL_mixer is loaded from ("libSDL2_mixer-2.0.so.0"); for tests of a missing library.
+// Takes effect at the next device opened. Main thread only.
+void setMixerLibraryName(const std::string& name);
 
 }  // namespace ze

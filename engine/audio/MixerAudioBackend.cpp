@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,118 @@ constexpr int kChannels = 2;
 constexpr int kChunkSize = 1024;
 constexpr int kMixChannels = 16;
 
+// SDL_mixer is opened when the audio device is, not linked: it brings some 30 shared libraries
+// (FluidSynth with GLib, JACK, D-Bus, libsndfile, PulseAudio...) whose loading and linking
+// cost every launch about 5 ms before main, and the window opens its device only after its
+// first picture.
+struct MixApi {
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&Mix_Init) Init = nullptr;
+    decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&Mix_SetPostMix) SetPostMix = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+};
+
+MixApi g_mix;
+std::string g_mixerLibrary = "libSDL2_mixer-2.0.so.0";
+int g_mixerState = 0;  // 0 not tried, 1 loaded, -1 unusable
+
+const MixApi& mix() {
+    return g_mix;
+}
+
+#ifndef __EMSCRIPTEN__
+template <typename F>
+bool bind(void* handle, const char* symbol, F* to) {
+    *to = reinterpret_cast<F>(dlsym(handle, symbol));
+    if (!*to) ZLOGW("Audio: %s has no %s", g_mixerLibrary.c_str(), symbol);
+    return *to != nullptr;
+}
+#endif
+
+// Loads the library once; false (with the reason logged once) when it cannot be used.
+bool loadMixer() {
+    if (g_mixerState != 0) return g_mixerState > 0;
+#ifdef __EMSCRIPTEN__
+    // The browser build has SDL_mixer compiled in.
+    g_mix.AllocateChannels = &Mix_AllocateChannels;
+    g_mix.CloseAudio = &Mix_CloseAudio;
+    g_mix.FreeChunk = &Mix_FreeChunk;
+    g_mix.FreeMusic = &Mix_FreeMusic;
+    g_mix.HaltChannel = &Mix_HaltChannel;
+    g_mix.HaltMusic = &Mix_HaltMusic;
+    g_mix.Init = &Mix_Init;
+    g_mix.LoadMUS = &Mix_LoadMUS;
+    g_mix.LoadWAV = &Mix_LoadWAV;
+    g_mix.OpenAudio = &Mix_OpenAudio;
+    g_mix.PauseMusic = &Mix_PauseMusic;
+    g_mix.PlayChannel = &Mix_PlayChannel;
+    g_mix.PlayMusic = &Mix_PlayMusic;
+    g_mix.PlayingMusic = &Mix_PlayingMusic;
+    g_mix.QuerySpec = &Mix_QuerySpec;
+    g_mix.Quit = &Mix_Quit;
+    g_mix.ResumeMusic = &Mix_ResumeMusic;
+    g_mix.SetPostMix = &Mix_SetPostMix;
+    g_mix.Volume = &Mix_Volume;
+    g_mix.VolumeMusic = &Mix_VolumeMusic;
+    g_mixerState = 1;
+    return true;
+#else
+    g_mixerState = -1;
+    const char* name = g_mixerLibrary.c_str();
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        ZLOGW("Audio: cannot load %s: %s", name, why ? why : "unknown error");
+        return false;
+    }
+    MixApi api;
+    bool ok = true;
+    ok = bind(handle, "Mix_AllocateChannels", &api.AllocateChannels) && ok;
+    ok = bind(handle, "Mix_CloseAudio", &api.CloseAudio) && ok;
+    ok = bind(handle, "Mix_FreeChunk", &api.FreeChunk) && ok;
+    ok = bind(handle, "Mix_FreeMusic", &api.FreeMusic) && ok;
+    ok = bind(handle, "Mix_HaltChannel", &api.HaltChannel) && ok;
+    ok = bind(handle, "Mix_HaltMusic", &api.HaltMusic) && ok;
+    ok = bind(handle, "Mix_Init", &api.Init) && ok;
+    ok = bind(handle, "Mix_LoadMUS", &api.LoadMUS) && ok;
+    ok = bind(handle, "Mix_LoadWAV", &api.LoadWAV) && ok;
+    ok = bind(handle, "Mix_OpenAudio", &api.OpenAudio) && ok;
+    ok = bind(handle, "Mix_PauseMusic", &api.PauseMusic) && ok;
+    ok = bind(handle, "Mix_PlayChannel", &api.PlayChannel) && ok;
+    ok = bind(handle, "Mix_PlayMusic", &api.PlayMusic) && ok;
+    ok = bind(handle, "Mix_PlayingMusic", &api.PlayingMusic) && ok;
+    ok = bind(handle, "Mix_QuerySpec", &api.QuerySpec) && ok;
+    ok = bind(handle, "Mix_Quit", &api.Quit) && ok;
+    ok = bind(handle, "Mix_ResumeMusic", &api.ResumeMusic) && ok;
+    ok = bind(handle, "Mix_SetPostMix", &api.SetPostMix) && ok;
+    ok = bind(handle, "Mix_Volume", &api.Volume) && ok;
+    ok = bind(handle, "Mix_VolumeMusic", &api.VolumeMusic) && ok;
+    if (!ok) {
+        dlclose(handle);
+        return false;
+    }
+    g_mix = api;
+    g_mixerState = 1;
+    return true;
+#endif
+}
+
 int toMixVolume(float v) {
     return static_cast<int>(v * MIX_MAX_VOLUME + 0.5f);
 }
@@ -26,23 +139,23 @@ class MixerAudioBackend final : public AudioBackend {
   public:
     // Takes over an opened device; `ownsSubsystem` when SDL's audio part was started for it.
     MixerAudioBackend() : m_opened(std::chrono::steady_clock::now()) {
-        Mix_AllocateChannels(kMixChannels);
+        mix().AllocateChannels(kMixChannels);
         int frequency = 0, channels = 0;
         Uint16 format = 0;
-        if (Mix_QuerySpec(&frequency, &format, &channels) != 0 && frequency > 0 && channels > 0)
+        if (mix().QuerySpec(&frequency, &format, &channels) != 0 && frequency > 0 && channels > 0)
             m_bytesPerSecond =
                 static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
-        Mix_SetPostMix(&MixerAudioBackend::countTaken, this);
+        mix().SetPostMix(&MixerAudioBackend::countTaken, this);
     }
 
     ~MixerAudioBackend() override {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        if (m_music) Mix_FreeMusic(m_music);
-        for (auto& entry : m_chunks) Mix_FreeChunk(entry.second);
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix().HaltChannel(-1);
+        mix().HaltMusic();
+        if (m_music) mix().FreeMusic(m_music);
+        for (auto& entry : m_chunks) mix().FreeChunk(entry.second);
+        mix().SetPostMix(nullptr, nullptr);
+        mix().CloseAudio();
+        mix().Quit();
         // SDL's audio part stays up: quitting it waits on its device-watch thread (about a
         // tenth of a second with ALSA); the process end takes it down.
     }
@@ -59,52 +172,52 @@ class MixerAudioBackend final : public AudioBackend {
 
     bool playMusic(const std::string& path, bool loop) override {
         stopMusic();
-        m_music = Mix_LoadMUS(path.c_str());
+        m_music = mix().LoadMUS(path.c_str());
         if (!m_music) {
             reportOnce(path, "cannot load music");
             return false;
         }
-        if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0) {
+        if (mix().PlayMusic(m_music, loop ? -1 : 1) != 0) {
             ZLOGW("Audio: cannot play music %s: %s", path.c_str(), Mix_GetError());
-            Mix_FreeMusic(m_music);
+            mix().FreeMusic(m_music);
             m_music = nullptr;
             return false;
         }
-        Mix_VolumeMusic(toMixVolume(m_musicVolume));
+        mix().VolumeMusic(toMixVolume(m_musicVolume));
         return true;
     }
 
     void stopMusic() override {
-        Mix_HaltMusic();
-        if (m_music) Mix_FreeMusic(m_music);
+        mix().HaltMusic();
+        if (m_music) mix().FreeMusic(m_music);
         m_music = nullptr;
     }
 
-    void pauseMusic() override { Mix_PauseMusic(); }
-    void resumeMusic() override { Mix_ResumeMusic(); }
+    void pauseMusic() override { mix().PauseMusic(); }
+    void resumeMusic() override { mix().ResumeMusic(); }
     // SDL_mixer counts paused music as playing; Audio keeps the paused state itself.
-    bool isMusicActive() const override { return m_music && Mix_PlayingMusic() != 0; }
+    bool isMusicActive() const override { return m_music && mix().PlayingMusic() != 0; }
 
     bool preloadEffect(const std::string& path) override { return chunk(path) != nullptr; }
 
     bool playEffect(const std::string& path, bool loop) override {
         Mix_Chunk* c = chunk(path);
         if (!c) return false;
-        if (Mix_PlayChannel(-1, c, loop ? -1 : 0) < 0) {
+        if (mix().PlayChannel(-1, c, loop ? -1 : 0) < 0) {
             ZLOG("Audio: no free channel for %s: %s", path.c_str(), Mix_GetError());
             return false;
         }
         return true;
     }
 
-    void stopAllEffects() override { Mix_HaltChannel(-1); }
+    void stopAllEffects() override { mix().HaltChannel(-1); }
 
     void setMusicVolume(float v) override {
         m_musicVolume = v;
-        Mix_VolumeMusic(toMixVolume(v));
+        mix().VolumeMusic(toMixVolume(v));
     }
 
-    void setEffectsVolume(float v) override { Mix_Volume(-1, toMixVolume(v)); }
+    void setEffectsVolume(float v) override { mix().Volume(-1, toMixVolume(v)); }
 
   private:
     // The decoded effect, loaded once; null when the file cannot be decoded.
@@ -112,7 +225,7 @@ class MixerAudioBackend final : public AudioBackend {
         auto it = m_chunks.find(path);
         if (it != m_chunks.end()) return it->second;
         if (m_broken.count(path)) return nullptr;
-        Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+        Mix_Chunk* c = mix().LoadWAV(path.c_str());
         if (!c) {
             reportOnce(path, "cannot load effect");
             m_broken.insert(path);
@@ -144,16 +257,23 @@ class MixerAudioBackend final : public AudioBackend {
 
 }  // namespace
 
+void setMixerLibraryName(const std::string& name) {
+    if (name == g_mixerLibrary) return;
+    g_mixerLibrary = name;  // a library already loaded stays so (its device may be open)
+    g_mixerState = 0;
+}
+
 std::unique_ptr<AudioBackend> createMixerAudioBackend() {
+    if (!loadMixer()) return nullptr;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ZLOGI("Audio: SDL audio unavailable: %s", SDL_GetError());
         return nullptr;
     }
     int wanted = MIX_INIT_OGG;
-    if ((Mix_Init(wanted) & wanted) != wanted) ZLOGW("Audio: no Ogg support: %s", Mix_GetError());
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSize) != 0) {
+    if ((mix().Init(wanted) & wanted) != wanted) ZLOGW("Audio: no Ogg support: %s", Mix_GetError());
+    if (mix().OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSize) != 0) {
         ZLOGI("Audio: cannot open the output device: %s", Mix_GetError());
-        Mix_Quit();  // SDL's audio part stays up (see ~MixerAudioBackend)
+        mix().Quit();  // SDL's audio part stays up (see ~MixerAudioBackend)
         return nullptr;
     }
     return std::make_unique<MixerAudioBackend>();

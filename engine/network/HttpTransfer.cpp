@@ -1,8 +1,11 @@
 #include "engine/network/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
+
+#include "engine/base/Log.h"
 
 namespace ze::http {
 
@@ -47,11 +50,103 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return sink->cancel && sink->cancel->load() ? 1 : 0;
 }
 
+// libcurl is opened at the first transfer, not linked: it brings some 25 shared libraries (TLS,
+// Kerberos, LDAP, SSH...) whose loading and linking cost every launch about 8 ms before main,
+// and most launches make no transfer at all.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+struct CurlLibrary {
+    std::mutex mutex;
+    std::string name = "libcurl.so.4";
+    bool tried = false;
+    bool initialised = false;
+    CurlApi api;
+    std::string error;  // why it could not be opened ("" when it was)
+};
+
+CurlLibrary& library() {
+    static CurlLibrary* lib = new CurlLibrary();  // never destroyed: workers may outlive main
+    return *lib;
+}
+
+template <typename F>
+bool bind(void* handle, const char* symbol, F* to, std::string* error) {
+    *to = reinterpret_cast<F>(dlsym(handle, symbol));
+    if (!*to && error->empty()) *error = std::string("no ") + symbol;
+    return *to != nullptr;
+}
+
+// Opens the library once (under the lock). Null, with `error` set, when it cannot be used.
+const CurlApi* openLocked(CurlLibrary& lib) {
+    if (!lib.tried) {
+        lib.tried = true;
+        lib.error.clear();
+        void* handle = dlopen(lib.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            lib.error = "cannot load " + lib.name + ": " + (why ? why : "unknown error");
+        } else {
+            CurlApi api;
+            std::string missing;
+            bool ok = bind(handle, "curl_global_init", &api.globalInit, &missing);
+            ok = bind(handle, "curl_easy_init", &api.easyInit, &missing) && ok;
+            ok = bind(handle, "curl_easy_setopt", &api.easySetopt, &missing) && ok;
+            ok = bind(handle, "curl_easy_perform", &api.easyPerform, &missing) && ok;
+            ok = bind(handle, "curl_easy_getinfo", &api.easyGetinfo, &missing) && ok;
+            ok = bind(handle, "curl_easy_strerror", &api.easyStrerror, &missing) && ok;
+            ok = bind(handle, "curl_easy_cleanup", &api.easyCleanup, &missing) && ok;
+            ok = bind(handle, "curl_slist_append", &api.slistAppend, &missing) && ok;
+            ok = bind(handle, "curl_slist_free_all", &api.slistFreeAll, &missing) && ok;
+            if (ok) {
+                lib.api = api;
+            } else {
+                lib.error = "cannot use " + lib.name + ": " + missing;
+                dlclose(handle);
+            }
+        }
+        if (!lib.error.empty()) ZLOGW("HTTP: %s; requests fail", lib.error.c_str());
+    }
+    if (!lib.error.empty()) return nullptr;
+    if (!lib.initialised) {
+        lib.initialised = true;
+        CURLcode rc = lib.api.globalInit(CURL_GLOBAL_DEFAULT);
+        if (rc != CURLE_OK) {
+            lib.error = std::string("cannot start libcurl: ") + lib.api.easyStrerror(rc);
+            ZLOGW("HTTP: %s; requests fail", lib.error.c_str());
+            return nullptr;
+        }
+    }
+    return &lib.api;
+}
+
 }  // namespace
 
 void ensureCurlInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlLibrary& lib = library();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    openLocked(lib);
+}
+
+void setCurlLibraryName(const std::string& name) {
+    CurlLibrary& lib = library();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    if (lib.name == name) return;
+    // A library already opened stays loaded (its functions may be running on a worker); the
+    // next request opens the one named.
+    lib.name = name;
+    lib.tried = lib.initialised = false;
+    lib.api = CurlApi();
+    lib.error.clear();
 }
 
 std::string hostOf(const std::string& url) {
@@ -79,7 +174,17 @@ TransferResult performGet(const std::string& url, const std::vector<std::string>
         result.error = "cancelled";
         return result;
     }
-    CURL* curl = curl_easy_init();
+    const CurlApi* api = nullptr;
+    {
+        CurlLibrary& lib = library();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        api = openLocked(lib);
+        if (!api) {
+            result.error = lib.error;
+            return result;
+        }
+    }
+    CURL* curl = api->easyInit();
     if (!curl) {
         result.error = "cannot create a transfer";
         return result;
@@ -87,40 +192,40 @@ TransferResult performGet(const std::string& url, const std::vector<std::string>
     Sink sink{header, body, settings.maxBodyBytes, cancel};
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_slist* list = nullptr;
-    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+    for (const std::string& h : headers) list = api->slistAppend(list, h.c_str());
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easySetopt(curl, CURLOPT_URL, url.c_str());
+    api->easySetopt(curl, CURLOPT_HTTPGET, 1L);
+    api->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (list) api->easySetopt(curl, CURLOPT_HTTPHEADER, list);
+    api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // HTTP/1.1 only: callers read the raw header block and match header names as sent, which
     // HTTP/2 would turn to lower case.
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
+    api->easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) api->easySetopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
     if (settings.connectTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+        api->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
     if (settings.totalTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
+        api->easySetopt(curl, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
     // Lets curl refuse a declared Content-Length over the cap before reading the body (curl
     // reads 0 as "no limit"; the write callback enforces the cap in every case).
     if (settings.maxBodyBytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(settings.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                        static_cast<curl_off_t>(settings.maxBodyBytes));
+    api->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    api->easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    api->easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+    api->easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    api->easySetopt(curl, CURLOPT_HEADERDATA, &sink);
+    api->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    api->easySetopt(curl, CURLOPT_XFERINFODATA, &sink);
+    api->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.code);
+    CURLcode rc = api->easyPerform(curl);
+    api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &result.code);
 
     if (rc == CURLE_OK) {
         result.succeed = result.code >= 200 && result.code < 300;
@@ -135,12 +240,12 @@ TransferResult performGet(const std::string& url, const std::vector<std::string>
         else if (errorBuffer[0])
             result.error = errorBuffer;
         else
-            result.error = curl_easy_strerror(rc);
+            result.error = api->easyStrerror(rc);
         // A broken transfer hands out no partial body.
         body->clear();
     }
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+    api->slistFreeAll(list);
+    api->easyCleanup(curl);
     return result;
 }
 

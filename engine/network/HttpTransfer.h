@@ -22,8 +22,14 @@ TransferResult performGet(const std::string& url, const std::vector<std::string>
                           const HttpSettings& settings, const std::atomic<bool>* cancel,
                           std::vector<char>* header, std::vector<char>* body);
 
-// Initialises libcurl once (call on the main thread before the first transfer).
+// Opens and initialises libcurl once (call on the main thread before the first transfer). The
+// library is loaded here, not at launch; when it cannot be loaded, a warning says why and every
+// transfer fails with that reason, as a failed request does.
 void ensureCurlInitialised();
+
+// The file libcurl is loaded from ("libcurl.so.4"); for tests of a missing library. Takes
+// effect at the next transfer.
+void setCurlLibraryName(const std::string& name);
 
 // The host part of an absolute URL ("" when there is none): no scheme, user, port or path.
 std::string hostOf(const std::string& url);

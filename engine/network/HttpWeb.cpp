@@ -59,6 +59,7 @@ std::string hostOf(const std::string& url) {
 }
 
 void ensureCurlInitialised() {}
+void setCurlLibraryName(const std::string&) {}
 
 }  // namespace http
 

@@ -119,8 +119,16 @@ bool Runtime::init(Application* app, const RuntimeOptions& options) {
         m_impl->initialized = true;  // so that shutdown() releases what was set up
         return false;
     }
-    // The audio device opens once the window is up, so that the window maps at once.
+#ifdef __EMSCRIPTEN__
     Audio::getInstance()->init(options.headless);
+#else
+    // The window's audio device opens after its first picture (the window backend opens it
+    // then), or at the first sound asked for before that: nothing shows later for it.
+    if (options.headless)
+        Audio::getInstance()->init(true);
+    else
+        Audio::getInstance()->initLater();
+#endif
     m_impl->initialized = true;
 
     if (!app) {

@@ -414,6 +414,9 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
     director->setDrawingEnabled(true);
     out.stepped = steps > 0;
     out.seconds += steps * step;
+    // The first picture is on screen: now the audio device (the next steps catch up the time
+    // it took, as after any slow frame).
+    if (out.stepped) Audio::getInstance()->openPending();
     return out;
 }
 

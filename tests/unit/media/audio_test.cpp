@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -401,6 +402,93 @@ TEST_F(AudioFiles, MixerDeviceDecodesAndPlaysFiles) {
     audio.stopBackgroundMusic();
     EXPECT_EQ(audio.getRecord().size(), 9u);
     audio.shutdown();
+    EXPECT_TRUE(audio.isSilent());
+}
+
+// A device left to open later is silent and records nothing until it is needed; the first
+// request that needs it (or openPending) opens it, and that request plays on it.
+TEST_F(AudioFiles, ADeviceLeftToOpenLaterOpensAtTheFirstSoundAskedFor) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    makeFile("sound/tone.wav", makeWav(0.2));
+    {
+        Audio probe;
+        if (!probe.init(false)) GTEST_SKIP() << "no SDL audio output, not even the dummy one";
+        probe.shutdown();
+    }
+    struct Case {
+        const char* what;
+        void (*trigger)(Audio&);
+        bool musicPlays;
+    };
+    const Case cases[] = {
+        {"an effect", [](Audio& a) { EXPECT_NE(a.playEffect("tone.mp3"), 0u); }, false},
+        {"music", [](Audio& a) { a.playBackgroundMusic("tone.mp3", true); }, true},
+        {"a preload", [](Audio& a) { a.preloadEffect("tone.mp3"); }, false},
+        {"stopping effects", [](Audio& a) { a.stopAllEffects(); }, false},
+        {"stopping music", [](Audio& a) { a.stopBackgroundMusic(); }, false},
+        {"the runtime's call", [](Audio& a) { a.openPending(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Audio audio;
+        audio.initLater();
+        EXPECT_TRUE(audio.isOpenPending());
+        EXPECT_TRUE(audio.isSilent());
+        // Volumes and queries do not open it.
+        audio.setMusicVolume(0.25f);
+        audio.setEffectsVolume(0.5f);
+        EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+        audio.checkDevice();
+        EXPECT_TRUE(audio.isOpenPending());
+        EXPECT_TRUE(audio.getRecord().empty());
+
+        c.trigger(audio);
+        EXPECT_FALSE(audio.isOpenPending());
+        EXPECT_FALSE(audio.isSilent());
+        EXPECT_EQ(audio.isBackgroundMusicPlaying(), c.musicPlays);
+        EXPECT_FLOAT_EQ(audio.getMusicVolume(), 0.25f);
+        EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.5f);
+        // Open now: later sounds play on the same device.
+        EXPECT_NE(audio.playEffect("tone.mp3"), 0u);
+        audio.openPending();
+        EXPECT_FALSE(audio.isSilent());
+        audio.shutdown();
+        EXPECT_FALSE(audio.isOpenPending());
+        EXPECT_TRUE(audio.isSilent());
+    }
+}
+
+// SDL_mixer is loaded with the device: when it cannot be, the silent device takes over and every
+// request is still recorded, as without an output device.
+TEST_F(AudioFiles, AMixerThatCannotBeLoadedLeavesTheSilentDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    makeFile("sound/tone.wav", makeWav(0.2));
+    ze::setMixerLibraryName("libzestoria-no-such-mixer.so.0");
+    Audio audio;
+    audio.initLater();
+    EXPECT_NE(audio.playEffect("tone.mp3"), 0u);
+    EXPECT_TRUE(audio.isSilent());
+    EXPECT_FALSE(audio.isOpenPending());
+    audio.playBackgroundMusic("tone.mp3", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());  // the silent device keeps it playing
+    ASSERT_EQ(audio.getRecord().size(), 2u);
+    EXPECT_FALSE(audio.init(false));
+    audio.shutdown();
+
+    ze::setMixerLibraryName("libSDL2_mixer-2.0.so.0");
+    if (!audio.init(false)) GTEST_SKIP() << "no SDL audio output, not even the dummy one";
+    EXPECT_FALSE(audio.isSilent());
+    EXPECT_NE(audio.playEffect("tone.mp3"), 0u);
+    audio.shutdown();
+}
+
+// A device that is never needed is never opened: shutting down leaves nothing to open.
+TEST(AudioLater, ShutdownBeforeTheFirstSoundOpensNothing) {
+    Audio audio;
+    audio.initLater();
+    audio.shutdown();
+    EXPECT_FALSE(audio.isOpenPending());
+    audio.openPending();
     EXPECT_TRUE(audio.isSilent());
 }
 

@@ -429,6 +429,34 @@ TEST_F(HttpClientTest, UnusableAddressesFailCleanly) {
     EXPECT_EQ(m_client->pendingCount(), 0u);
 }
 
+// libcurl is loaded at the first transfer; when it cannot be, each request fails on the main
+// thread with the reason, as any failed request does, and the next library named is used.
+TEST_F(HttpClientTest, ALibcurlThatCannotBeLoadedFailsTheRequest) {
+    ScriptedServer server([](const std::string&) {
+        return ScriptedServer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"};
+    });
+    ze::http::setCurlLibraryName("libzestoria-no-such-curl.so.4");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Delivered& d = get(server.url("/missing"));
+        ASSERT_TRUE(waitFor(d));
+        EXPECT_FALSE(d.succeed);
+        EXPECT_EQ(d.code, 0);
+        EXPECT_NE(d.error.find("cannot load libzestoria-no-such-curl.so.4"), std::string::npos)
+            << d.error;
+        EXPECT_EQ(d.body, "");
+        EXPECT_EQ(d.thread, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(m_client->pendingCount(), 0u);
+
+    ze::http::setCurlLibraryName("libcurl.so.4");
+    Delivered& d = get(server.url("/found"));
+    ASSERT_TRUE(waitFor(d));
+    EXPECT_TRUE(d.succeed) << d.error;
+    EXPECT_EQ(d.body, "ok");
+}
+
 TEST_F(HttpClientTest, ManyRequestsAllReplyOnTheMainThread) {
     ScriptedServer server([](const std::string& head) {
         return ScriptedServer::Reply{response("200 OK", "", "reply to " + pathOf(head))};
