@@ -9,67 +9,26 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/network/HttpShared.h"
 #include "engine/network/HttpTransfer.h"
 #include "engine/scene/Director.h"
 
 namespace ze {
 
-HttpRequest* HttpRequest::create() {
-    auto* r = new HttpRequest();
-    r->autorelease();
-    return r;
-}
-
-HttpResponse* HttpResponse::create(HttpRequest* request) {
-    auto* r = new HttpResponse();
-    r->m_request = request;
-    r->autorelease();
-    return r;
-}
-
 namespace {
 
 constexpr size_t kMaxWorkers = 4;
 
-// One request from send() to its callback. The references are taken and dropped on the main
-// thread only (reference counts are not atomic); the worker touches the copied address and
-// headers and the response's buffers, nothing else.
-struct Job {
-    HttpRequest* request = nullptr;    // retained
-    HttpResponse* response = nullptr;  // retained
-    std::string url, host;
+// One request from send() to its callback. The worker touches the copied address and headers
+// and the response's buffers, nothing else.
+struct Job : http::Exchange {
     std::vector<std::string> headers;
-    HttpSettings settings;
-    Scheduler* scheduler = nullptr;
-    uint64_t generation = 0;                    // the scheduler's generation when sent
     std::shared_ptr<std::atomic<bool>> cancel;  // the client's current cancel flag
     std::shared_ptr<std::atomic<size_t>> pending;
-    http::TransferResult result;
-    bool finished = false;
 
     // Main thread: runs the callback (when asked) and drops the references.
     void finish(bool runCallback) {
-        if (finished) return;
-        finished = true;
-        if (runCallback && scheduler && scheduler->getGeneration() != generation) {
-            ZLOG("HTTP %s: reply dropped (sent before the scheduler was reset)", host.c_str());
-            runCallback = false;
-        }
-        if (runCallback) {
-            response->setSucceed(result.succeed);
-            response->setResponseCode(result.code);
-            response->setErrorBuffer(result.error);
-            if (result.succeed)
-                ZLOGI("HTTP %s: %ld, %zu bytes", host.c_str(), result.code,
-                      response->getResponseData()->size());
-            else
-                ZLOGW("HTTP %s failed (code %ld): %s", host.c_str(), result.code,
-                      result.error.c_str());
-            if (const auto& cb = request->getResponseCallback()) cb(response);
-        }
-        response->release();
-        request->release();
-        pending->fetch_sub(1);
+        if (Exchange::finish(runCallback)) pending->fetch_sub(1);
     }
 
     // A job whose hand-over was dropped unrun (scheduler torn down) still lets go; that
@@ -78,12 +37,6 @@ struct Job {
 };
 
 using JobPtr = std::shared_ptr<Job>;
-
-// A header line must not smuggle in a line break, and needs a name.
-bool isValidHeaderLine(const std::string& h) {
-    return h.find_first_of("\r\n") == std::string::npos && h.find(':') != std::string::npos &&
-           h[0] != ':';
-}
 
 }  // namespace
 
@@ -161,11 +114,6 @@ struct HttpClient::Impl {
     }
 };
 
-HttpClient* HttpClient::getInstance() {
-    static HttpClient* instance = new HttpClient();
-    return instance;
-}
-
 HttpClient::~HttpClient() {
     if (!m_impl) return;
     cancelAll();
@@ -181,36 +129,14 @@ void HttpClient::send(HttpRequest* request) {
     http::ensureCurlInitialised();
     m_impl->reap();
 
-    const std::string& url = request->getUrl();
-    std::string host = http::hostOf(url);
-    ZLOGI("HTTP GET %s (tag \"%s\")", host.empty() ? "(no host)" : host.c_str(),
-          request->getTag().c_str());
-
     auto job = std::make_shared<Job>();
-    request->retain();
-    job->request = request;
-    job->response = HttpResponse::create(request);
-    job->response->retain();
-    job->url = url;
-    job->host = host.empty() ? "(no host)" : host;
-    job->settings = m_settings;
     job->pending = m_impl->pending;
     m_impl->pending->fetch_add(1);
-    for (const std::string& h : request->getHeaders()) {
-        if (isValidHeaderLine(h))
-            job->headers.push_back(h);
-        else
-            ZLOGW("HTTP %s: malformed request header dropped", job->host.c_str());
-    }
-    job->scheduler = Director::getInstance()->getScheduler();
-    if (job->scheduler) job->generation = job->scheduler->getGeneration();
-    if (!job->scheduler) {
-        ZLOGE("HttpClient::send: no scheduler to deliver the reply");
-        job->result.error = "no scheduler";
+    if (!job->begin(request, m_settings, &job->headers)) {
         job->finish(true);
         return;
     }
-    if (url.empty()) {
+    if (job->url.empty()) {
         // Nothing to transfer; the failure is still delivered through the scheduler.
         job->result.error = "empty URL";
         job->scheduler->performInMainThread([job = std::move(job)] { job->finish(true); });

@@ -149,21 +149,6 @@ void setCurlLibraryName(const std::string& name) {
     lib.error.clear();
 }
 
-std::string hostOf(const std::string& url) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return "";
-    size_t start = scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
-    size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority.erase(0, at + 1);
-    if (!authority.empty() && authority[0] == '[') {
-        size_t close = authority.find(']');
-        return close == std::string::npos ? "" : authority.substr(0, close + 1);
-    }
-    return authority.substr(0, authority.find(':'));
-}
-
 TransferResult performGet(const std::string& url, const std::vector<std::string>& headers,
                           const HttpSettings& settings, const std::atomic<bool>* cancel,
                           std::vector<char>* header, std::vector<char>* body) {

@@ -1,19 +1,14 @@
 #pragma once
-// Internal: one blocking GET on libcurl, and the URL helpers the client logs with.
+// Internal: one blocking GET on libcurl.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/network/HttpClient.h"
+#include "engine/network/HttpShared.h"
 
 namespace ze::http {
-
-struct TransferResult {
-    bool succeed = false;
-    long code = 0;
-    std::string error;  // "" when succeeded
-};
 
 // Performs the GET (blocking; safe on any thread once curl is initialised). Fills `header`
 // with the header block as received and `body` with the body. `cancel`, when set during the
@@ -30,8 +25,5 @@ void ensureCurlInitialised();
 // The file libcurl is loaded from ("libcurl.so.4"); for tests of a missing library. Takes
 // effect at the next transfer.
 void setCurlLibraryName(const std::string& name);
-
-// The host part of an absolute URL ("" when there is none): no scheme, user, port or path.
-std::string hostOf(const std::string& url);
 
 }  // namespace ze::http

@@ -23,45 +23,10 @@
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
-#include "engine/network/HttpTransfer.h"
+#include "engine/network/HttpShared.h"
 #include "engine/scene/Director.h"
 
 namespace ze {
-
-HttpRequest* HttpRequest::create() {
-    auto* r = new HttpRequest();
-    r->autorelease();
-    return r;
-}
-
-HttpResponse* HttpResponse::create(HttpRequest* request) {
-    auto* r = new HttpResponse();
-    r->m_request = request;
-    r->autorelease();
-    return r;
-}
-
-namespace http {
-
-std::string hostOf(const std::string& url) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return "";
-    size_t start = scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
-    size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority.erase(0, at + 1);
-    if (!authority.empty() && authority[0] == '[') {
-        size_t close = authority.find(']');
-        return close == std::string::npos ? "" : authority.substr(0, close + 1);
-    }
-    return authority.substr(0, authority.find(':'));
-}
-
-void ensureCurlInitialised() {}
-void setCurlLibraryName(const std::string&) {}
-
-}  // namespace http
 
 namespace {
 
@@ -71,11 +36,6 @@ std::string lowerScheme(const std::string& url) {
     std::string s = url.substr(0, scheme);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool isValidHeaderLine(const std::string& h) {
-    return h.find_first_of("\r\n") == std::string::npos && h.find(':') != std::string::npos &&
-           h[0] != ':';
 }
 
 std::string trim(const std::string& s) {
@@ -116,47 +76,18 @@ std::string headerBlock(unsigned status, const char* statusText, const std::stri
     return out;
 }
 
-struct Job {
-    HttpRequest* request = nullptr;    // retained
-    HttpResponse* response = nullptr;  // retained
-    std::string url, host;
+struct Job : http::Exchange {
     std::vector<std::string> headerText;  // name, value, name, value...
     std::vector<const char*> headerPtrs;  // into headerText, null-terminated
-    HttpSettings settings;
-    Scheduler* scheduler = nullptr;
-    uint64_t generation = 0;
     std::shared_ptr<size_t> pending;
     emscripten_fetch_t* fetch = nullptr;
     double started = 0;
     bool cancelled = false;
     bool closing = false;  // inside our own emscripten_fetch_close
     bool answered = false;
-    bool succeed = false;
-    long code = 0;
-    std::string error;
-    bool finished = false;
 
     void finish(bool runCallback) {
-        if (finished) return;
-        finished = true;
-        if (runCallback && scheduler && scheduler->getGeneration() != generation) {
-            ZLOG("HTTP %s: reply dropped (sent before the scheduler was reset)", host.c_str());
-            runCallback = false;
-        }
-        if (runCallback) {
-            response->setSucceed(succeed);
-            response->setResponseCode(code);
-            response->setErrorBuffer(error);
-            if (succeed)
-                ZLOGI("HTTP %s: %ld, %zu bytes", host.c_str(), code,
-                      response->getResponseData()->size());
-            else
-                ZLOGW("HTTP %s failed (code %ld): %s", host.c_str(), code, error.c_str());
-            if (const auto& cb = request->getResponseCallback()) cb(response);
-        }
-        response->release();
-        request->release();
-        if (*pending > 0) --*pending;
+        if (Exchange::finish(runCallback) && *pending > 0) --*pending;
     }
     ~Job() { finish(false); }
 };
@@ -194,10 +125,10 @@ struct HttpClient::Impl {
         HttpResponse* response = job->response;
         unsigned status = fetch->status;
         if (job->cancelled) {
-            job->code = 0;
-            job->error = "cancelled";
+            job->result.code = 0;
+            job->result.error = "cancelled";
         } else {
-            job->code = status == 0xFFFF ? 0 : status;
+            job->result.code = status == 0xFFFF ? 0 : status;
             std::string lines;
             if (fetch->readyState >= 2) {
                 size_t n = emscripten_fetch_get_response_headers_length(fetch);
@@ -207,33 +138,35 @@ struct HttpClient::Impl {
                     lines.resize(std::strlen(lines.c_str()));
                 }
             }
-            if (job->code > 0) {
+            if (job->result.code > 0) {
                 std::string block = headerBlock(status, fetch->statusText, lines);
                 response->headerBuffer().assign(block.begin(), block.end());
             }
             if (fetch->data && fetch->numBytes > 0) {
                 if (fetch->numBytes > job->settings.maxBodyBytes) {
                     ok = false;
-                    job->error = "body too large";
+                    job->result.error = "body too large";
                 } else {
                     response->bodyBuffer().assign(fetch->data, fetch->data + fetch->numBytes);
                 }
             }
-            if (job->error.empty()) {
-                if (ok && job->code >= 200 && job->code < 300) {
-                    job->succeed = true;
-                } else if (job->code > 0) {
-                    job->error = "HTTP status " + std::to_string(job->code);
+            if (job->result.error.empty()) {
+                if (ok && job->result.code >= 200 && job->result.code < 300) {
+                    job->result.succeed = true;
+                } else if (job->result.code > 0) {
+                    job->result.error = "HTTP status " + std::to_string(job->result.code);
                 } else {
                     double spent = emscripten_get_now() - job->started;
                     bool timedOut = job->settings.totalTimeoutMs > 0 &&
                                     spent + 50 >= static_cast<double>(job->settings.totalTimeoutMs);
-                    job->error = timedOut ? "timed out"
-                                          : "no reply (network down, or the server does not allow "
-                                            "this page to read it: CORS)";
+                    job->result.error =
+                        timedOut ? "timed out"
+                                 : "no reply (network down, or the server does not allow "
+                                   "this page to read it: CORS)";
                 }
             }
-            if (!job->succeed && job->error == "body too large") response->bodyBuffer().clear();
+            if (!job->result.succeed && job->result.error == "body too large")
+                response->bodyBuffer().clear();
         }
         job->fetch = nullptr;
         if (!job->closing) emscripten_fetch_close(fetch);
@@ -253,7 +186,7 @@ struct HttpClient::Impl {
             emscripten_fetch_close(fetch);  // answers through onError at once
             if (!job->answered) {
                 job->answered = true;
-                job->error = "cancelled";
+                job->result.error = "cancelled";
                 job->fetch = nullptr;
                 forget(job.get());
                 deliver(job);
@@ -261,11 +194,6 @@ struct HttpClient::Impl {
         }
     }
 };
-
-HttpClient* HttpClient::getInstance() {
-    static HttpClient* instance = new HttpClient();
-    return instance;
-}
 
 HttpClient::~HttpClient() {
     if (!m_impl) return;
@@ -278,46 +206,28 @@ void HttpClient::send(HttpRequest* request) {
         return;
     }
     if (!m_impl) m_impl = std::make_shared<Impl>();
-    const std::string& url = request->getUrl();
-    std::string host = http::hostOf(url);
-    ZLOGI("HTTP GET %s (tag \"%s\")", host.empty() ? "(no host)" : host.c_str(),
-          request->getTag().c_str());
-
     auto job = std::make_shared<Job>();
-    request->retain();
-    job->request = request;
-    job->response = HttpResponse::create(request);
-    job->response->retain();
-    job->url = url;
-    job->host = host.empty() ? "(no host)" : host;
-    job->settings = m_settings;
     job->pending = m_impl->pending;
     ++*m_impl->pending;
-    for (const std::string& h : request->getHeaders()) {
-        if (!isValidHeaderLine(h)) {
-            ZLOGW("HTTP %s: malformed request header dropped", job->host.c_str());
-            continue;
-        }
+    std::vector<std::string> headers;
+    if (!job->begin(request, m_settings, &headers)) {
+        job->finish(true);
+        return;
+    }
+    for (const std::string& h : headers) {
         size_t colon = h.find(':');
         job->headerText.push_back(trim(h.substr(0, colon)));
         job->headerText.push_back(trim(h.substr(colon + 1)));
     }
-    job->scheduler = Director::getInstance()->getScheduler();
-    if (job->scheduler) job->generation = job->scheduler->getGeneration();
-    if (!job->scheduler) {
-        ZLOGE("HttpClient::send: no scheduler to deliver the reply");
-        job->error = "no scheduler";
-        job->finish(true);
-        return;
-    }
+    const std::string& url = job->url;
     if (url.empty()) {
-        job->error = "empty URL";
+        job->result.error = "empty URL";
         deliver(job);
         return;
     }
     std::string scheme = lowerScheme(url);
     if (scheme != "http" && scheme != "https") {
-        job->error = "Protocol \"" + scheme + "\" not supported or disabled";
+        job->result.error = "Protocol \"" + scheme + "\" not supported or disabled";
         deliver(job);
         return;
     }

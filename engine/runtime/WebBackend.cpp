@@ -19,7 +19,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +27,6 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
-#include "engine/base/NotificationCenter.h"
 #include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
 #include "engine/nodes/Node.h"
@@ -38,6 +36,7 @@
 #include "engine/runtime/Driver.h"
 #include "engine/runtime/FixedStep.h"
 #include "engine/runtime/RuntimeBackend.h"
+#include "engine/runtime/WindowCommon.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -47,11 +46,6 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kAudioCheckSeconds = 0.5;
-
-double frameInterval() {
-    double i = Director::getInstance()->getAnimationInterval();
-    return (std::isfinite(i) && i > 0 && i <= 1) ? i : 1.0 / 60.0;
-}
 
 double nowSeconds() {
     return emscripten_get_now() / 1000.0;
@@ -166,20 +160,17 @@ bool WebBackend::open(const RuntimeOptions&, const AppDescription& app) {
         return false;
     }
     renderer->setPartialRedraw(false);
-    Director* director = Director::getInstance();
-    director->setRenderer(renderer);
-    director->setDrawingEnabled(true);
-    director->setDrawOnlyOnChange(true);
+    window::attachRenderer(renderer);
     updateFrameSize();
     requestRedraw();
-    Size frame = director->getFrameSize();
+    Size frame = Director::getInstance()->getFrameSize();
     ZLOGI("canvas %dx%d CSS pixels, %.0fx%.0f drawn, %s renderer", w, h, frame.width, frame.height,
           renderer->getName().c_str());
     g_backend = this;
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     zw_listen_lifecycle(static_cast<int>(reinterpret_cast<intptr_t>(&onLifecycle)));
     m_lastFrame = m_nextAudioCheck = nowSeconds();
-    m_steps = FixedStep(frameInterval());
+    m_steps = FixedStep(window::frameInterval());
     return true;
 }
 
@@ -188,34 +179,15 @@ void WebBackend::close() {
         emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
         g_backend = nullptr;
     }
-    if (m_window) {
-        SDL_DestroyWindow(m_window);
-        m_window = nullptr;
-    }
-    if (m_sdlStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        m_sdlStarted = false;
-    }
+    window::close(m_window, m_sdlStarted);
 }
 
 void WebBackend::updateFrameSize() {
-    Renderer* r = Director::getInstance()->getRenderer();
-    int pw = 0, ph = 0;
-    if (r && r->getSDLRenderer()) SDL_GetRendererOutputSize(r->getSDLRenderer(), &pw, &ph);
-    if ((pw <= 0 || ph <= 0) && m_window) SDL_GetWindowSize(m_window, &pw, &ph);
-    if (pw > 0 && ph > 0)
-        Director::getInstance()->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+    window::updateFrameSize(m_window);
 }
 
 Vec2 WebBackend::windowToDesign(float x, float y) const {
-    int ww = 0, wh = 0;
-    if (m_window) SDL_GetWindowSize(m_window, &ww, &wh);
-    Size frame = Director::getInstance()->getFrameSize();
-    if (ww > 0 && wh > 0) {
-        x *= frame.width / static_cast<float>(ww);
-        y *= frame.height / static_cast<float>(wh);
-    }
-    return Director::getInstance()->convertToGL(Vec2(x, y));
+    return window::toDesign(m_window, x, y);
 }
 
 Vec2 WebBackend::fingerToDesign(float nx, float ny) const {
@@ -243,7 +215,6 @@ void WebBackend::cancelFinger() {
 }
 
 void WebBackend::handle(Runtime& runtime, const SDL_Event& e) {
-    Director* director = Director::getInstance();
     TouchDispatcher* touches = TouchDispatcher::getInstance();
     switch (e.type) {
         case SDL_QUIT:
@@ -252,9 +223,7 @@ void WebBackend::handle(Runtime& runtime, const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESIZED) {
-                updateFrameSize();
-                if (Renderer* r = director->getRenderer()) r->invalidate();
-                requestRedraw();
+                window::resized(m_window);
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 cancelFinger();
             }
@@ -310,25 +279,14 @@ void WebBackend::handle(Runtime& runtime, const SDL_Event& e) {
                                                       static_cast<float>(e.button.y)));
             }
             break;
-        case SDL_MOUSEWHEEL: {
+        case SDL_MOUSEWHEEL:
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            float dy = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
-            if (dy != 0)
-                touches->dispatchWheel(
-                    windowToDesign(static_cast<float>(mx), static_cast<float>(my)), dy);
+            window::dispatchWheel(m_window, e.wheel);
             break;
-        }
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            // The WebGL context was lost and restored: upload every texture again.
-            ZLOGI("render %s reset: reloading textures",
-                  e.type == SDL_RENDER_DEVICE_RESET ? "device" : "targets");
-            if (Renderer* r = director->getRenderer()) r->reloadAllTextures();
-            requestRedraw();
-            NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
+            // The WebGL context was lost and restored.
+            window::reloadAfterRenderReset(e.type);
             break;
         default:
             break;
@@ -348,24 +306,19 @@ RuntimeBackend::Frame WebBackend::frame(Runtime& runtime, double) {
     while (SDL_PollEvent(&e)) handle(runtime, e);
     if (runtime.isQuitRequested()) return out;
 
-    if (runtime.isInBackground() || !director->isAnimating()) {
-        if (!director->isAnimating()) director->mainLoop(0);  // drains the pool
+    if (window::stillFrame(runtime)) {
         m_lastFrame = nowSeconds();
         m_steps.restart();
         return out;
     }
     now = nowSeconds();
-    m_steps.setStep(frameInterval());
+    m_steps.setStep(window::frameInterval());
     int steps = m_steps.advance(now - m_lastFrame);
     m_lastFrame = now;
     // Paused (0) or fast (several) playback scales the steps, not their length.
     steps *= static_cast<int>(director->getStepsPerFrame());
     double step = m_steps.step();
-    for (int i = 0; i < steps; ++i) {
-        director->setDrawingEnabled(i + 1 == steps);
-        director->mainLoop(static_cast<float>(step));
-    }
-    director->setDrawingEnabled(true);
+    window::runSteps(steps, step);
     if (!m_firstFrameReported && steps > 0 && director->getDrawnFrames() > 0) {
         m_firstFrameReported = true;
         zw_first_frame();

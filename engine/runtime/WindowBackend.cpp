@@ -18,7 +18,6 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
-#include "engine/base/NotificationCenter.h"
 #include "engine/base/Redraw.h"
 #include "engine/base/Touch.h"
 #include "engine/network/HttpClient.h"
@@ -26,6 +25,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/FixedStep.h"
 #include "engine/runtime/RuntimeBackend.h"
+#include "engine/runtime/WindowCommon.h"
 #include "engine/scene/Director.h"
 
 namespace ze {
@@ -90,11 +90,6 @@ std::string keyName(SDL_Scancode code) {
         default:
             return "";
     }
-}
-
-double frameInterval() {
-    double i = Director::getInstance()->getAnimationInterval();
-    return (std::isfinite(i) && i > 0 && i <= 1) ? i : 1.0 / 60.0;
 }
 
 class WindowBackend final : public RuntimeBackend {
@@ -194,10 +189,7 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
         return false;
     }
     renderer->setPartialRedraw(renderer->isSoftware() && !options.redrawWhole);
-    Director* director = Director::getInstance();
-    director->setRenderer(renderer);
-    director->setDrawingEnabled(true);
-    director->setDrawOnlyOnChange(true);
+    window::attachRenderer(renderer);
     SDL_ShowWindow(m_window);
     // Showing the window sends shown and exposed events; that is not the player coming back.
     SDL_PumpEvents();
@@ -207,41 +199,20 @@ bool WindowBackend::open(const RuntimeOptions& options, const AppDescription& ap
     ZLOGI("window %dx%d, %s renderer: %s; %s", w, h, renderer->getName().c_str(), why.c_str(),
           renderer->isPartialRedraw() ? "redrawing what changed" : "redrawing whole frames");
     m_lastFrame = m_nextAudioCheck = SteadyClock::now();
-    m_steps = FixedStep(frameInterval());
+    m_steps = FixedStep(window::frameInterval());
     return true;
 }
 
 void WindowBackend::close() {
-    if (m_window) {
-        SDL_DestroyWindow(m_window);
-        m_window = nullptr;
-    }
-    if (m_sdlStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        m_sdlStarted = false;
-    }
+    window::close(m_window, m_sdlStarted);
 }
 
 void WindowBackend::updateFrameSize() {
-    Renderer* r = Director::getInstance()->getRenderer();
-    int pw = 0, ph = 0;
-    if (r && r->getSDLRenderer()) SDL_GetRendererOutputSize(r->getSDLRenderer(), &pw, &ph);
-    if ((pw <= 0 || ph <= 0) && m_window) SDL_GetWindowSize(m_window, &pw, &ph);
-    if (pw > 0 && ph > 0)
-        Director::getInstance()->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+    window::updateFrameSize(m_window);
 }
 
 Vec2 WindowBackend::toDesign(int x, int y) const {
-    // Window coordinates → drawable pixels (they differ on high-density screens) → design.
-    float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    int ww = 0, wh = 0;
-    if (m_window) SDL_GetWindowSize(m_window, &ww, &wh);
-    Size frame = Director::getInstance()->getFrameSize();
-    if (ww > 0 && wh > 0) {
-        fx *= frame.width / static_cast<float>(ww);
-        fy *= frame.height / static_cast<float>(wh);
-    }
-    return Director::getInstance()->convertToGL(Vec2(fx, fy));
+    return window::toDesign(m_window, static_cast<float>(x), static_cast<float>(y));
 }
 
 bool WindowBackend::hasPendingWork() const {
@@ -264,9 +235,7 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    updateFrameSize();
-                    if (Renderer* r = director->getRenderer()) r->invalidate();
-                    requestRedraw();
+                    window::resized(m_window);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
@@ -320,23 +289,12 @@ void WindowBackend::handle(Runtime& runtime, const SDL_Event& e) {
             else
                 TouchDispatcher::getInstance()->dispatchHover(toDesign(e.motion.x, e.motion.y));
             break;
-        case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            float dy = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
-            if (dy != 0) TouchDispatcher::getInstance()->dispatchWheel(toDesign(mx, my), dy);
+        case SDL_MOUSEWHEEL:
+            window::dispatchWheel(m_window, e.wheel);
             break;
-        }
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            // The drawing surface was re-created: upload every texture again and tell the
-            // game, as a platform does when its graphics context comes back.
-            ZLOGI("render %s reset: reloading textures",
-                  e.type == SDL_RENDER_DEVICE_RESET ? "device" : "targets");
-            if (Renderer* r = director->getRenderer()) r->reloadAllTextures();
-            requestRedraw();
-            NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
+            window::reloadAfterRenderReset(e.type);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
@@ -379,8 +337,7 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
     while (SDL_PollEvent(&e)) handle(runtime, e);
     if (runtime.isQuitRequested()) return out;
 
-    if (runtime.isInBackground() || !director->isAnimating()) {
-        if (!director->isAnimating()) director->mainLoop(0);  // drains the pool
+    if (window::stillFrame(runtime)) {
         m_lastFrame = SteadyClock::now();
         m_steps.restart();
         return out;
@@ -391,7 +348,7 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
     // presents what changed. A frame that no step is due for yet would show nothing new: the
     // loop sleeps until the next step is due instead (this is the pacing).
     now = SteadyClock::now();
-    m_steps.setStep(frameInterval());
+    m_steps.setStep(window::frameInterval());
     int steps = m_steps.advance(std::chrono::duration<double>(now - m_lastFrame).count());
     m_lastFrame = now;
     if (steps == 0) {
@@ -407,11 +364,7 @@ RuntimeBackend::Frame WindowBackend::frame(Runtime& runtime, double wakeWithin) 
     // playing to a given step caps them.
     steps = static_cast<int>(director->stepsForFrame(static_cast<unsigned>(steps)));
     double step = m_steps.step();
-    for (int i = 0; i < steps; ++i) {
-        director->setDrawingEnabled(i + 1 == steps);
-        director->mainLoop(static_cast<float>(step));
-    }
-    director->setDrawingEnabled(true);
+    window::runSteps(steps, step);
     out.stepped = steps > 0;
     out.seconds += steps * step;
     // The first picture is on screen: now the audio device (the next steps catch up the time

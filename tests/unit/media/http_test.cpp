@@ -20,6 +20,7 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
+#include "engine/network/HttpShared.h"
 #include "engine/network/HttpTransfer.h"
 #include "engine/scene/Director.h"
 
