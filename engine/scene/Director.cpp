@@ -244,6 +244,11 @@ void Director::updateScale() {
             m_scaleX = sx;
             m_scaleY = sy;
             break;
+        case ResolutionPolicy::FullWidth:
+            // Taller than the design the width fits; as wide or wider, NoBorder's cover is the
+            // width's scale too.
+            m_scaleX = m_scaleY = sx;
+            break;
     }
     if (m_scaleX <= 0) m_scaleX = 1;
     if (m_scaleY <= 0) m_scaleY = 1;
@@ -263,13 +268,13 @@ void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy policy
 }
 
 Size Director::getVisibleSize() const {
-    if (m_policy == ResolutionPolicy::NoBorder)
+    if (m_policy == ResolutionPolicy::NoBorder || m_policy == ResolutionPolicy::FullWidth)
         return Size(m_frameSize.width / m_scaleX, m_frameSize.height / m_scaleY);
     return m_designSize;
 }
 
 Vec2 Director::getVisibleOrigin() const {
-    if (m_policy == ResolutionPolicy::NoBorder) {
+    if (m_policy == ResolutionPolicy::NoBorder || m_policy == ResolutionPolicy::FullWidth) {
         Size v = getVisibleSize();
         return Vec2((m_designSize.width - v.width) / 2, (m_designSize.height - v.height) / 2);
     }

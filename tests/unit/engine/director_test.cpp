@@ -34,6 +34,7 @@ struct ViewCase {
 };
 
 class ViewTest : public EngineTest, public ::testing::WithParamInterface<ViewCase> {};
+class FullWidthTest : public EngineTest, public ::testing::WithParamInterface<ViewCase> {};
 
 std::vector<std::string> g_log;
 
@@ -123,6 +124,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{1536, 2048, 1.80282f, 852, 1136, 0, 0},
                       ViewCase{1242, 2688, 2.3662f, 524.893f, 1136, 163.554f, 0},
                       ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f}));
+
+// Taller frames than 852:1136 show the whole design width and more height, centred; frames of
+// the design's aspect or wider are covered as by NoBorder (the same table rows as above).
+TEST_P(FullWidthTest, VisibleSizeAndOrigin) {
+    const ViewCase& c = GetParam();
+    Director* d = Director::getInstance();
+    d->setFrameSize(c.fw, c.fh);
+    d->setDesignResolutionSize(852, 1136, ResolutionPolicy::FullWidth);
+    EXPECT_NEAR(d->getScaleX(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getScaleY(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getVisibleSize().width, c.vw, 0.02);
+    EXPECT_NEAR(d->getVisibleSize().height, c.vh, 0.02);
+    EXPECT_NEAR(d->getVisibleOrigin().x, c.ox, 0.02);
+    EXPECT_NEAR(d->getVisibleOrigin().y, c.oy, 0.02);
+    EXPECT_EQ(d->getWinSize(), Size(852, 1136));
+    // The whole design width is inside the frame, and the visible rectangle is the frame.
+    EXPECT_GE(d->getVisibleSize().width, 852 - 0.02);
+    AffineTransform v = d->getViewTransform();
+    Vec2 bl = v.apply(d->getVisibleOrigin());
+    Vec2 tr = v.apply(d->getVisibleOrigin() + Vec2(c.vw, c.vh));
+    EXPECT_NEAR(bl.x, 0, 0.05);
+    EXPECT_NEAR(bl.y, c.fh, 0.05);
+    EXPECT_NEAR(tr.x, c.fw, 0.05);
+    EXPECT_NEAR(tr.y, 0, 0.05);
+    Vec2 centre = v.apply(Vec2(426, 568));
+    EXPECT_NEAR(centre.x, c.fw / 2, 0.01);
+    EXPECT_NEAR(centre.y, c.fh / 2, 0.01);
+    // The frame pixel at the design's left edge is the frame's left edge.
+    EXPECT_NEAR(v.apply(Vec2(0, 568)).x, 0, 0.01);
+    EXPECT_NEAR(v.apply(Vec2(852, 568)).x, c.fw, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FullWidthTest,
+    ::testing::Values(ViewCase{852, 1136, 1, 852, 1136, 0, 0},
+                      ViewCase{426, 568, 0.5f, 852, 1136, 0, 0},
+                      // phones: 390x844, 360x800, 1080x1920, 1242x2688
+                      ViewCase{390, 844, 0.457746f, 852, 1843.82f, 0, -353.91f},
+                      ViewCase{360, 800, 0.422535f, 852, 1893.33f, 0, -378.67f},
+                      ViewCase{1080, 1920, 1.267606f, 852, 1514.67f, 0, -189.33f},
+                      ViewCase{1242, 2688, 1.457746f, 852, 1843.94f, 0, -353.97f},
+                      // as wide as the design or wider: NoBorder's cover
+                      ViewCase{1536, 2048, 1.80282f, 852, 1136, 0, 0},
+                      ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f},
+                      ViewCase{1280, 800, 1.502347f, 852, 532.5f, 0, 301.75f}));
 
 TEST_F(DirectorTest, ShowAllKeepsDesignVisible) {
     d()->setFrameSize(1200, 1136);
