@@ -37,6 +37,20 @@ void copyScalar(const uint32_t* src, uint32_t* dst, int n) {
     for (int i = 0; i < n; ++i) dst[i] = swapRB(src[i]) | 0xff000000u;
 }
 
+// x * y / 255 rounded down, for bytes (exact, without a division).
+inline uint32_t mul255(uint32_t x, uint32_t y) {
+    const uint32_t p = x * y;
+    return (p + 1 + (p >> 8)) >> 8;
+}
+
+// A one-colour rectangle as SDL blends it (no picture): each colour channel
+// s * a / 255 + d * (255 - a) / 255, each part rounded down; the top byte 0.
+inline uint32_t fillPixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint32_t d) {
+    const uint32_t ia = 255 - a;
+    return (sr + mul255((d >> 16) & 0xffu, ia)) << 16 | (sg + mul255((d >> 8) & 0xffu, ia)) << 8 |
+           (sb + mul255(d & 0xffu, ia));
+}
+
 #ifdef ZE_BLIT_X86
 
 // The same arithmetic on 16-bit lanes, two pixels a register half: colour lanes get
@@ -155,20 +169,6 @@ __attribute__((target("avx2"))) void blendAvx2(const uint32_t* src, uint32_t* ds
 }
 #undef STEP
 #undef SET16
-
-// x * y / 255 rounded down, for bytes (exact, without a division).
-inline uint32_t mul255(uint32_t x, uint32_t y) {
-    const uint32_t p = x * y;
-    return (p + 1 + (p >> 8)) >> 8;
-}
-
-// A one-colour rectangle as SDL blends it (no picture): each colour channel
-// s * a / 255 + d * (255 - a) / 255, each part rounded down; the top byte 0.
-inline uint32_t fillPixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint32_t d) {
-    const uint32_t ia = 255 - a;
-    return (sr + mul255((d >> 16) & 0xffu, ia)) << 16 | (sg + mul255((d >> 8) & 0xffu, ia)) << 8 |
-           (sb + mul255(d & 0xffu, ia));
-}
 
 // The same on 16-bit lanes, eight pixels at a time (`sr`, `sg`, `sb` already times a / 255).
 __attribute__((target("avx2"))) void fillAvx2(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a,
