@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
@@ -282,6 +283,26 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 AffineTransform Director::getViewTransform() const {
+    if (m_policy == ResolutionPolicy::FullWidth && m_runningScene) {
+        // The frame changed shape after the running scene was laid out (a window resized, a
+        // phone turned): its laid-out rectangle shows whole and centred, with borders, until
+        // the next scene is laid out for the new shape.
+        Vec2 o = m_runningScene->getLaidOutOrigin();
+        Size v = m_runningScene->getLaidOutSize();
+        Size now = getVisibleSize();
+        if (v.width > 0 && v.height > 0 &&
+            (std::fabs(v.width - now.width) > 0.5f || std::fabs(v.height - now.height) > 0.5f)) {
+            float s = std::min(m_frameSize.width / v.width, m_frameSize.height / v.height);
+            AffineTransform t;
+            t.a = s;
+            t.b = 0;
+            t.c = 0;
+            t.d = -s;
+            t.tx = m_frameSize.width / 2 - (o.x + v.width / 2) * s;
+            t.ty = m_frameSize.height / 2 + (o.y + v.height / 2) * s;
+            return t;
+        }
+    }
     // The design area is scaled and centred in the frame, then y is flipped.
     float offX = (m_frameSize.width - m_designSize.width * m_scaleX) / 2;
     float offY = (m_frameSize.height - m_designSize.height * m_scaleY) / 2;

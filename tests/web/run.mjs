@@ -462,10 +462,16 @@ async function tall(browser, base) {
     if (Math.abs(b.cssW - 270) > 1 || Math.abs(b.left + b.cssW / 2 - 400) > 1)
       throw new Error(`in landscape the canvas is ${b.cssW} CSS px wide at ${b.left}`);
     const frame = await until('the game to take the new frame', async () => {
-      const st = await hook(page, 'state');
       const c = await designToPage(page, 426, 568);
       return Math.abs(c.x - 400) < 1 && Math.abs(c.y - 180) < 1 ? c : null;
     }, 10000);
+    // The level laid out for the tall screen shows whole: its pause button and boosters too.
+    for (const picture of ['button_pause.png', 'help.png']) {
+      const at = await ok(page, `locate ${picture}`);
+      const p = await designToPage(page, at.x, at.y);
+      if (!(p.x > b.left && p.x < b.left + b.cssW && p.y > 0 && p.y < b.cssH))
+        throw new Error(`in landscape ${picture} is at ${p.x},${p.y}, outside the canvas`);
+    }
     await sleep(200);
     await page.screenshot({ path: path.join(keepDir, 'tall-landscape.png') });
     log(`landscape: a ${b.cssW}x${b.cssH} column centred at ${frame.x.toFixed(0)}, backing ${b.w}x${b.h}`);

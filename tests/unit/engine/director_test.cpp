@@ -170,6 +170,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f},
                       ViewCase{1280, 800, 1.502347f, 852, 532.5f, 0, 301.75f}));
 
+// A phone turned while a scene runs: the rectangle the scene was laid out for (taller than the
+// design) shows whole and centred in the new frame; the next scene is laid out for the new frame
+// and fills it.
+TEST_F(DirectorTest, FullWidthShowsARunningSceneWholeAfterTheFrameChangesShape) {
+    d()->setFrameSize(390, 844);
+    d()->setDesignResolutionSize(852, 1136, ResolutionPolicy::FullWidth);
+    Scene* tallScene = Scene::create();
+    EXPECT_NEAR(tallScene->getLaidOutSize().height, 1843.82f, 0.02);
+    d()->runWithScene(tallScene);
+    ze::test::step();
+    struct Turn {
+        float fw, fh;
+    } turns[] = {{800, 360}, {270, 360}, {390, 844}, {1170, 2532}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.fw);
+        d()->setFrameSize(t.fw, t.fh);
+        AffineTransform v = d()->getViewTransform();
+        Vec2 o = tallScene->getLaidOutOrigin();
+        Size s = tallScene->getLaidOutSize();
+        Vec2 bl = v.apply(o), tr = v.apply(o + Vec2(s.width, s.height));
+        // Inside the frame, touching it on one axis at least, centred.
+        EXPECT_GE(bl.x, -0.05);
+        EXPECT_LE(tr.x, t.fw + 0.05);
+        EXPECT_LE(bl.y, t.fh + 0.05);
+        EXPECT_GE(tr.y, -0.05);
+        EXPECT_TRUE(std::fabs(tr.x - bl.x - t.fw) < 0.1 || std::fabs(bl.y - tr.y - t.fh) < 0.1);
+        EXPECT_NEAR((bl.x + tr.x) / 2, t.fw / 2, 0.05);
+        EXPECT_NEAR((bl.y + tr.y) / 2, t.fh / 2, 0.05);
+        Vec2 back = v.apply(d()->convertToGL(Vec2(t.fw / 3, t.fh / 3)));
+        EXPECT_NEAR(back.x, t.fw / 3, 0.05);
+        EXPECT_NEAR(back.y, t.fh / 3, 0.05);
+    }
+    // Turned to a frame of the design's shape: the next scene fills it as the policy says.
+    d()->setFrameSize(270, 360);
+    d()->replaceScene(Scene::create());
+    ze::test::step();
+    AffineTransform v = d()->getViewTransform();
+    EXPECT_NEAR(v.apply(Vec2(0, 0)).x, 0, 0.05);
+    EXPECT_NEAR(v.apply(Vec2(852, 1136)).x, 270, 0.05);
+    EXPECT_NEAR(v.apply(Vec2(852, 1136)).y, 0, 0.05);
+    d()->setFrameSize(852, 1136);
+}
+
 TEST_F(DirectorTest, ShowAllKeepsDesignVisible) {
     d()->setFrameSize(1200, 1136);
     d()->setDesignResolutionSize(852, 1136, ResolutionPolicy::ShowAll);
