@@ -99,7 +99,7 @@ void GameApp::initSearchPath() {
     ze::Size frame = director->getFrameSize();
     ZLOG("frameSize:%f,%f", frame.width, frame.height);
 
-    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, ze::ResolutionPolicy::NoBorder);
+    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, ze::ResolutionPolicy::FullWidth);
 
     int bannerPixels = JniUtils::callJavaBackInt("getBannerHeight");
     float banner = frame.height > 0 ? static_cast<float>(bannerPixels) / frame.height *

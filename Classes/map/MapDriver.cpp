@@ -27,7 +27,11 @@ void addMapState(cJSON* state) {
         return;
     }
     cJSON* m = cJSON_AddObjectToObject(state, "map");
+    // Heights from the visible bottom: on a frame taller than the design the layer itself sits
+    // lower by the visible origin.
+    const float base = ze::Director::getInstance()->getVisibleOrigin().y;
     ze::Vec2 scroll = map->getContentLayer()->getPosition();
+    scroll.y -= base;
     cJSON* s = cJSON_AddArrayToObject(m, "scroll");
     cJSON_AddItemToArray(s, cJSON_CreateNumber(round3(scroll.x)));
     cJSON_AddItemToArray(s, cJSON_CreateNumber(round3(scroll.y)));
@@ -38,8 +42,8 @@ void addMapState(cJSON* state) {
     cJSON* b = cJSON_AddArrayToObject(m, "buttons");
     for (int shown : map->getShownStates()) cJSON_AddItemToArray(b, cJSON_CreateNumber(shown));
     cJSON* bounds = cJSON_AddArrayToObject(m, "bounds");
-    cJSON_AddItemToArray(bounds, cJSON_CreateNumber(round3(map->getLowestY())));
-    cJSON_AddItemToArray(bounds, cJSON_CreateNumber(round3(map->getHighestY())));
+    cJSON_AddItemToArray(bounds, cJSON_CreateNumber(round3(map->getLowestY() - base)));
+    cJSON_AddItemToArray(bounds, cJSON_CreateNumber(round3(map->getHighestY() - base)));
     cJSON_AddBoolToObject(m, "dragging", map->isDragging());
     cJSON_AddBoolToObject(m, "coasting", map->isCoasting());
     cJSON_AddBoolToObject(m, "springing", map->isSpringing());

@@ -268,8 +268,9 @@ void MapScene::initLevelItems() {
         ze::Vec2 at = levelPosition(
             config.get(), n,
             static_cast<float>(n) * m_fMapHeight / kLevelCount / (kPositionFactor * m_fMapScale));
+        // On the map's pictures: they start at the content's bottom and span the visible width.
         button->setPosition(m_origin.x + at.x * kPositionFactor * m_fMapScale,
-                            m_origin.y + at.y * kPositionFactor * m_fMapScale);
+                            at.y * kPositionFactor * m_fMapScale);
         ze::Size bs = button->getContentSize();
         auto badge = [&](int tag, float rotation, float px, bool high) {
             ze::Sprite* star = getMapStar();
@@ -311,7 +312,8 @@ void MapScene::addBanner() {
     ze::Size s = banner->getContentSize();
     if (s.width > 0 && s.height > 0)
         banner->setScale(std::max(m_visibleSize.width / s.width, m_fBannerHeight / s.height));
-    banner->setPosition(m_origin.x + m_visibleSize.width * 0.5f, m_fBannerHeight * 0.5f);
+    banner->setPosition(m_origin.x + m_visibleSize.width * 0.5f,
+                        m_origin.y + m_fBannerHeight * 0.5f);
     addChild(banner);
     m_hudPieces.push_back(banner);
 }
@@ -534,9 +536,10 @@ void MapScene::onEnter() {
     ze::MenuItemSprite* curItem = getLevelButton(cur);
     ZASSERT(curItem, "pCurItem cannot be NULL");
     if (curItem) {
-        float y = m_winSize.height * 0.5f - curItem->getPositionY();
-        float contentY = y > 0 ? 0 : std::max(y, m_winSize.height - m_fMapHeight);
-        m_pContentLayer->setPosition(m_pContentLayer->getPositionX(), contentY + m_fBannerHeight);
+        float y = m_visibleSize.height * 0.5f - curItem->getPositionY();
+        float contentY = y > 0 ? 0 : std::max(y, m_visibleSize.height - m_fMapHeight);
+        m_pContentLayer->setPosition(m_pContentLayer->getPositionX(),
+                                     m_origin.y + contentY + m_fBannerHeight);
     }
     updateCloudCulling();
 

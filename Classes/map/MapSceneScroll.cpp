@@ -16,12 +16,14 @@ namespace {
 constexpr float kPressSlop = 8;  // points a finger may wander before a press becomes a drag
 }
 
+// The map's top reaches the visible top at the lowest position, its bottom sits on the banner at
+// the visible bottom at the highest (a frame taller than the design shows more of the map).
 float MapScene::getLowestY() const {
-    return m_winSize.height - m_fMapHeight;
+    return m_origin.y + m_visibleSize.height - m_fMapHeight;
 }
 
 float MapScene::getHighestY() const {
-    return m_fBannerHeight;
+    return m_origin.y + m_fBannerHeight;
 }
 
 void MapScene::registerWithTouchDispatcher() {
@@ -59,7 +61,7 @@ void MapScene::ccTouchMoved(ze::Touch* touch, ze::Event* event) {
     if ((m_curPoint - m_startPoint).length() > kPressSlop) cancelPresses(touch);
     float dy = m_curPoint.y - m_lastPoint.y;
     float newY = m_pContentLayer->getPositionY() + dy;
-    if (!(getLowestY() - m_fEdgeMargin < newY && newY < m_fBannerHeight + m_fEdgeMargin)) return;
+    if (!(getLowestY() - m_fEdgeMargin < newY && newY < getHighestY() + m_fEdgeMargin)) return;
     m_pContentLayer->setPosition(m_pContentLayer->getPositionX(), newY);
     m_lastPoint = m_curPoint;
     m_bDragging = true;

@@ -214,6 +214,8 @@ bool PlayScene::init() {
 
     // 3. Dimming layer.
     m_pGreyLayer = ze::LayerColor::create(ze::Color4B(0, 0, 0, 50));
+    m_pGreyLayer->setContentSize(m_visibleSize);
+    m_pGreyLayer->setPosition(m_visibleOrigin);
     addChild(m_pGreyLayer, 0);
 
     // 4. Board size and the level.
@@ -266,7 +268,7 @@ bool PlayScene::init() {
     if (ze::Sprite* ad = ze::Sprite::create("ad_banner.jpg")) {
         ze::Size s = ad->getContentSize();
         if (s.width > 0 && s.height > 0) ad->setScale(std::max(vw / s.width, B / s.height));
-        ad->setPosition(ox + vw * 0.5f, B * 0.5f);
+        ad->setPosition(ox + vw * 0.5f, oy + B * 0.5f);
         addChild(ad, 0);
     }
 

@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/base/Redraw.h"
@@ -244,6 +245,11 @@ void Director::updateScale() {
             m_scaleX = sx;
             m_scaleY = sy;
             break;
+        case ResolutionPolicy::FullWidth:
+            // Taller than the design the width fits; as wide or wider, NoBorder's cover is the
+            // width's scale too.
+            m_scaleX = m_scaleY = sx;
+            break;
     }
     if (m_scaleX <= 0) m_scaleX = 1;
     if (m_scaleY <= 0) m_scaleY = 1;
@@ -263,13 +269,13 @@ void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy policy
 }
 
 Size Director::getVisibleSize() const {
-    if (m_policy == ResolutionPolicy::NoBorder)
+    if (m_policy == ResolutionPolicy::NoBorder || m_policy == ResolutionPolicy::FullWidth)
         return Size(m_frameSize.width / m_scaleX, m_frameSize.height / m_scaleY);
     return m_designSize;
 }
 
 Vec2 Director::getVisibleOrigin() const {
-    if (m_policy == ResolutionPolicy::NoBorder) {
+    if (m_policy == ResolutionPolicy::NoBorder || m_policy == ResolutionPolicy::FullWidth) {
         Size v = getVisibleSize();
         return Vec2((m_designSize.width - v.width) / 2, (m_designSize.height - v.height) / 2);
     }
@@ -277,6 +283,26 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 AffineTransform Director::getViewTransform() const {
+    if (m_policy == ResolutionPolicy::FullWidth && m_runningScene) {
+        // The frame changed shape after the running scene was laid out (a window resized, a
+        // phone turned): its laid-out rectangle shows whole and centred, with borders, until
+        // the next scene is laid out for the new shape.
+        Vec2 o = m_runningScene->getLaidOutOrigin();
+        Size v = m_runningScene->getLaidOutSize();
+        Size now = getVisibleSize();
+        if (v.width > 0 && v.height > 0 &&
+            (std::fabs(v.width - now.width) > 0.5f || std::fabs(v.height - now.height) > 0.5f)) {
+            float s = std::min(m_frameSize.width / v.width, m_frameSize.height / v.height);
+            AffineTransform t;
+            t.a = s;
+            t.b = 0;
+            t.c = 0;
+            t.d = -s;
+            t.tx = m_frameSize.width / 2 - (o.x + v.width / 2) * s;
+            t.ty = m_frameSize.height / 2 + (o.y + v.height / 2) * s;
+            return t;
+        }
+    }
     // The design area is scaled and centred in the frame, then y is flipped.
     float offX = (m_frameSize.width - m_designSize.width * m_scaleX) / 2;
     float offY = (m_frameSize.height - m_designSize.height * m_scaleY) / 2;

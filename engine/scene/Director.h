@@ -25,7 +25,11 @@ class ActionManager;
 class Renderer;
 class TouchDispatcher;
 
-enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit };
+// NoBorder covers the frame and cuts off what overflows; ShowAll shows the whole design with
+// borders; ExactFit stretches. FullWidth is NoBorder on a frame of the design's aspect or wider;
+// on a taller frame it scales so that the whole design width shows, and the frame shows more
+// height than the design (the visible rectangle reaches above and below it).
+enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit, FullWidth };
 
 class Director : public Stage {
   public:

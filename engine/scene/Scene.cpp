@@ -18,7 +18,10 @@ bool Scene::init() {
     if (!Node::init()) return false;
     m_ignoreAnchor = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    setContentSize(Director::getInstance()->getWinSize());
+    Director* director = Director::getInstance();
+    setContentSize(director->getWinSize());
+    m_laidOutOrigin = director->getVisibleOrigin();
+    m_laidOutSize = director->getVisibleSize();
     return true;
 }
 

@@ -10,9 +10,17 @@ class Scene : public Node {
     static Scene* create();
     bool init() override;
     const char* getClassName() const override { return "Scene"; }
+    // The director's visible rectangle when the scene was made: what its content is laid out
+    // for. A frame that changes shape later shows this rectangle whole (see Director).
+    Vec2 getLaidOutOrigin() const { return m_laidOutOrigin; }
+    Size getLaidOutSize() const { return m_laidOutSize; }
 
   protected:
     Scene() = default;
+
+  private:
+    Vec2 m_laidOutOrigin;
+    Size m_laidOutSize;
 };
 
 }  // namespace ze

@@ -1,11 +1,15 @@
-// The play scene through the real game: the layout at two window shapes, the goal tip, the
-// clock of timed levels and its pause, the back key, goal reports with the gauge and stars,
-// the coin panel, and the operations the result dialogs call.
+// The play scene through the real game: the layout at two window shapes and on tall phones, the
+// goal tip, the clock of timed levels and its pause, the back key, goal reports with the gauge and
+// stars, the coin panel, and the operations the result dialogs call.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "Classes/board/BoardTypes.h"
 #include "Classes/board/Box.h"
 #include "Classes/board/Candy.h"
 #include "Classes/board/GoalReport.h"
@@ -15,6 +19,7 @@
 #include "Classes/ui/NumberLabelAtlas.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Value.h"
+#include "engine/nodes/ClipNode.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/text/LabelTTF.h"
@@ -540,4 +545,80 @@ TEST(PauseAndBack, GoingToTheBackgroundPausesARestingLevel) {
     g.ask("back");  // closes it like its close button
     g.ask("advance 0.7");
     EXPECT_EQ(s->getChildByTag(PlayScene::kPauseTag), nullptr);
+}
+
+// On phones taller than the design the whole design width shows: every cell of the widest board
+// among the shipped levels is inside the frame, and the head-up display sits against the
+// frame's top and bottom edges.
+TEST(PlayLayout, TheWidestBoardShowsWholeOnTallPhones) {
+    const char* source = std::getenv("ZESTORIA_SOURCE");
+    ASSERT_NE(source, nullptr);
+    // The widest board: the most columns holding a tile (first such level).
+    std::string widest;
+    int widestSpan = 0;
+    for (int n = 1; n <= 250; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/levels/level%03d.txt", n);
+        std::ifstream in(std::string(source) + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        Json level(cJSON_Parse(text.str().c_str()), cJSON_Delete);
+        ASSERT_TRUE(level) << name;
+        const cJSON* rows = cJSON_GetObjectItem(level.get(), "tile_bg");
+        int lo = 1000, hi = -1;
+        const cJSON* row = nullptr;
+        cJSON_ArrayForEach(row, rows) {
+            for (int c = 0; c < cJSON_GetArraySize(row); ++c)
+                if (cJSON_GetArrayItem(row, c)->valueint != 0) {
+                    lo = std::min(lo, c);
+                    hi = std::max(hi, c);
+                }
+        }
+        if (hi - lo + 1 > widestSpan) {
+            widestSpan = hi - lo + 1;
+            widest = text.str();
+        }
+    }
+    ASSERT_EQ(widestSpan, 9);
+    Game& g = Game::get();
+    testsupport::writeFile(g.levelsDir() + "/level031.txt", widest);
+    DataManager::getInstance()->purgeLevelCache();
+
+    ze::Director* director = ze::Director::getInstance();
+    for (ze::Size frame :
+         {ze::Size(390, 844), ze::Size(360, 800), ze::Size(1080, 1920), ze::Size(852, 1136)}) {
+        SCOPED_TRACE(std::to_string(frame.width) + "x" + std::to_string(frame.height));
+        director->setFrameSize(frame.width, frame.height);
+        PlayScene* s = g.play(31);
+        ASSERT_NE(s, nullptr);
+        g.ask("advance 3.7");  // the goal tip has gone and the board is in place
+        Box* box = s->getBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->getBoxWidth(), 9);
+        const ze::AffineTransform view = director->getViewTransform();
+        int outside = 0;
+        for (int r = 0; r < box->getBoxHeight(); ++r)
+            for (int c = 0; c < box->getBoxWidth(); ++c)
+                for (int corner = 0; corner < 4; ++corner) {
+                    ze::Vec2 local(board::kMargin + (c + corner % 2) * board::kCellSize,
+                                   board::kMargin + (r + corner / 2) * board::kCellSize);
+                    ze::Vec2 px = view.apply(box->getFruitLayer()->convertToWorldSpace(local));
+                    if (px.x < -0.5f || px.x > frame.width + 0.5f || px.y < -0.5f ||
+                        px.y > frame.height + 0.5f)
+                        ++outside;
+                }
+        EXPECT_EQ(outside, 0);
+        // The goal panel touches the frame's top, the booster bar its bottom (with the banner).
+        ze::Sprite* goal = s->getGoalBg();
+        ze::Vec2 top = view.apply(ze::Vec2(
+            goal->getPositionX(), goal->getPositionY() + goal->getContentSize().height / 2));
+        EXPECT_NEAR(top.y, 0, 0.5);
+        ze::Sprite* bar = childWithFrame(s, "btnBgOrange.png");
+        ASSERT_NE(bar, nullptr);
+        const float B = DataManager::getInstance()->getBannerHeight();
+        ze::Vec2 bottom = view.apply(ze::Vec2(
+            bar->getPositionX(), bar->getPositionY() - bar->getContentSize().height / 2 - B));
+        EXPECT_NEAR(bottom.y, frame.height, 0.5);
+    }
+    director->setFrameSize(852, 1136);
 }

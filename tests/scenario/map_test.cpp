@@ -58,7 +58,7 @@ class MapFlow : public ::testing::Test {
         m_game = std::make_unique<testsupport::Child>(
             std::vector<std::string>{bin, "--headless", "--script", "-", "--seed", "5", "--log",
                                      "debug", "--data-dir", m_dir + "/data", "--resources",
-                                     m_dir + "/res", "--start-time", startTime},
+                                     m_dir + "/res", "--start-time", startTime, "--size", m_size},
             m_dir + "/stderr.txt");
         ASSERT_TRUE(m_game->started());
     }
@@ -129,6 +129,7 @@ class MapFlow : public ::testing::Test {
     }
 
     std::string m_dir;
+    std::string m_size = "852x1136";  // the headless frame
     std::unique_ptr<testsupport::Child> m_game;
 };
 
@@ -656,4 +657,28 @@ TEST_F(MapFlow, ALevelFileThatGoesMissingWhileTheMapShowsStaysOnTheMapAndCharges
     r = ask("level 2");
     ASSERT_TRUE(r && at(r.get(), "ok"));
     EXPECT_EQ(dialogs(), std::vector<std::string>{"LevelGoalLayer:in:105"});
+}
+
+// A phone taller than the design sees the whole map width and more of its height: the map
+// starts at its bottom and scrolls between the same ends, the top end lower by the extra height
+// (390 x 844 shows 1843.82 points, 707.82 more than the design's 1136).
+TEST_F(MapFlow, ATallPhoneShowsMoreOfTheMapBetweenTheSameEnds) {
+    double lowest[2] = {0, 0};
+    const char* sizes[2] = {"852x1136", "390x844"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sizes[i]);
+        m_size = sizes[i];
+        fs::remove_all(m_dir + "/data");  // each size a first launch, with its daily gift
+        start();
+        toMapAndClaim();
+        Json s = state();
+        const cJSON* bounds = at(s.get(), "map.bounds");
+        ASSERT_EQ(cJSON_GetArraySize(bounds), 2);
+        lowest[i] = cJSON_GetArrayItem(bounds, 0)->valuedouble;
+        EXPECT_NEAR(cJSON_GetArrayItem(bounds, 1)->valuedouble, 0, 0.01);
+        EXPECT_NEAR(scrollY(), 0, 0.01);
+        stop();
+    }
+    EXPECT_LT(lowest[0], -1000);
+    EXPECT_NEAR(lowest[1] - lowest[0], 1843.82 - 1136, 0.05);
 }

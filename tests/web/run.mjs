@@ -240,6 +240,49 @@ async function backgroundAndBack(page, log) {
   log('hidden and shown: the level paused; the back navigation closed the pause dialog');
 }
 
+
+// The widest board among the level files: the most columns holding a tile, and its size.
+function widestBoard() {
+  const dir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../levels');
+  let best = null;
+  for (const f of fs.readdirSync(dir).filter((n) => /^level\d{3}\.txt$/.test(n)).sort()) {
+    const level = JSON.parse(fs.readFileSync(path.join(dir, f), 'utf8'));
+    const used = [];
+    for (const row of level.tile_bg) row.forEach((t, c) => { if (t) used.push(c); });
+    const span = used.length ? Math.max(...used) - Math.min(...used) + 1 : 0;
+    if (!best || span > best.span) best = { file: f, span, width: level.boxWidth, height: level.boxHeight };
+  }
+  return best;
+}
+
+// On a tall phone the whole design width shows: every cell of the widest board is inside the
+// canvas. The open level's cells give the board's layout (centred across, its middle at a
+// height that does not depend on its size), which places the widest board's corners.
+async function widestBoardInside(page, state, log) {
+  const widest = widestBoard();
+  const w = state.board.width, h = state.board.height;
+  const corner = await ok(page, `where 110/ClipNode ${kMargin} ${kMargin}`);
+  const far = await ok(page, `where 110/ClipNode ${kMargin + w * kCell} ${kMargin + h * kCell}`);
+  const [x0, y0] = corner.world, [x1, y1] = far.world;
+  if (Math.abs(x0 + x1 - 852) > 1.5) throw new Error(`the board is not centred across: ${x0}..${x1}`);
+  const mid = (y0 + y1) / 2;
+  const wx0 = 426 - widest.width * kCell / 2, wx1 = 426 + widest.width * kCell / 2;
+  const wy0 = mid - widest.height * kCell / 2, wy1 = mid + widest.height * kCell / 2;
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });
+  let outside = 0;
+  for (let c = 0; c <= widest.width; ++c)
+    for (let r = 0; r <= widest.height; ++r) {
+      const p = await designToPage(page, wx0 + c * kCell, wy0 + r * kCell);
+      if (p.x < box.left - 0.5 || p.x > box.right + 0.5 || p.y < box.top - 0.5 || p.y > box.bottom + 0.5) ++outside;
+    }
+  if (outside) throw new Error(`${outside} cell corners of ${widest.file} (${widest.width}x${widest.height}) fall outside the canvas`);
+  const left = await designToPage(page, wx0, wy0), right = await designToPage(page, wx1, wy1);
+  log(`the widest board (${widest.file}, ${widest.width}x${widest.height}) fits: ${left.x.toFixed(1)}..${right.x.toFixed(1)} of ${box.left}..${box.right} CSS px`);
+}
+
 // --- the flow: map, gift, level 1, a swap costs one move, the win, the save survives ---
 async function flow(browser, base, name, contextOptions, touch, reference) {
   const log = (m) => console.log(`[${name}] ${m}`);
@@ -295,6 +338,7 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
     s = await boardIdle(page);
     log(`level 1 open: ${s.board.width}x${s.board.height}, ${s.play.moveLimit} moves`);
     await page.screenshot({ path: path.join(keepDir, `${name}-level1.png`) });
+    if (touch) await widestBoardInside(page, s, log);
 
     // One legal swap by touch costs one move; then the rest, until the level is won.
     let first = true;
@@ -370,6 +414,75 @@ async function flow(browser, base, name, contextOptions, touch, reference) {
       await page.waitForURL('about:blank', { timeout: 15000 });
       log('Escape on the bare map: the page went back to where it came from');
     }
+    await page.close();
+  } finally {
+    await context.close();
+  }
+}
+
+
+// --- a smaller tall phone, its backing store, turning to landscape and back ---
+async function tall(browser, base) {
+  const log = (m) => console.log(`[tall] ${m}`);
+  const context = await browser.newContext({ viewport: { width: 360, height: 800 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  try {
+    const { page } = await openGame(context, base, opts.seed);
+    const cdp = await context.newCDPSession(page);
+    const finger = new Finger(page, cdp, true);
+    await page.screenshot({ path: path.join(keepDir, 'tall-map.png') });
+    await until('the daily gift panel', async () => dialogOpen(await hook(page, 'state'), 107));
+    await sleep(300);
+    await finger.tap(await nodeOnPage(page, '100/107/2/1'));
+    await until('the gift to close', async () => !dialogOpen(await hook(page, 'state'), 107));
+    await sleep(400);
+    await finger.tap(await levelButtonOnPage(page, 1));
+    await until('the level goal dialog', async () => dialogOpen(await hook(page, 'state'), 105));
+    await sleep(300);
+    await finger.tap(await nodeOnPage(page, '100/105/1/3/1'));
+    const s = await boardIdle(page);
+    await page.screenshot({ path: path.join(keepDir, 'tall-level1.png') });
+    await widestBoardInside(page, s, log);
+
+    // The backing store is at device pixels.
+    const backing = () => page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, left: r.left, vw: innerWidth, dpr: devicePixelRatio };
+    });
+    let b = await backing();
+    if (Math.abs(b.w - b.cssW * b.dpr) > 1 || Math.abs(b.h - b.cssH * b.dpr) > 1)
+      throw new Error(`the canvas draws ${b.w}x${b.h} for ${b.cssW}x${b.cssH} CSS px at ratio ${b.dpr}`);
+    log(`backing store ${b.w}x${b.h} for ${b.cssW}x${b.cssH} CSS px at ratio ${b.dpr}`);
+
+    // Turned to landscape: the portrait game in a centred column, the frame following.
+    await page.setViewportSize({ width: 800, height: 360 });
+    b = await until('the canvas to follow the turn', async () => {
+      const now = await backing();
+      return Math.abs(now.cssH - 360) < 1 && Math.abs(now.w - now.cssW * now.dpr) <= 1 ? now : null;
+    }, 10000);
+    if (Math.abs(b.cssW - 270) > 1 || Math.abs(b.left + b.cssW / 2 - 400) > 1)
+      throw new Error(`in landscape the canvas is ${b.cssW} CSS px wide at ${b.left}`);
+    const frame = await until('the game to take the new frame', async () => {
+      const c = await designToPage(page, 426, 568);
+      return Math.abs(c.x - 400) < 1 && Math.abs(c.y - 180) < 1 ? c : null;
+    }, 10000);
+    // The level laid out for the tall screen shows whole: its pause button and boosters too.
+    for (const picture of ['button_pause.png', 'help.png']) {
+      const at = await ok(page, `locate ${picture}`);
+      const p = await designToPage(page, at.x, at.y);
+      if (!(p.x > b.left && p.x < b.left + b.cssW && p.y > 0 && p.y < b.cssH))
+        throw new Error(`in landscape ${picture} is at ${p.x},${p.y}, outside the canvas`);
+    }
+    await sleep(200);
+    await page.screenshot({ path: path.join(keepDir, 'tall-landscape.png') });
+    log(`landscape: a ${b.cssW}x${b.cssH} column centred at ${frame.x.toFixed(0)}, backing ${b.w}x${b.h}`);
+    await page.setViewportSize({ width: 360, height: 800 });
+    await until('the canvas to turn back', async () => {
+      const now = await backing();
+      return Math.abs(now.cssW - 360) < 1 && Math.abs(now.w - 360 * now.dpr) <= 1 ? now : null;
+    }, 10000);
+    const again = await boardIdle(page);
+    if (again.play.level !== 1) throw new Error('turning the phone left the level');
+    log('turned back to portrait: the level goes on');
     await page.close();
   } finally {
     await context.close();
@@ -569,6 +682,7 @@ async function referenceRun() {
 const all = {
   phone: (b, base, ref) => flow(b, base, 'phone', { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, true, ref),
   desktop: (b, base, ref) => flow(b, base, 'desktop', { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, false, ref),
+  tall: (b, base) => tall(b, base),
   same: (b, base, ref) => same(b, base, ref),
   config: (b, base) => config(b, base),
   nostore: (b, base) => nostore(b, base),

@@ -34,6 +34,7 @@ struct ViewCase {
 };
 
 class ViewTest : public EngineTest, public ::testing::WithParamInterface<ViewCase> {};
+class FullWidthTest : public EngineTest, public ::testing::WithParamInterface<ViewCase> {};
 
 std::vector<std::string> g_log;
 
@@ -123,6 +124,94 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{1536, 2048, 1.80282f, 852, 1136, 0, 0},
                       ViewCase{1242, 2688, 2.3662f, 524.893f, 1136, 163.554f, 0},
                       ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f}));
+
+// Taller frames than 852:1136 show the whole design width and more height, centred; frames of
+// the design's aspect or wider are covered as by NoBorder (the same table rows as above).
+TEST_P(FullWidthTest, VisibleSizeAndOrigin) {
+    const ViewCase& c = GetParam();
+    Director* d = Director::getInstance();
+    d->setFrameSize(c.fw, c.fh);
+    d->setDesignResolutionSize(852, 1136, ResolutionPolicy::FullWidth);
+    EXPECT_NEAR(d->getScaleX(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getScaleY(), c.scale, 1e-4);
+    EXPECT_NEAR(d->getVisibleSize().width, c.vw, 0.02);
+    EXPECT_NEAR(d->getVisibleSize().height, c.vh, 0.02);
+    EXPECT_NEAR(d->getVisibleOrigin().x, c.ox, 0.02);
+    EXPECT_NEAR(d->getVisibleOrigin().y, c.oy, 0.02);
+    EXPECT_EQ(d->getWinSize(), Size(852, 1136));
+    // The whole design width is inside the frame, and the visible rectangle is the frame.
+    EXPECT_GE(d->getVisibleSize().width, 852 - 0.02);
+    AffineTransform v = d->getViewTransform();
+    Vec2 bl = v.apply(d->getVisibleOrigin());
+    Vec2 tr = v.apply(d->getVisibleOrigin() + Vec2(c.vw, c.vh));
+    EXPECT_NEAR(bl.x, 0, 0.05);
+    EXPECT_NEAR(bl.y, c.fh, 0.05);
+    EXPECT_NEAR(tr.x, c.fw, 0.05);
+    EXPECT_NEAR(tr.y, 0, 0.05);
+    Vec2 centre = v.apply(Vec2(426, 568));
+    EXPECT_NEAR(centre.x, c.fw / 2, 0.01);
+    EXPECT_NEAR(centre.y, c.fh / 2, 0.01);
+    // The frame pixel at the design's left edge is the frame's left edge.
+    EXPECT_NEAR(v.apply(Vec2(0, 568)).x, 0, 0.01);
+    EXPECT_NEAR(v.apply(Vec2(852, 568)).x, c.fw, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FullWidthTest,
+    ::testing::Values(ViewCase{852, 1136, 1, 852, 1136, 0, 0},
+                      ViewCase{426, 568, 0.5f, 852, 1136, 0, 0},
+                      // phones: 390x844, 360x800, 1080x1920, 1242x2688
+                      ViewCase{390, 844, 0.457746f, 852, 1843.82f, 0, -353.91f},
+                      ViewCase{360, 800, 0.422535f, 852, 1893.33f, 0, -378.67f},
+                      ViewCase{1080, 1920, 1.267606f, 852, 1514.67f, 0, -189.33f},
+                      ViewCase{1242, 2688, 1.457746f, 852, 1843.94f, 0, -353.97f},
+                      // as wide as the design or wider: NoBorder's cover
+                      ViewCase{1536, 2048, 1.80282f, 852, 1136, 0, 0},
+                      ViewCase{1200, 1136, 1.40845f, 852, 806.56f, 0, 164.72f},
+                      ViewCase{1280, 800, 1.502347f, 852, 532.5f, 0, 301.75f}));
+
+// A phone turned while a scene runs: the rectangle the scene was laid out for (taller than the
+// design) shows whole and centred in the new frame; the next scene is laid out for the new frame
+// and fills it.
+TEST_F(DirectorTest, FullWidthShowsARunningSceneWholeAfterTheFrameChangesShape) {
+    d()->setFrameSize(390, 844);
+    d()->setDesignResolutionSize(852, 1136, ResolutionPolicy::FullWidth);
+    Scene* tallScene = Scene::create();
+    EXPECT_NEAR(tallScene->getLaidOutSize().height, 1843.82f, 0.02);
+    d()->runWithScene(tallScene);
+    ze::test::step();
+    struct Turn {
+        float fw, fh;
+    } turns[] = {{800, 360}, {270, 360}, {390, 844}, {1170, 2532}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.fw);
+        d()->setFrameSize(t.fw, t.fh);
+        AffineTransform v = d()->getViewTransform();
+        Vec2 o = tallScene->getLaidOutOrigin();
+        Size s = tallScene->getLaidOutSize();
+        Vec2 bl = v.apply(o), tr = v.apply(o + Vec2(s.width, s.height));
+        // Inside the frame, touching it on one axis at least, centred.
+        EXPECT_GE(bl.x, -0.05);
+        EXPECT_LE(tr.x, t.fw + 0.05);
+        EXPECT_LE(bl.y, t.fh + 0.05);
+        EXPECT_GE(tr.y, -0.05);
+        EXPECT_TRUE(std::fabs(tr.x - bl.x - t.fw) < 0.1 || std::fabs(bl.y - tr.y - t.fh) < 0.1);
+        EXPECT_NEAR((bl.x + tr.x) / 2, t.fw / 2, 0.05);
+        EXPECT_NEAR((bl.y + tr.y) / 2, t.fh / 2, 0.05);
+        Vec2 back = v.apply(d()->convertToGL(Vec2(t.fw / 3, t.fh / 3)));
+        EXPECT_NEAR(back.x, t.fw / 3, 0.05);
+        EXPECT_NEAR(back.y, t.fh / 3, 0.05);
+    }
+    // Turned to a frame of the design's shape: the next scene fills it as the policy says.
+    d()->setFrameSize(270, 360);
+    d()->replaceScene(Scene::create());
+    ze::test::step();
+    AffineTransform v = d()->getViewTransform();
+    EXPECT_NEAR(v.apply(Vec2(0, 0)).x, 0, 0.05);
+    EXPECT_NEAR(v.apply(Vec2(852, 1136)).x, 270, 0.05);
+    EXPECT_NEAR(v.apply(Vec2(852, 1136)).y, 0, 0.05);
+    d()->setFrameSize(852, 1136);
+}
 
 TEST_F(DirectorTest, ShowAllKeepsDesignVisible) {
     d()->setFrameSize(1200, 1136);
