@@ -22,28 +22,33 @@ constexpr int kMixChannels = 16;
 // SDL_mixer is opened when the audio device is, not linked: it brings some 30 shared libraries
 // (FluidSynth with GLib, JACK, D-Bus, libsndfile, PulseAudio...) whose loading and linking
 // cost every launch about 5 ms before main, and the window opens its device only after its
-// first picture.
+// first picture. These are the functions the backend calls, each Mix_NAME.
+#define ZE_MIX_FUNCTIONS(X) \
+    X(AllocateChannels)     \
+    X(CloseAudio)           \
+    X(FreeChunk)            \
+    X(FreeMusic)            \
+    X(HaltChannel)          \
+    X(HaltMusic)            \
+    X(Init)                 \
+    X(LoadMUS)              \
+    X(LoadWAV)              \
+    X(OpenAudio)            \
+    X(PauseMusic)           \
+    X(PlayChannel)          \
+    X(PlayMusic)            \
+    X(PlayingMusic)         \
+    X(QuerySpec)            \
+    X(Quit)                 \
+    X(ResumeMusic)          \
+    X(SetPostMix)           \
+    X(Volume)               \
+    X(VolumeMusic)
+
 struct MixApi {
-    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
-    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
-    decltype(&Mix_HaltMusic) HaltMusic = nullptr;
-    decltype(&Mix_Init) Init = nullptr;
-    decltype(&Mix_LoadMUS) LoadMUS = nullptr;
-    decltype(&Mix_LoadWAV) LoadWAV = nullptr;
-    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
-    decltype(&Mix_PauseMusic) PauseMusic = nullptr;
-    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
-    decltype(&Mix_PlayMusic) PlayMusic = nullptr;
-    decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
-    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
-    decltype(&Mix_Quit) Quit = nullptr;
-    decltype(&Mix_ResumeMusic) ResumeMusic = nullptr;
-    decltype(&Mix_SetPostMix) SetPostMix = nullptr;
-    decltype(&Mix_Volume) Volume = nullptr;
-    decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+#define ZE_MIX_MEMBER(name) decltype(&Mix_##name) name = nullptr;
+    ZE_MIX_FUNCTIONS(ZE_MIX_MEMBER)
+#undef ZE_MIX_MEMBER
 };
 
 MixApi g_mix;
@@ -66,28 +71,10 @@ bool bind(void* handle, const char* symbol, F* to) {
 // Loads the library once; false (with the reason logged once) when it cannot be used.
 bool loadMixer() {
     if (g_mixerState != 0) return g_mixerState > 0;
-#ifdef __EMSCRIPTEN__
-    // The browser build has SDL_mixer compiled in.
-    g_mix.AllocateChannels = &Mix_AllocateChannels;
-    g_mix.CloseAudio = &Mix_CloseAudio;
-    g_mix.FreeChunk = &Mix_FreeChunk;
-    g_mix.FreeMusic = &Mix_FreeMusic;
-    g_mix.HaltChannel = &Mix_HaltChannel;
-    g_mix.HaltMusic = &Mix_HaltMusic;
-    g_mix.Init = &Mix_Init;
-    g_mix.LoadMUS = &Mix_LoadMUS;
-    g_mix.LoadWAV = &Mix_LoadWAV;
-    g_mix.OpenAudio = &Mix_OpenAudio;
-    g_mix.PauseMusic = &Mix_PauseMusic;
-    g_mix.PlayChannel = &Mix_PlayChannel;
-    g_mix.PlayMusic = &Mix_PlayMusic;
-    g_mix.PlayingMusic = &Mix_PlayingMusic;
-    g_mix.QuerySpec = &Mix_QuerySpec;
-    g_mix.Quit = &Mix_Quit;
-    g_mix.ResumeMusic = &Mix_ResumeMusic;
-    g_mix.SetPostMix = &Mix_SetPostMix;
-    g_mix.Volume = &Mix_Volume;
-    g_mix.VolumeMusic = &Mix_VolumeMusic;
+#ifdef __EMSCRIPTEN__  // the browser build has SDL_mixer compiled in
+#define ZE_MIX_DIRECT(name) g_mix.name = &Mix_##name;
+    ZE_MIX_FUNCTIONS(ZE_MIX_DIRECT)
+#undef ZE_MIX_DIRECT
     g_mixerState = 1;
     return true;
 #else
@@ -101,26 +88,9 @@ bool loadMixer() {
     }
     MixApi api;
     bool ok = true;
-    ok = bind(handle, "Mix_AllocateChannels", &api.AllocateChannels) && ok;
-    ok = bind(handle, "Mix_CloseAudio", &api.CloseAudio) && ok;
-    ok = bind(handle, "Mix_FreeChunk", &api.FreeChunk) && ok;
-    ok = bind(handle, "Mix_FreeMusic", &api.FreeMusic) && ok;
-    ok = bind(handle, "Mix_HaltChannel", &api.HaltChannel) && ok;
-    ok = bind(handle, "Mix_HaltMusic", &api.HaltMusic) && ok;
-    ok = bind(handle, "Mix_Init", &api.Init) && ok;
-    ok = bind(handle, "Mix_LoadMUS", &api.LoadMUS) && ok;
-    ok = bind(handle, "Mix_LoadWAV", &api.LoadWAV) && ok;
-    ok = bind(handle, "Mix_OpenAudio", &api.OpenAudio) && ok;
-    ok = bind(handle, "Mix_PauseMusic", &api.PauseMusic) && ok;
-    ok = bind(handle, "Mix_PlayChannel", &api.PlayChannel) && ok;
-    ok = bind(handle, "Mix_PlayMusic", &api.PlayMusic) && ok;
-    ok = bind(handle, "Mix_PlayingMusic", &api.PlayingMusic) && ok;
-    ok = bind(handle, "Mix_QuerySpec", &api.QuerySpec) && ok;
-    ok = bind(handle, "Mix_Quit", &api.Quit) && ok;
-    ok = bind(handle, "Mix_ResumeMusic", &api.ResumeMusic) && ok;
-    ok = bind(handle, "Mix_SetPostMix", &api.SetPostMix) && ok;
-    ok = bind(handle, "Mix_Volume", &api.Volume) && ok;
-    ok = bind(handle, "Mix_VolumeMusic", &api.VolumeMusic) && ok;
+#define ZE_MIX_BIND(name) ok = bind(handle, "Mix_" #name, &api.name) && ok;
+    ZE_MIX_FUNCTIONS(ZE_MIX_BIND)
+#undef ZE_MIX_BIND
     if (!ok) {
         dlclose(handle);
         return false;
