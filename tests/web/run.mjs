@@ -698,12 +698,14 @@ async function offline(browser, base) {
     log(`reopened with the network cut: the map shows (the worker answers: ${offlineNow})`);
     const cdp = await context.newCDPSession(page);
     const finger = new Finger(page, cdp, true);
-    const gift = await until('the daily gift panel', async () => dialogOpen(await hook(page, 'state'), 107), 8000).catch(() => false);
-    if (gift) {
-      await sleep(300);
+    let gift = await until('the daily gift panel', async () => dialogOpen(await hook(page, 'state'), 107), 8000).catch(() => false);
+    // (A tap that comes while the panel still settles is tried again.)
+    for (let tries = 0; gift && tries < 4; ++tries) {
+      await sleep(400);
       await finger.tap(await nodeOnPage(page, '100/107/2/1'));
-      await until('the gift to be paid', async () => !dialogOpen(await hook(page, 'state'), 107));
+      gift = !(await until('the gift to be paid', async () => !dialogOpen(await hook(page, 'state'), 107), 4000).catch(() => false));
     }
+    if (gift) throw new Error('the daily gift panel stays open');
     await sleep(400);
     await finger.tap(await levelButtonOnPage(page, 1));
     await until('the level goal dialog', async () => dialogOpen(await hook(page, 'state'), 105));
