@@ -45,6 +45,8 @@ set(web_link_options
   # SDL's audio resumes the browser's audio context on the first touch through the functions
   # listed in the file (their names start with '$', which no shell line keeps intact).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/WebLibraryFuncs.json
+  # The page's icons are served beside it, not preloaded.
+  --exclude-file ${native_resources}/web
   --preload-file ${native_resources}@/resources)
 target_link_options(zestoria PRIVATE ${web_link_options})
 set_target_properties(zestoria PROPERTIES
@@ -54,17 +56,36 @@ set_target_properties(zestoria PROPERTIES
 
 # The page and its scripts, copied as they are.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
-     ${CMAKE_SOURCE_DIR}/web/*.css)
+     ${CMAKE_SOURCE_DIR}/web/*.css ${CMAKE_SOURCE_DIR}/web/*.webmanifest)
 set(page_stamp ${CMAKE_BINARY_DIR}/page.stamp)
 if(NOT page_files)
   message(FATAL_ERROR "no page in ${CMAKE_SOURCE_DIR}/web")
 endif()
+# The install prompt's icons, drawn by the native artgen beside the resources.
+set(icon_files "")
+foreach(icon icon-192.png icon-512.png icon-maskable-512.png)
+  list(APPEND icon_files ${native_resources}/web/${icon})
+endforeach()
+# The files of one build that the offline copy keeps (sw.js itself the browser keeps).
+set(site_files index.html build-id.js zestoria-page.js zestoria.js zestoria.wasm zestoria.data
+               manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
+set(ZESTORIA_SITE_FILES "")
+foreach(f ${site_files})
+  if(ZESTORIA_SITE_FILES)
+    string(APPEND ZESTORIA_SITE_FILES ", ")
+  endif()
+  string(APPEND ZESTORIA_SITE_FILES "'${f}'")
+endforeach()
+# The id-bearing files: the worker (its cache's name) and the page's build id.
+configure_file(${CMAKE_SOURCE_DIR}/web/sw.js.in ${site}/sw.js @ONLY)
+file(CONFIGURE OUTPUT ${site}/build-id.js
+     CONTENT "window.zestoriaBuildId = '${ZESTORIA_BUILD_ID}';\n")
 add_custom_command(
   OUTPUT ${page_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${icon_files} ${site}
   COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
-  DEPENDS ${page_files}
+  DEPENDS ${page_files} ${resource_stamps}
   COMMENT "Copying the page"
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${page_stamp})

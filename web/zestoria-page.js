@@ -1,7 +1,7 @@
 // The page around the game: the arguments from the address, the save's storage (IndexedDB,
 // loaded before the game starts), the loading indication, the back navigation, dialogs, the
-// sound's unlock on the first touch, and the small hook tests read the game through
-// (window.zestoria).
+// sound's unlock on the first touch, the offline copy (sw.js), and the small hook tests read the
+// game through (window.zestoria).
 (function () {
   'use strict';
 
@@ -225,7 +225,35 @@
     }
     return out;
   }
+  // --- the offline copy: sw.js keeps this build's files in the cache named by its id; a newer
+  // build installs beside it and is taken when the page next starts ---
+  var buildId = window.zestoriaBuildId || 'unknown';
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch(function (err) {
+      console.warn('zestoria: no offline copy:', err);
+    });
+  }
+  // The worker's state for tests: the build this page runs, the caches, the workers' states.
+  function worker() {
+    if (!('serviceWorker' in navigator)) return Promise.resolve({ buildId: buildId, supported: false });
+    return Promise.all([navigator.serviceWorker.getRegistration(), caches.keys()]).then(function (r) {
+      var reg = r[0];
+      var state = function (w) { return w ? w.state : null; };
+      return {
+        buildId: buildId,
+        supported: true,
+        controlled: !!navigator.serviceWorker.controller,
+        active: state(reg && reg.active),
+        installing: state(reg && reg.installing),
+        waiting: state(reg && reg.waiting),
+        caches: r[1],
+      };
+    });
+  }
+
   window.zestoria = {
+    buildId: buildId,
+    worker: worker,
     ready: ready,
     command: command,
     state: function () { return command('state'); },

@@ -13,6 +13,10 @@
 //   config   the configuration server on another origin: its reply's YRK header (exposed to
 //            the page through CORS) gives the day's free coins
 //   nostore  a browser without IndexedDB: the game runs and says once that progress is not kept
+//   offline  once the worker has cached the build, a reload with the network cut starts the game
+//            from the cache, and level 1 opens and takes a swap
+//   update   build A served and loaded, the server switched to build B (the same site with
+//            another build id): after two reloads the page runs B, and only B's cache is left
 //
 //   node tests/web/run.mjs --site build-web/site --native build/zestoria [--only NAME[,NAME]]
 //        [--keep DIR] (screenshots kept there)   CHROMIUM=path (default: command -v chromium)
@@ -67,9 +71,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the site, served from 127.0.0.1 ---
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json' };
+  '.data': 'application/octet-stream', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json', '.webmanifest': 'application/manifest+json' };
 function serve(dir) {
-  const root = path.resolve(dir);
+  let root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     let file = path.join(root, decodeURIComponent(url.pathname));
@@ -83,7 +87,8 @@ function serve(dir) {
     });
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () =>
-    resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() })));
+    resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
+      setRoot: (d) => { root = path.resolve(d); } })));
 }
 
 // --- the native headless game, one driver command at a time ---
@@ -664,6 +669,119 @@ async function nostore(browser, base) {
   }
 }
 
+// --- the offline copy ---
+// The page's worker has taken this build and cached every file of it.
+async function workerReady(page, buildId) {
+  return until(`the worker of build ${buildId}`, async () => {
+    const w = await page.evaluate(() => window.zestoria.worker());
+    return w.active === 'activated' && w.caches.includes(`zestoria-${buildId}`) ? w : null;
+  }, 60000);
+}
+
+async function offline(browser, base) {
+  const log = (m) => console.log(`[offline] ${m}`);
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  try {
+    let { page } = await openGame(context, base, opts.seed);
+    const buildId = await page.evaluate(() => window.zestoria.buildId);
+    const w = await workerReady(page, buildId);
+    const cached = await page.evaluate(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname), `zestoria-${buildId}`);
+    const siteFiles = fs.readdirSync(opts.site).filter((f) => f !== 'sw.js');
+    const missing = siteFiles.filter((f) => !cached.includes(`/${f}`));
+    if (missing.length) throw new Error(`the cache lacks ${missing.join(', ')}`);
+    log(`worker ${w.active}, cache zestoria-${buildId} holds the ${cached.length} files of the site`);
+    await context.setOffline(true);
+    await page.close();
+    ({ page } = await openGame(context, base, opts.seed));
+    if (!(await page.evaluate(() => !!navigator.serviceWorker.controller))) throw new Error('the offline page has no worker');
+    const offlineNow = await page.evaluate(() => fetch('index.html?probe', { cache: 'no-store' }).then(() => 'cached', () => 'failed'));
+    log(`reopened with the network cut: the map shows (the worker answers: ${offlineNow})`);
+    const cdp = await context.newCDPSession(page);
+    const finger = new Finger(page, cdp, true);
+    let gift = await until('the daily gift panel', async () => dialogOpen(await hook(page, 'state'), 107), 8000).catch(() => false);
+    // (A tap that comes while the panel still settles is tried again.)
+    for (let tries = 0; gift && tries < 4; ++tries) {
+      await sleep(400);
+      await finger.tap(await nodeOnPage(page, '100/107/2/1'));
+      gift = !(await until('the gift to be paid', async () => !dialogOpen(await hook(page, 'state'), 107), 4000).catch(() => false));
+    }
+    if (gift) throw new Error('the daily gift panel stays open');
+    await sleep(400);
+    await finger.tap(await levelButtonOnPage(page, 1));
+    await until('the level goal dialog', async () => dialogOpen(await hook(page, 'state'), 105));
+    await sleep(300);
+    await finger.tap(await nodeOnPage(page, '100/105/1/3/1'));
+    const s = await boardIdle(page);
+    const { moves } = await ok(page, 'moves');
+    const m = bestMove(moves, s);
+    await finger.slide(await cellOnPage(page, m.from[0], m.from[1]), await cellOnPage(page, m.to[0], m.to[1]));
+    const after = await until('the swap to count', async () => {
+      const p = await hook(page, 'state player');
+      return p.play && p.play.moveLimit !== s.play.moveLimit ? p : null;
+    }, 5000);
+    if (s.play.moveLimit - after.play.moveLimit !== 1) throw new Error(`the swap cost ${s.play.moveLimit - after.play.moveLimit} moves`);
+    log(`offline: level 1 open, a swap made, moves left ${s.play.moveLimit} -> ${after.play.moveLimit}`);
+    await context.setOffline(false);
+  } finally {
+    await context.close();
+  }
+}
+
+// Build B: build A's site with another id in its id-bearing files (the rest linked, not copied).
+function otherBuild(site, idA, idB) {
+  const dir = fs.mkdtempSync(path.join(work, 'build-b-'));
+  for (const f of fs.readdirSync(site)) {
+    const from = path.resolve(site, f);
+    if (f === 'sw.js' || f === 'build-id.js') fs.writeFileSync(path.join(dir, f), fs.readFileSync(from, 'utf8').split(idA).join(idB));
+    else fs.symlinkSync(from, path.join(dir, f));
+  }
+  return dir;
+}
+
+async function update(browser) {
+  const log = (m) => console.log(`[update] ${m}`);
+  const server = await serve(opts.site);
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  try {
+    const reported = async (page) => page.evaluate(async () => ({ ...(await window.zestoria.worker()), buildId: window.zestoria.buildId }));
+    let { page } = await openGame(context, server.url, opts.seed);
+    const idA = await page.evaluate(() => window.zestoria.buildId);
+    await workerReady(page, idA);
+    const idB = `${idA}-next`;
+    server.setRoot(otherBuild(opts.site, idA, idB));
+    log(`build A ${idA} loaded and cached; the server now serves build B ${idB}`);
+    const seen = [];
+    for (let i = 1; i <= 2; ++i) {
+      await page.reload();
+      // (A load that takes the new build starts again under it: the first document goes.)
+      await until(`reload ${i} to start`, async () => page.evaluate(() => !!(window.zestoria && window.zestoria.page.firstFrameMs !== null)).catch(() => false), 90000);
+      const r = await reported(page);
+      seen.push(r.buildId);
+      // The page runs one build: its id is the one whose cache serves it.
+      if (r.buildId !== idA && r.buildId !== idB) throw new Error(`reload ${i}: the page reports ${r.buildId}`);
+      if (!r.caches.includes(`zestoria-${r.buildId}`)) throw new Error(`reload ${i}: the page runs ${r.buildId} without its cache (${r.caches})`);
+      log(`reload ${i}: the page runs ${r.buildId === idA ? 'A' : 'B'}; worker active ${r.active}, waiting ${r.waiting}, caches ${r.caches}`);
+      if (i === 1 && r.buildId === idA) {
+        // B installs beside A while A runs; the page keeps A until it next starts.
+        const w = await until('build B to be installed', async () => {
+          const x = await reported(page);
+          return x.waiting === 'installed' ? x : null;
+        }, 60000);
+        if (w.buildId !== idA) throw new Error('the running page changed build while B installed');
+        log(`B installed and waiting; the running page still reports A`);
+      }
+    }
+    await until('the map', async () => (await hook(page, 'state player')).screen === 'MapScene', 60000);
+    const last = await reported(page);
+    if (last.buildId !== idB) throw new Error(`after two reloads the page reports ${last.buildId}, not B (${seen})`);
+    if (last.caches.join() !== `zestoria-${idB}`) throw new Error(`caches left: ${last.caches}`);
+    log(`after two reloads the page runs B, the map shows, and only B's cache is left`);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
 // --- main ---
 async function referenceRun() {
   const native = new Native(opts.seed);
@@ -686,6 +804,8 @@ const all = {
   same: (b, base, ref) => same(b, base, ref),
   config: (b, base) => config(b, base),
   nostore: (b, base) => nostore(b, base),
+  offline: (b, base) => offline(b, base),
+  update: (b) => update(b),
 };
 const server = await serve(opts.site);
 const browser = await chromium.launch({

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/artgen/Modules.h"
+#include "tools/artgen/pictures/AppIcon.h"
 #include "tools/artgen/pictures/Art.h"
 #include "tools/artgen/pictures/Plain.h"
 
@@ -69,8 +70,9 @@ bool generatePictures(const Context& ctx) {
     const std::string xhdpi = ctx.outDir + "/xhdpi";
     const std::string numbers = ctx.outDir + "/numbers";
     const std::string font = ctx.outDir + "/font";
+    const std::string web = ctx.outDir + "/web";  // the browser page's icons
     std::string err;
-    for (const std::string& d : {xhdpi, numbers, font}) {
+    for (const std::string& d : {xhdpi, numbers, font, web}) {
         if (!pic::makeDirs(d, &err)) {
             std::fprintf(stderr, "artgen: pictures: %s\n", err.c_str());
             return false;
@@ -95,6 +97,7 @@ bool generatePictures(const Context& ctx) {
     tasks.push_back([numbers](std::string* e) { return pic::writeNumberAtlases(numbers, e); });
     tasks.push_back([font](std::string* e) { return pic::writeBitmapFont(font, e); });
     tasks.push_back([xhdpi](std::string* e) { return pic::writeLevelConfig(xhdpi, e); });
+    tasks.push_back([web](std::string* e) { return pic::writeAppIcons(web, e); });
     return runAll(tasks);
 }
 
